@@ -1,0 +1,86 @@
+#include "console/output.h"
+
+#include "console/fstat.h"
+
+namespace console {
+
+std::atomic<USHORT> FSTAT{0};
+DIGITBUF DBUF;
+std::mutex SCRLCK;
+
+namespace {
+
+constexpr ULONG DTABLE[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u, 10000u,
+                            1000u,       100u,       10u,       1u,       0xFFFFFFFFu};
+constexpr unsigned char S10 = 10;
+
+struct Fill {
+  char bytes[80];
+  constexpr explicit Fill(char c) : bytes{} {
+    for (char& b : bytes) b = c;
+  }
+};
+constexpr Fill SPACES{' '};
+constexpr Fill BSPACE{'\b'};
+
+// Digits of value by repeated subtraction of the powers of ten; only the
+// last width of the ten positions count. Leading zeros become spaces when
+// padding, nothing otherwise. Returns the characters produced.
+USHORT Digits(ULONG value, USHORT width, bool pad, char* out) {
+  USHORT n = 0;
+  bool started = false;
+  for (int i = 0; DTABLE[i] != 0xFFFFFFFFu; ++i) {
+    char d = 0;
+    while (value >= DTABLE[i]) {
+      value -= DTABLE[i];
+      ++d;
+    }
+    if (i + width < 10) continue;
+    if (i == 9 || d != 0 || started) {
+      out[n++] = static_cast<char>('0' + d);
+      started = true;
+    } else if (pad) {
+      out[n++] = ' ';
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+void SENDIT(const void* bytes, USHORT count) {
+  USHORT actual = 0;
+  os::DosWrite(os::STDOUT, bytes, count, &actual);
+  FSTAT.store(actual, std::memory_order_relaxed);
+}
+
+void SETCRS(USHORT position) {
+  unsigned row = (position >> 8) + 1u;
+  unsigned column = (position & 0xFFu) + 1u;
+  char CBUF[8] = {'\x1b', '[', 0, 0, ';', 0, 0, 'H'};
+  CBUF[2] = static_cast<char>('0' + row / S10);
+  CBUF[3] = static_cast<char>('0' + row % S10);
+  CBUF[5] = static_cast<char>('0' + column / S10);
+  CBUF[6] = static_cast<char>('0' + column % S10);
+  SENDIT(CBUF, sizeof CBUF);
+}
+
+void CVTRJ(ULONG value, USHORT width, DIGITBUF& dbuf) { Digits(value, width, true, dbuf); }
+
+void SHOWRJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf) {
+  CVTRJ(value, width, dbuf);
+  if (position != HERE) SETCRS(position);
+  SENDIT(dbuf, width);
+}
+
+USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf) {
+  if (width == 0) return 0;
+  USHORT n = Digits(value, width, false, dbuf);
+  if (position != HERE) SETCRS(position);
+  SENDIT(SPACES.bytes, width);
+  SENDIT(BSPACE.bytes, width);
+  SENDIT(dbuf, n);
+  return n;
+}
+
+}  // namespace console

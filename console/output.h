@@ -1,0 +1,43 @@
+// Byte output to the screen, cursor positioning and number text.
+#pragma once
+
+#include <mutex>
+
+#include "console/messages.h"
+#include "os/os.h"
+
+namespace console {
+
+using os::ULONG;
+using os::USHORT;
+
+// Position word meaning: where the cursor is.
+inline constexpr USHORT HERE = 0xFFFF;
+
+// Digit text of a conversion. The main thread uses DBUF; a worker passes a
+// buffer of its own.
+using DIGITBUF = char[10];
+extern DIGITBUF DBUF;
+
+// Held around each complete screen update made while other threads write.
+extern std::mutex SCRLCK;
+
+void SENDIT(const void* bytes, USHORT count);
+inline void SENDIT(TEXT text) { SENDIT(text.bytes, text.count); }
+
+// Moves the cursor to a position word 0xRRCC (counted from 0).
+void SETCRS(USHORT position);
+
+// Exactly width characters (0-10) into dbuf: the value right-justified,
+// blank-filled, only its last width digits when it has more.
+void CVTRJ(ULONG value, USHORT width, DIGITBUF& dbuf = DBUF);
+
+// CVTRJ, then the cursor to position (unless HERE), then the width bytes.
+void SHOWRJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf = DBUF);
+
+// The value's digits without leading zeros (at most the last width), shown
+// over a blanked field of width (1-80) at position (unless HERE). Returns
+// the number of digits, which are left in dbuf for the report.
+USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf = DBUF);
+
+}  // namespace console

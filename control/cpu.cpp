@@ -1,0 +1,140 @@
+#include "control/cpu.h"
+
+#include "console/arith.h"
+#include "console/output.h"
+#include "control/data.h"
+#include "control/showlog.h"
+#include "report/report.h"
+#include "report/texts.h"
+
+namespace control {
+
+namespace {
+
+constexpr USHORT kRounds = 10000;
+constexpr USHORT kInner = 50;
+constexpr ULONG kReference = 10000000;  // 10,000 ms of the reference machine, in hundredths
+constexpr USHORT C100 = 100;
+constexpr USHORT kFigurePos = 0x0A38;  // row 11, column 57
+
+// The program's data whose odd byte address 1 the loop reads a word from.
+alignas(4) volatile unsigned char PDATA[4];
+
+}  // namespace
+
+#if defined(__x86_64__)
+
+// The body as machine instructions, so that no optimiser can remove or
+// merge any of them: every memory access, both branches, the push and pop,
+// the call and the jump happen on every repetition. The red zone below the
+// stack pointer is stepped over because the call and push use the stack.
+void CPULOOP() {
+  asm volatile(
+      "lea -128(%%rsp), %%rsp\n\t"
+      "movw %[rounds], (%[ctr])\n"
+      "1:\n\t"
+      "movl %[inner], %%ecx\n"
+      "2:\n\t"
+      "movw (%[temp]), %%ax\n\t"      // read TEMP1
+      "movw %%ax, (%[temp])\n\t"      // and store it back twice
+      "movw %%ax, (%[temp])\n\t"
+      "movw %%ax, %%dx\n\t"           // copy into the second working variable
+      "addw $0, %%dx\n\t"             // and add 0
+      "movw (%[gseg]), %%ax\n\t"      // first word of the information segment
+      "movw %%dx, %%ax\n\t"           // second into first, twice
+      "movw %%dx, %%ax\n\t"
+      "movw $0, %%dx\n\t"             // second to 0, twice
+      "movw $0, %%dx\n\t"
+      "movw (%[odd]), %%ax\n\t"       // word at an odd address
+      "jz 3f\n"                       // conditional branch to the next operation
+      "3:\n\t"
+      "cmpw $0, %%ax\n\t"
+      "jnz 4f\n"                      // and again after the compare
+      "4:\n\t"
+      "pushq %%rax\n\t"
+      "popq %%rax\n\t"
+      "call 6f\n\t"                   // a subroutine that returns at once
+      "jmp 5f\n\t"                    // over one no-operation
+      "nop\n"
+      "5:\n\t"
+      "decl %%ecx\n\t"                // count the inner repetition
+      "jnz 2b\n\t"
+      "nop\n\t"
+      "decw (%[ctr])\n\t"
+      "jnz 1b\n\t"
+      "jmp 7f\n"
+      "6:\n\t"
+      "ret\n"
+      "7:\n\t"
+      "lea 128(%%rsp), %%rsp\n\t"
+      :
+      : [ctr] "r"(&CTR1), [temp] "r"(&TEMP1), [gseg] "r"(GINFO), [odd] "r"(PDATA + 1),
+        [rounds] "i"(kRounds), [inner] "i"(kInner)
+      : "rax", "rcx", "rdx", "cc", "memory");
+}
+
+#else
+
+namespace {
+
+volatile USHORT WORK1, WORK2;
+
+[[gnu::noinline]] void RETURN() { asm volatile(""); }
+
+}  // namespace
+
+// Portable body: every access through volatile, the subroutine never
+// inlined, the branches kept by empty asm statements.
+void CPULOOP() {
+  const volatile USHORT* gseg = GINFO->time;
+  CTR1 = kRounds;
+  do {
+    for (USHORT n = kInner; n != 0; --n) {
+      USHORT v = TEMP1;
+      TEMP1 = v;
+      TEMP1 = v;
+      WORK2 = v;
+      WORK2 = static_cast<USHORT>(WORK2 + 0);
+      WORK1 = *gseg;
+      WORK1 = WORK2;
+      WORK1 = WORK2;
+      WORK2 = 0;
+      WORK2 = 0;
+      USHORT odd = static_cast<USHORT>(PDATA[1] | (PDATA[2] << 8));
+      WORK1 = odd;
+      if (WORK1 == 0) asm volatile("");
+      if (WORK1 != 0) asm volatile("");
+      volatile USHORT saved = WORK1;
+      WORK1 = saved;
+      RETURN();
+      asm volatile("");
+    }
+    asm volatile("nop");
+    CTR1 = static_cast<USHORT>(CTR1 - 1);
+  } while (CTR1 != 0);
+}
+
+#endif
+
+void CPUTIM() {
+  TIME0 = GINFO->msecs();
+  CPULOOP();
+  TIME1 = GINFO->msecs();
+}
+
+void CPUFIG() {
+  using console::DIVLW;
+  console::SENDIT(console::MSG03A);
+  ULONG t = TIME1 - TIME0;
+  report::LOGIT(report::MSG32A);
+  TEMP1 = static_cast<USHORT>(t);
+  ULONG q = console::ROUND(DIVLW(kReference, TEMP1).quotient);
+  console::QUOREM ih = DIVLW(q, C100);
+  SHOWLOG(ih.quotient, 3, kFigurePos);
+  SENDLOG(console::MSG06A);
+  if (ih.remainder < 10) SENDLOG(console::MSG08A);
+  SHOWLOG(ih.remainder, 2, console::HERE);
+  report::LOGIT(report::MSG02A);
+}
+
+}  // namespace control

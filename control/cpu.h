@@ -1,0 +1,13 @@
+// The processor timing loop and the CPU figure.
+#pragma once
+
+namespace control {
+
+// The loop body 500,000 times: 10,000 rounds of 50.
+void CPULOOP();
+// Phase 6: the loop between TIME0 and TIME1.
+void CPUTIM();
+// Phase 7: the figure relative to an 8 MHz 80286, shown and reported.
+void CPUFIG();
+
+}  // namespace control

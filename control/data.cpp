@@ -1,0 +1,21 @@
+#include "control/data.h"
+
+namespace control {
+
+ULONG TIME0, TIME1, TIME2, TIME3;
+volatile USHORT CTR1;
+volatile USHORT TEMP1;
+USHORT TEMP2, TEMP3;
+os::SEL GDTSEG, LDTSEG;
+const os::GINFOSEG* GINFO;
+
+void DATINI() {
+  TIME0 = TIME1 = TIME2 = TIME3 = 0;
+  CTR1 = 0;
+  TEMP1 = 0;
+  TEMP2 = TEMP3 = 0;
+  GDTSEG = LDTSEG = 0;
+  GINFO = nullptr;
+}
+
+}  // namespace control

@@ -1,0 +1,23 @@
+// The sequence's own data: the run's four time stamps, the timing loop's
+// counter and scratch words, and the information segment.
+#pragma once
+
+#include "os/os.h"
+
+namespace control {
+
+using os::ULONG;
+using os::USHORT;
+
+extern ULONG TIME0, TIME1;  // around the processor loop
+extern ULONG TIME2, TIME3;  // around the disk tests
+extern volatile USHORT CTR1;
+extern volatile USHORT TEMP1;
+extern USHORT TEMP2, TEMP3;
+extern os::SEL GDTSEG, LDTSEG;
+extern const os::GINFOSEG* GINFO;
+
+// Initial values for a run.
+void DATINI();
+
+}  // namespace control

@@ -1,0 +1,7 @@
+#include "control/phases.h"
+
+namespace control {
+
+void DSKFIG() {}
+
+}  // namespace control

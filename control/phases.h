@@ -1,0 +1,13 @@
+// The phases that the sequence runs, each owned by its subsystem.
+#pragma once
+
+namespace control {
+
+void SCREEN1();  // phase 2: background, information segment, description box
+void HEADER();   // phase 3: date, time, drive, operating system
+void FORM();     // phase 4: the description fields
+void SCREEN2();  // phase 5: results box over the description box
+void DSKFIG();   // phase 9: the disk subsystem figure
+void FINISH();   // phase 10: cursor home, colours reset, report closed
+
+}  // namespace control

@@ -1,0 +1,20 @@
+#include "console/output.h"
+#include "console/templates.h"
+#include "control/data.h"
+#include "control/phases.h"
+
+namespace control {
+
+void SCREEN1() {
+  console::SENDIT(console::MSG01A());
+  os::DosGetInfoSeg(&GDTSEG, &LDTSEG);
+  GINFO = os::MAKEPGINFOSEG(GDTSEG);
+  console::SENDIT(console::MSG10A());
+}
+
+void SCREEN2() {
+  console::SENDIT(console::MSG11A());
+  console::SENDIT(console::MSG05A());
+}
+
+}  // namespace control

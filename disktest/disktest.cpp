@@ -1,0 +1,9 @@
+#include "disktest/disktest.h"
+
+namespace disktest {
+
+void TSTINI() {}
+void DSKTST() {}
+bool TSTBAD() { return false; }
+
+}  // namespace disktest

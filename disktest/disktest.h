@@ -1,0 +1,13 @@
+// The five concurrent disk tests.
+#pragma once
+
+namespace disktest {
+
+// Initial values for a run.
+void TSTINI();
+// Phase 8: launch, wait and tabulation.
+void DSKTST();
+// Whether any test failed or could not start.
+bool TSTBAD();
+
+}  // namespace disktest

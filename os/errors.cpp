@@ -1,0 +1,77 @@
+#include "os/errors.h"
+
+#include <cerrno>
+
+namespace os {
+
+namespace {
+
+struct ErrnoCode {
+  int error;
+  USHORT code;
+};
+
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, ERROR_FILE_NOT_FOUND},
+    {ENOTDIR, ERROR_PATH_NOT_FOUND},
+    {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {EACCES, ERROR_ACCESS_DENIED},
+    {EPERM, ERROR_ACCESS_DENIED},
+    {EISDIR, ERROR_ACCESS_DENIED},
+    {ELOOP, ERROR_ACCESS_DENIED},  // a symbolic link where a file is created
+    {EBADF, ERROR_INVALID_HANDLE},
+    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+    {EROFS, ERROR_WRITE_PROTECT},
+    {EWOULDBLOCK, ERROR_SHARING_VIOLATION},
+    {EINVAL, ERROR_INVALID_PARAMETER},
+    {ENOSPC, ERROR_DISK_FULL},
+    {EDQUOT, ERROR_DISK_FULL},
+    {EFBIG, ERROR_DISK_FULL},
+    {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+};
+
+struct CodeText {
+  USHORT code;
+  const char* text;
+};
+
+constexpr CodeText kCodeTexts[] = {
+    {NO_ERROR, "No error"},
+    {ERROR_FILE_NOT_FOUND, "No such file"},
+    {ERROR_PATH_NOT_FOUND, "No such directory"},
+    {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
+    {ERROR_ACCESS_DENIED, "Access denied"},
+    {ERROR_INVALID_HANDLE, "Invalid handle"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory"},
+    {ERROR_INVALID_DRIVE, "Drive not ready"},
+    {ERROR_WRITE_PROTECT, "Read-only file system"},
+    {ERROR_NOT_READY, "Drive not ready"},
+    {ERROR_WRITE_FAULT, "Write fault"},
+    {ERROR_READ_FAULT, "Read fault"},
+    {ERROR_GEN_FAILURE, "Input/output error"},
+    {ERROR_SHARING_VIOLATION, "File in use by another process"},
+    {ERROR_INVALID_PARAMETER, "Invalid parameter"},
+    {ERROR_OPEN_FAILED, "Open failed"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_MAX_THRDS_REACHED, "Cannot start another thread"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+};
+
+}  // namespace
+
+USHORT ErrorFromErrno(int error) {
+  for (const ErrnoCode& e : kErrnoCodes) {
+    if (e.error == error && error != 0) return e.code;
+  }
+  return ERROR_GEN_FAILURE;
+}
+
+const char* DosErrorText(USHORT code) {
+  for (const CodeText& c : kCodeTexts) {
+    if (c.code == code) return c.text;
+  }
+  return "System error";
+}
+
+}  // namespace os

@@ -1,0 +1,192 @@
+// Files: one system call per read and write, no buffering in between.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "os/console.h"
+#include "os/drives.h"
+#include "os/errors.h"
+#include "os/posix_backend.h"
+#include "os/scratch.h"
+
+namespace os {
+
+namespace {
+
+constexpr USHORT kExistsMask = 0x0F;
+constexpr USHORT kMissingMask = 0xF0;
+constexpr USHORT kAccessMask = 0x07;
+constexpr USHORT kShareMask = 0x70;
+constexpr USHORT kInvalidLevel = 124;
+constexpr USHORT kBufferOverflow = 111;
+constexpr std::size_t kPathSize = 4096;
+
+USHORT LastError() { return ErrorFromErrno(errno); }
+
+int AccessFlags(USHORT mode) {
+  switch (mode & kAccessMask) {
+    case OPEN_ACCESS_READONLY: return O_RDONLY;
+    case OPEN_ACCESS_WRITEONLY: return O_WRONLY;
+    case OPEN_ACCESS_READWRITE: return O_RDWR;
+    default: return -1;
+  }
+}
+
+// Sharing modes become advisory locks taken without waiting.
+int LockFor(USHORT mode) {
+  switch (mode & kShareMask) {
+    case OPEN_SHARE_DENYREADWRITE:
+    case OPEN_SHARE_DENYREAD: return LOCK_EX | LOCK_NB;
+    case OPEN_SHARE_DENYWRITE: return LOCK_SH | LOCK_NB;
+    default: return 0;
+  }
+}
+
+// Gives the file its initial size: allocated where the file system can,
+// otherwise by extending it.
+int Reserve(int fd, ULONG size) {
+  if (size == 0) return 0;
+  if (::fallocate(fd, 0, 0, size) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  return ::ftruncate(fd, size);
+}
+
+USHORT Fail(int fd, const char* created_path) {
+  USHORT code = LastError();
+  ::close(fd);
+  if (created_path) ::unlink(created_path);
+  return code;
+}
+
+}  // namespace
+
+USHORT PosixBackend::DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT,
+                             USHORT flags, USHORT mode) {
+  char path[kPathSize];
+  if (!ResolveName(name, path, sizeof path)) return ERROR_INVALID_DRIVE;
+  int access = AccessFlags(mode);
+  USHORT exists = flags & kExistsMask;
+  bool create = (flags & kMissingMask) == FILE_CREATE;
+  if (access < 0 || exists > FILE_TRUNCATE || (exists == 0 && !create)) return ERROR_INVALID_PARAMETER;
+  bool replace = exists == FILE_TRUNCATE;
+  // A file that is created or replaced is never reached through a link.
+  int base = access | O_CLOEXEC | (create || replace ? O_NOFOLLOW : 0);
+
+  int fd = -1;
+  bool created = false;
+  while (fd < 0) {
+    if (exists != 0) {
+      fd = ::open(path, base);
+      if (fd >= 0) break;
+      if (errno == EINTR) continue;
+      if (errno != ENOENT || !create) return LastError();
+    }
+    fd = ::open(path, base | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+      break;
+    }
+    if (errno == EINTR || (errno == EEXIST && exists != 0)) continue;
+    return LastError();
+  }
+  const char* created_path = created ? path : nullptr;
+  if (fd > 0xFFFF) {
+    ::close(fd);
+    if (created_path) ::unlink(created_path);
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  // Lock before truncating, so that a file in use is never damaged.
+  if (int lock = LockFor(mode); lock != 0 && ::flock(fd, lock) != 0) return Fail(fd, created_path);
+  if (replace && !created && ::ftruncate(fd, 0) != 0) return Fail(fd, created_path);
+  if ((created || replace) && Reserve(fd, size) != 0) return Fail(fd, created_path);
+  if (replace) ScratchAdd(path);
+
+  *handle = static_cast<HFILE>(fd);
+  *action = created ? FILE_CREATED : (replace ? FILE_TRUNCATED : FILE_EXISTED);
+  return NO_ERROR;
+}
+
+USHORT PosixBackend::DosRead(HFILE handle, void* buffer, USHORT count, USHORT* actual) {
+  ssize_t n;
+  do n = ::read(handle, buffer, count);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return LastError();
+  *actual = static_cast<USHORT>(n);
+  return NO_ERROR;
+}
+
+USHORT PosixBackend::DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) {
+  if (handle == STDOUT) return ConsoleWrite(static_cast<const unsigned char*>(buffer), count, actual);
+  // One call in the normal case; a short write is followed by one for the
+  // rest, whose error (such as a full disk) is the one reported.
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(handle, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *actual = static_cast<USHORT>(done);
+      return LastError();
+    }
+    if (n == 0) {
+      *actual = static_cast<USHORT>(done);
+      return ERROR_DISK_FULL;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  *actual = static_cast<USHORT>(done);
+  return NO_ERROR;
+}
+
+USHORT PosixBackend::DosClose(HFILE handle) {
+  // The descriptor is gone after close whatever it returns; do not retry.
+  if (::close(handle) != 0 && errno != EINTR) return LastError();
+  return NO_ERROR;
+}
+
+USHORT PosixBackend::DosDelete(const char* name) {
+  char path[kPathSize];
+  if (!ResolveName(name, path, sizeof path)) return ERROR_INVALID_DRIVE;
+  int rc = ::unlink(path);
+  USHORT code = rc == 0 ? NO_ERROR : LastError();
+  if (rc == 0 || errno == ENOENT) ScratchRemove(path);
+  return code;
+}
+
+USHORT PosixBackend::DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (method > FILE_END) return ERROR_INVALID_PARAMETER;
+  off_t at = ::lseek(handle, distance, kWhence[method]);
+  if (at < 0) return LastError();
+  *position = static_cast<ULONG>(at);
+  return NO_ERROR;
+}
+
+USHORT PosixBackend::DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size) {
+  if (level != 1) return kInvalidLevel;
+  if (size < 18) return kBufferOverflow;
+  if (drive > 26) return ERROR_INVALID_DRIVE;
+  char letter = drive == 0 ? 'C' : static_cast<char>('A' + drive - 1);
+  char dir[kPathSize];
+  if (!DriveDirectory(letter, dir, sizeof dir)) return ERROR_INVALID_DRIVE;
+  struct statvfs fs {};
+  if (::statvfs(dir, &fs) != 0) return ERROR_INVALID_DRIVE;
+  // Allocation units are file-system blocks counted in 512-byte sectors.
+  constexpr ULONG kSector = 512;
+  ULONG block = fs.f_frsize ? static_cast<ULONG>(fs.f_frsize) : static_cast<ULONG>(fs.f_bsize);
+  ULONG sectors = block >= kSector ? block / kSector : 1;
+  ULONG fields[4] = {static_cast<ULONG>(fs.f_fsid), sectors, static_cast<ULONG>(fs.f_blocks),
+                     static_cast<ULONG>(fs.f_bavail)};
+  USHORT sector = block >= kSector ? static_cast<USHORT>(kSector) : static_cast<USHORT>(block);
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::memcpy(out, fields, sizeof fields);
+  std::memcpy(out + sizeof fields, &sector, sizeof sector);
+  return NO_ERROR;
+}
+
+}  // namespace os

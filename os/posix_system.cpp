@@ -1,0 +1,90 @@
+// Clock, version, threads and the end of the process.
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "os/console.h"
+#include "os/errors.h"
+#include "os/posix_backend.h"
+#include "os/terminal.h"
+
+namespace os {
+
+ULONG PosixBackend::msecs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  auto ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ULL +
+            static_cast<unsigned long long>(ts.tv_nsec) / 1000000ULL;
+  return static_cast<ULONG>(ms);
+}
+
+LocalTime PosixBackend::localTime() {
+  time_t now = ::time(nullptr);
+  tm t{};
+  ::localtime_r(&now, &t);
+  return LocalTime{static_cast<UCHAR>(t.tm_hour), static_cast<UCHAR>(t.tm_min),
+                   static_cast<UCHAR>(t.tm_sec),  static_cast<UCHAR>(t.tm_mday),
+                   static_cast<UCHAR>(t.tm_mon + 1), static_cast<USHORT>(t.tm_year + 1900)};
+}
+
+// The layer provides the services of OS/2 1.3 and says so.
+void PosixBackend::version(UCHAR* major, UCHAR* minor, UCHAR* revision) {
+  *major = 10;
+  *minor = 30;
+  *revision = 0;
+}
+
+ULONG PosixBackend::seconds1970() { return static_cast<ULONG>(::time(nullptr)); }
+
+namespace {
+
+std::atomic<unsigned> next_tid{1};
+
+void* Trampoline(void* entry) {
+  reinterpret_cast<void (*)()>(entry)();
+  return nullptr;
+}
+
+}  // namespace
+
+// Threads run on the stacks the thread library gives them; the stack top
+// the caller offers is not needed.
+USHORT PosixBackend::DosCreateThread(void (*entry)(), TID* tid, void*) {
+  pthread_attr_t attr;
+  if (::pthread_attr_init(&attr) != 0) return ERROR_NOT_ENOUGH_MEMORY;
+  ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  int rc = ::pthread_create(&thread, &attr, Trampoline, reinterpret_cast<void*>(entry));
+  ::pthread_attr_destroy(&attr);
+  if (rc != 0) return ERROR_MAX_THRDS_REACHED;
+  *tid = static_cast<TID>(next_tid.fetch_add(1, std::memory_order_relaxed));
+  return NO_ERROR;
+}
+
+void PosixBackend::DosExit(USHORT action, USHORT code) {
+  if (action == EXIT_THREAD) ::pthread_exit(nullptr);
+  TerminalRestore();
+  std::exit(code);
+}
+
+bool ConsoleFits(int columns, int rows) { return columns >= 80 && rows >= 25; }
+
+bool PosixStart() {
+  winsize ws{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 &&
+      !ConsoleFits(ws.ws_col, ws.ws_row)) {
+    std::fprintf(stderr, "vorla: the terminal is %u x %u; the benchmark needs at least 80 x 25\n",
+                 static_cast<unsigned>(ws.ws_col), static_cast<unsigned>(ws.ws_row));
+    return false;
+  }
+  ConsoleInit();
+  TerminalInstall();
+  return true;
+}
+
+}  // namespace os

@@ -1,0 +1,38 @@
+// The report's fixed texts, each written at exactly its length.
+#pragma once
+
+#include "console/messages.h"
+
+namespace report {
+
+using console::MakeText;
+using console::TEXT;
+
+inline constexpr TEXT MSG02A = MakeText("\r\n");
+inline constexpr TEXT MSG20A = MakeText(
+    "UVO Disk Subsystem Performance Test\r\n"
+    "vorla: the disk subsystem benchmark rebuilt for Linux terminals\r\n"
+    "The vorla project <vorla@example.org>\r\n"
+    "\r\n");
+inline constexpr TEXT MSG21A = MakeText(
+    "--------------------------------------------------------------------------------\r\n");
+inline constexpr TEXT MSG22A = MakeText("Date: ");
+inline constexpr TEXT MSG23A = MakeText("   Time: ");
+inline constexpr TEXT MSG24A = MakeText("   Operating System: ");
+inline constexpr TEXT MSG26A = MakeText("Test System: ");
+inline constexpr TEXT MSG27A = MakeText("   Drive: ");
+inline constexpr TEXT MSG28A = MakeText("Drive Type: ");
+inline constexpr TEXT MSG29A = MakeText("Controller Type: ");
+inline constexpr TEXT MSG30A = MakeText("Test Conducted by: ");
+inline constexpr TEXT MSG31A = MakeText("Remarks: ");
+inline constexpr TEXT MSG32A = MakeText("CPU Performance (relative to 8 MHz 80286): ");
+inline constexpr TEXT MSG33A = MakeText("\r\n      Write Test\r\nRec Size  Records  msec\r\n");
+inline constexpr TEXT MSG34A = MakeText("1         3,000    ");
+inline constexpr TEXT MSG35A = MakeText("10        2,000    ");
+inline constexpr TEXT MSG36A = MakeText("100       1,000    ");
+inline constexpr TEXT MSG37A = MakeText("1,000     300      ");
+inline constexpr TEXT MSG38A = MakeText("10,000    100      ");
+inline constexpr TEXT MSG39A = MakeText("\r\n       Read Test\r\nRec Size  Records  msec\r\n");
+inline constexpr TEXT MSG40A = MakeText("\r\nDisk Subsystem Performance (relative to type 1): ");
+
+}  // namespace report

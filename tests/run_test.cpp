@@ -1,0 +1,117 @@
+// Whole runs in-process through the test backend: the report a run leaves,
+// the final screen state and the result code.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "control/sequence.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+const std::string kBanner =
+    "UVO Disk Subsystem Performance Test\r\n"
+    "vorla: the disk subsystem benchmark rebuilt for Linux terminals\r\n"
+    "The vorla project <vorla@example.org>\r\n"
+    "\r\n";
+const std::string kSeparator = std::string(80, '-') + "\r\n";
+
+// The report of one run whose processor loop took 2,500 ms.
+std::string OneReport() { return kBanner + "CPU Performance (relative to 8 MHz 80286): 4.00\r\n"; }
+
+void Script(vtest::TestBackend& backend) { backend.scriptMainClock({1000, 3500}); }
+
+const std::string kEnd = "\x1b[24;01H\x1b[0m";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Run, FirstAndSecondRunAppendOneReportEach) {
+  vtest::TempDir dir;
+  {
+    vtest::TestBackend backend;
+    Script(backend);
+    EXPECT_EQ(control::VORLA(), 0);
+    EXPECT_TRUE(EndsWith(backend.screen(), kEnd)) << "cursor on row 24, colours reset";
+  }
+  EXPECT_EQ(dir.read("VORLA.LOG"), OneReport());
+  {
+    vtest::TestBackend backend;
+    Script(backend);
+    EXPECT_EQ(control::VORLA(), 0);
+  }
+  EXPECT_EQ(dir.read("VORLA.LOG"), OneReport() + kSeparator + OneReport());
+}
+
+TEST(Run, AReportThatCannotBeOpenedIsNamedOnRow25AndGivesCode1) {
+  vtest::TempDir dir;
+  // Another run holds the report.
+  int fd = ::open("VORLA.LOG", O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "x", 1), 1);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  vtest::TestBackend backend;
+  Script(backend);
+  EXPECT_EQ(control::VORLA(), 1);
+  ::close(fd);
+  EXPECT_EQ(dir.read("VORLA.LOG"), "x") << "a report in use is left alone";
+  std::string screen = backend.screen();
+  EXPECT_NE(screen.find("\x1b[25;01HVORLA.LOG: open failed: File in use by another process"),
+            std::string::npos)
+      << screen;
+  EXPECT_TRUE(EndsWith(screen, kEnd));
+}
+
+TEST(Run, AReportThatIsADirectoryCannotBeOpened) {
+  vtest::TempDir dir;
+  ASSERT_EQ(::mkdir("VORLA.LOG", 0755), 0);
+  vtest::TestBackend backend;
+  Script(backend);
+  EXPECT_EQ(control::VORLA(), 1);
+  EXPECT_NE(backend.screen().find("VORLA.LOG: open failed: Access denied"), std::string::npos);
+}
+
+// A report whose third write fails: the run goes on, the report keeps what
+// was written before, and the run says so.
+class FailingWrite : public vtest::TestBackend {
+ public:
+  int writes = 0;
+  int fail_at = 0;
+  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
+    if (h != os::STDOUT && ++writes == fail_at) {
+      *a = 0;
+      return os::ERROR_DISK_FULL;
+    }
+    return vtest::TestBackend::DosWrite(h, b, n, a);
+  }
+};
+
+TEST(Run, EveryFailingReportWriteIsReported) {
+  // Count the report writes of a good run, then fail each one in turn.
+  int total = 0;
+  {
+    vtest::TempDir dir;
+    FailingWrite backend;
+    Script(backend);
+    ASSERT_EQ(control::VORLA(), 0);
+    total = backend.writes;
+  }
+  ASSERT_GT(total, 2);
+  for (int n = 1; n <= total; ++n) {
+    vtest::TempDir dir;
+    FailingWrite backend;
+    backend.fail_at = n;
+    Script(backend);
+    EXPECT_EQ(control::VORLA(), 1) << "write " << n;
+    EXPECT_NE(backend.screen().find("VORLA.LOG: write failed: No space left on device"), std::string::npos)
+        << "write " << n;
+    EXPECT_EQ(backend.writes, n) << "nothing is written after the failure";
+    EXPECT_TRUE(EndsWith(backend.screen(), kEnd));
+  }
+}
+
+}  // namespace

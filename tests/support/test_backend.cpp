@@ -1,0 +1,119 @@
+#include "tests/support/test_backend.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vtest {
+
+TestBackend::TestBackend() : os::ForwardingBackend(posix_), main_(std::this_thread::get_id()) {
+  previous_ = os::InstallBackend(this);
+}
+
+TestBackend::~TestBackend() { os::InstallBackend(previous_); }
+
+std::string TestBackend::screen() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return screen_;
+}
+
+void TestBackend::clearScreen() {
+  std::lock_guard<std::mutex> g(mu_);
+  screen_.clear();
+}
+
+void TestBackend::scriptMainClock(std::vector<os::ULONG> values) {
+  std::lock_guard<std::mutex> g(mu_);
+  clock_.assign(values.begin(), values.end());
+}
+
+int TestBackend::mainClockReads() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return clock_reads_;
+}
+
+void TestBackend::scriptKeys(std::vector<os::USHORT> keys) {
+  std::lock_guard<std::mutex> g(mu_);
+  keys_.assign(keys.begin(), keys.end());
+}
+
+os::USHORT TestBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) {
+  if (h != os::STDOUT) return ForwardingBackend::DosWrite(h, b, n, a);
+  std::lock_guard<std::mutex> g(mu_);
+  screen_.append(static_cast<const char*>(b), n);
+  *a = n;
+  return os::NO_ERROR;
+}
+
+os::USHORT TestBackend::KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) {
+  os::USHORT word = 0x011B;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (!keys_.empty()) {
+      word = keys_.front();
+      keys_.pop_front();
+    } else {
+      ADD_FAILURE() << "the run asked for more keys than the test scripted";
+    }
+  }
+  key->chChar = static_cast<os::UCHAR>(word & 0xFF);
+  key->chScan = static_cast<os::UCHAR>(word >> 8);
+  return os::NO_ERROR;
+}
+
+void TestBackend::DosExit(os::USHORT action, os::USHORT code) {
+  ADD_FAILURE() << "the run called DosExit(" << action << ", " << code << ") in-process";
+}
+
+os::ULONG TestBackend::msecs() {
+  if (std::this_thread::get_id() != main_) return worker_msecs.load();
+  std::lock_guard<std::mutex> g(mu_);
+  ++clock_reads_;
+  if (!clock_.empty()) {
+    last_ = clock_.front();
+    clock_.pop_front();
+  }
+  return last_;
+}
+
+TempDir::TempDir() {
+  char buf[4096];
+  previous_ = getcwd(buf, sizeof buf) ? buf : ".";
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vorla-test-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) std::abort();
+  path_ = name.data();
+  if (chdir(path_.c_str()) != 0) std::abort();
+}
+
+TempDir::~TempDir() {
+  if (chdir(previous_.c_str()) != 0) std::abort();
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::exists(const std::string& name) const {
+  struct stat st {};
+  return lstat((path_ + "/" + name).c_str(), &st) == 0;
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary);
+  out << bytes;
+}
+
+}  // namespace vtest
