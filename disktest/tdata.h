@@ -1,0 +1,30 @@
+// The per-test record and the five instances T1 to T5.
+#pragma once
+
+#include "os/os.h"
+
+namespace disktest {
+
+using os::ULONG;
+using os::USHORT;
+
+struct TDATA {
+  void (*EPT)();   // the worker routine started for this test
+  os::TID TID;     // thread identifier
+  char FNM[15];    // "C:VORLA00n.TMP", zero-terminated; first byte is the drive as typed
+  os::HFILE HAN;   // handle of the open test file
+  USHORT STS;      // open action and byte counts, never examined
+  USHORT CTR;      // not used
+  ULONG T0, T1, T2, T3;  // write start, write end, read start, read end
+  alignas(16) unsigned char STK[1024];  // offered as the stack; threads use the platform's own
+};
+
+// The five records, one after another.
+extern TDATA TDATAS[5];
+inline TDATA& T1 = TDATAS[0];
+inline TDATA& T2 = TDATAS[1];
+inline TDATA& T3 = TDATAS[2];
+inline TDATA& T4 = TDATAS[3];
+inline TDATA& T5 = TDATAS[4];
+
+}  // namespace disktest
