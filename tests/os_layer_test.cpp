@@ -1,0 +1,188 @@
+// The real backend's files and console, on a temporary directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "os/console.h"
+#include "os/posix_backend.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using namespace os;
+
+class Files : public ::testing::Test {
+ protected:
+  vtest::TempDir dir;
+  PosixBackend posix;
+  Backend* previous = InstallBackend(&posix);
+  ~Files() override { InstallBackend(previous); }
+
+  USHORT Open(const char* name, USHORT flags, USHORT mode, HFILE* h, USHORT* action = nullptr,
+              ULONG size = 0) {
+    USHORT a = 0;
+    USHORT rc = DosOpen(name, h, &a, size, 0, flags, mode, 0);
+    if (action) *action = a;
+    return rc;
+  }
+};
+
+constexpr USHORT kReport = FILE_CREATE | FILE_OPEN, kReportMode = 0x12;
+constexpr USHORT kReplace = FILE_CREATE | FILE_TRUNCATE, kWriteMode = 0x12;
+constexpr USHORT kReadMode = 0x20;
+
+TEST_F(Files, OpenFlagsGiveTheirActions) {
+  HFILE h = 0;
+  USHORT action = 0;
+  EXPECT_EQ(Open("A.TMP", FILE_OPEN, kReadMode, &h), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(dir.exists("A.TMP"));
+
+  ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
+  EXPECT_EQ(action, FILE_CREATED);
+  USHORT n = 0;
+  ASSERT_EQ(DosWrite(h, "hello", 5, &n), NO_ERROR);
+  EXPECT_EQ(n, 5);
+  ASSERT_EQ(DosClose(h), NO_ERROR);
+
+  ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
+  EXPECT_EQ(action, FILE_EXISTED);
+  ULONG end = 0;
+  ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), NO_ERROR);
+  EXPECT_EQ(end, 5u) << "opening an existing report keeps its contents";
+  ASSERT_EQ(DosClose(h), NO_ERROR);
+
+  ASSERT_EQ(Open("A.TMP", kReplace, kWriteMode, &h, &action, 3000), NO_ERROR);
+  EXPECT_EQ(action, FILE_TRUNCATED);
+  ASSERT_EQ(DosClose(h), NO_ERROR);
+  EXPECT_EQ(dir.read("A.TMP"), std::string(3000, '\0')) << "replaced, then given its initial size";
+
+  ASSERT_EQ(Open("A.TMP", FILE_OPEN, kReadMode, &h), NO_ERROR);
+  char buf[10];
+  EXPECT_EQ(DosWrite(h, "x", 1, &n), ERROR_INVALID_HANDLE) << "read-only handle";
+  ASSERT_EQ(DosRead(h, buf, 10, &n), NO_ERROR);
+  EXPECT_EQ(n, 10);
+  ASSERT_EQ(DosClose(h), NO_ERROR);
+  EXPECT_EQ(DosDelete("A.TMP", 0), NO_ERROR);
+  EXPECT_FALSE(dir.exists("A.TMP"));
+  EXPECT_EQ(DosDelete("A.TMP", 0), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Files, SharingModesRefuseAFileInUse) {
+  HFILE a = 0, b = 0;
+  ASSERT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &a, nullptr, 0), NO_ERROR);
+  USHORT n = 0;
+  ASSERT_EQ(DosWrite(a, "keep", 4, &n), NO_ERROR);
+  // Deny read/write holds against every other open, in this process too.
+  EXPECT_EQ(Open("LOCK.TMP", kReport, kReportMode, &b), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &b), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &b, nullptr, 100), ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(DosClose(a), NO_ERROR);
+  EXPECT_EQ(dir.read("LOCK.TMP"), "keep") << "a refused replace must not truncate the file";
+
+  // Deny write lets readers share but keeps writers out.
+  ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &a), NO_ERROR);
+  ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &b), NO_ERROR);
+  EXPECT_EQ(Open("LOCK.TMP", kReport, kReportMode, &n), ERROR_SHARING_VIOLATION);
+  DosClose(a);
+  DosClose(b);
+}
+
+TEST_F(Files, CreateAndReplaceNeverFollowASymbolicLink) {
+  dir.write("TARGET", "precious");
+  ASSERT_EQ(::symlink("TARGET", "LINK.TMP"), 0);
+  HFILE h = 0;
+  EXPECT_EQ(Open("LINK.TMP", kReplace, kWriteMode, &h, nullptr, 3000), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open("LINK.TMP", kReport, kReportMode, &h), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dir.read("TARGET"), "precious");
+  // A dangling link must not create its target either.
+  ASSERT_EQ(::symlink("MADE", "DANGLE.TMP"), 0);
+  EXPECT_EQ(Open("DANGLE.TMP", kReplace, kWriteMode, &h, nullptr, 10), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(dir.exists("MADE"));
+}
+
+TEST_F(Files, AFullDeviceReportsDiskFull) {
+  HFILE h = 0;
+  ASSERT_EQ(Open("/dev/full", FILE_OPEN, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h), NO_ERROR);
+  USHORT n = 7;
+  EXPECT_EQ(DosWrite(h, "abc", 3, &n), ERROR_DISK_FULL);
+  EXPECT_EQ(n, 0);
+  DosClose(h);
+}
+
+TEST_F(Files, BadArgumentsAreRefused) {
+  HFILE h = 0;
+  EXPECT_EQ(Open("X.TMP", 0x00, kWriteMode, &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Open("X.TMP", kReplace, 0x13, &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Open("q:X.TMP", kReplace, kWriteMode, &h), ERROR_INVALID_DRIVE);
+  EXPECT_FALSE(dir.exists("X.TMP"));
+  ULONG pos = 0;
+  EXPECT_EQ(DosChgFilePtr(h, 0, 3, &pos), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(DosClose(0xFFF0), ERROR_INVALID_HANDLE);
+}
+
+TEST(Console, CodePageGlyphsBecomeUtf8AndTheRestPassesUnchanged) {
+  ConsoleInit();
+  const struct {
+    unsigned char byte;
+    const char* utf8;
+  } glyphs[] = {
+      {0xC9, "\u2554"}, {0xBB, "\u2557"}, {0xC8, "\u255A"}, {0xBC, "\u255D"}, {0xCD, "\u2550"},
+      {0xCB, "\u2566"}, {0xCA, "\u2569"}, {0xCC, "\u2560"}, {0xB9, "\u2563"}, {0xCE, "\u256C"},
+      {0xB3, "\u2502"}, {0xC4, "\u2500"}, {0xE1, "\u00DF"}, {0xFF, "\u00A0"}, {0x80, "\u00C7"},
+  };
+  for (const auto& g : glyphs) {
+    char out[3];
+    std::size_t n = ConsoleConvert(&g.byte, 1, out);
+    EXPECT_EQ(std::string(out, n), g.utf8) << std::hex << int(g.byte);
+  }
+  std::string ascii;
+  for (int b = 0; b < 0x80; ++b) ascii.push_back(static_cast<char>(b));
+  std::vector<char> out(ConsoleMaxOut(ascii.size()));
+  std::size_t n = ConsoleConvert(reinterpret_cast<const unsigned char*>(ascii.data()), ascii.size(), out.data());
+  EXPECT_EQ(std::string(out.data(), n), ascii);
+  // Every byte from 0x80 up has a glyph of its own (the table was built).
+  for (int b = 0x80; b < 0x100; ++b) {
+    unsigned char in = static_cast<unsigned char>(b);
+    char glyph[3];
+    EXPECT_GE(ConsoleConvert(&in, 1, glyph), 2u) << std::hex << b;
+  }
+}
+
+TEST(Console, OnePieceIsOneWrite) {
+  // A sequenced-packet socket keeps each write a record of its own.
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+  int saved = ::dup(STDOUT_FILENO);
+  ASSERT_GE(::dup2(sv[0], STDOUT_FILENO), 0);
+  std::string piece;
+  for (int i = 0; i < 2831; ++i) piece.push_back(i % 7 ? static_cast<char>(0xCE) : 'x');
+  USHORT actual = 0;
+  USHORT rc = ConsoleWrite(reinterpret_cast<const unsigned char*>(piece.data()),
+                           static_cast<USHORT>(piece.size()), &actual);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(sv[0]);
+  EXPECT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(actual, piece.size());
+  std::vector<char> record(65536);
+  ssize_t first = ::recv(sv[1], record.data(), record.size(), 0);
+  ssize_t second = ::recv(sv[1], record.data(), record.size(), 0);
+  ::close(sv[1]);
+  EXPECT_EQ(first, 2831 / 7 + 1 + (2831 - (2831 / 7 + 1)) * 3) << "the whole piece in one record";
+  EXPECT_EQ(second, 0) << "and nothing after it";
+}
+
+TEST(Console, SizeCheck) {
+  EXPECT_TRUE(ConsoleFits(80, 25));
+  EXPECT_TRUE(ConsoleFits(200, 60));
+  EXPECT_FALSE(ConsoleFits(79, 25));
+  EXPECT_FALSE(ConsoleFits(80, 24));
+}
+
+}  // namespace
