@@ -3,6 +3,7 @@
 #include "console/output.h"
 #include "control/cpu.h"
 #include "control/data.h"
+#include "control/fields.h"
 #include "control/phases.h"
 #include "disktest/disktest.h"
 #include "report/report.h"
@@ -28,6 +29,7 @@ constexpr void (*PHASES[])() = {
 
 int VORLA() {
   DATINI();
+  FLDINI();
   report::LOGINI();
   disktest::TSTINI();
   for (auto phase : PHASES) phase();

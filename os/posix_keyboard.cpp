@@ -1,12 +1,91 @@
-// Placeholder until keyboard input exists: every key is Esc.
+// The keyboard is standard input: a terminal switched to raw input at the
+// first key, or a pipe or file that scripts the keys. Both are decoded the
+// same way; the end of input ends a lone Esc, and a key needed after it
+// ends the run.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "os/key_decode.h"
 #include "os/posix_backend.h"
+#include "os/terminal.h"
 
 namespace os {
 
+namespace {
+
+// How long the rest of a sequence may take before an Esc stands alone.
+constexpr int kEscWaitMs = 50;
+constexpr USHORT kEsc = 0x011B;
+
+// Only the main thread reads keys.
+unsigned char pending[64];
+std::size_t head = 0, tail = 0;
+bool ended = false;
+
+void ReadSome() {
+  if (head == tail) head = tail = 0;
+  if (head > 0) {
+    std::memmove(pending, pending + head, tail - head);
+    tail -= head;
+    head = 0;
+  }
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, pending + tail, sizeof pending - tail);
+    if (n < 0 && errno == EINTR) continue;
+    // A read error (a terminal hung up, no standard input) is the end too.
+    if (n <= 0) {
+      ended = true;
+      return;
+    }
+    tail += static_cast<std::size_t>(n);
+    return;
+  }
+}
+
+bool MoreWithin(int ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  for (;;) {
+    int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    return n != 0;  // readable, hung up or failed: the read will tell
+  }
+}
+
+}  // namespace
+
 USHORT PosixBackend::KbdCharIn(KBDKEYINFO* key, USHORT, USHORT) {
-  key->chChar = 0x1B;
-  key->chScan = 0x01;
-  return NO_ERROR;
+  TerminalRaw();
+  bool waited = false;  // the wait for the rest of a sequence is over
+  for (;;) {
+    USHORT word = 0;
+    std::size_t used = 0;
+    std::size_t count = tail - head;
+    bool last = ended || waited || count == sizeof pending;
+    Decoded d = DecodeKey(pending + head, count, last, &word, &used);
+    if (d == Decoded::kKey) {
+      head += used;
+      key->chChar = static_cast<UCHAR>(word & 0xFF);
+      key->chScan = static_cast<UCHAR>(word >> 8);
+      return NO_ERROR;
+    }
+    if (d == Decoded::kMore && !MoreWithin(kEscWaitMs)) {
+      waited = true;
+      continue;
+    }
+    if (d == Decoded::kNothing && ended) break;
+    ReadSome();
+  }
+  TerminalRestore();
+  std::fputs("vorla: the keyboard input ended before the run was complete\n", stderr);
+  os::DosExit(EXIT_PROCESS, 2);
+  // Only a backend whose DosExit returns gets here: an Esc ends what asked.
+  key->chChar = static_cast<UCHAR>(kEsc & 0xFF);
+  key->chScan = static_cast<UCHAR>(kEsc >> 8);
+  return ERROR_READ_FAULT;
 }
 
 }  // namespace os

@@ -19,10 +19,30 @@ const std::string kBanner =
     "\r\n";
 const std::string kSeparator = std::string(80, '-') + "\r\n";
 
-// The report of one run whose processor loop took 2,500 ms.
-std::string OneReport() { return kBanner + "CPU Performance (relative to 8 MHz 80286): 4.00\r\n"; }
+// Rows 3 to 10 of a run on 5 March 1991 at 9:04:07 under OS/2 1.30 whose
+// user took drive C and left the form at once.
+std::string Description() {
+  return "Date: 3/5/91   Time: 9:04:07   Operating System: OS/2 1.30\r\n"
+         "Test System: " + std::string(38, ' ') + "   Drive: C\r\n"
+         "Drive Type: " + std::string(39, ' ') + "\r\n"
+         "Controller Type: " + std::string(34, ' ') + "\r\n"
+         "Test Conducted by: " + std::string(37, ' ') + "\r\n"
+         "Remarks: " + std::string(42, ' ') + "\r\n" +
+         std::string(51, ' ') + "\r\n" + std::string(51, ' ') + "\r\n";
+}
 
-void Script(vtest::TestBackend& backend) { backend.scriptMainClock({1000, 3500}); }
+// The report of one run whose processor loop took 2,500 ms.
+std::string OneReport() {
+  return kBanner + Description() + "CPU Performance (relative to 8 MHz 80286): 4.00\r\n";
+}
+
+constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B;
+
+// Enter accepts drive C, Esc ends the form.
+void Script(vtest::TestBackend& backend) {
+  backend.scriptMainClock({1000, 3500});
+  backend.scriptKeys({kEnter, kEsc});
+}
 
 const std::string kEnd = "\x1b[24;01H\x1b[0m";
 

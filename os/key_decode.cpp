@@ -1,0 +1,161 @@
+#include "os/key_decode.h"
+
+namespace os {
+
+namespace {
+
+constexpr unsigned char ESC = 0x1B;
+constexpr USHORT kEsc = 0x011B;
+constexpr USHORT kEnter = 0x1C0D;
+constexpr USHORT kBackspace = 0x0E08;
+constexpr USHORT kTab = 0x0F09;
+constexpr USHORT kOtherSequence = 0x00E0;  // a key the program has no use for
+constexpr USHORT kOtherCharacter = 0x0000;  // a character beyond ASCII
+
+// The US layout: each row of keys from its first scan code, unshifted and
+// shifted.
+struct KeyRow {
+  unsigned char scan;
+  const char* plain;
+  const char* shifted;
+};
+constexpr KeyRow kRows[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    {0x39, " ", " "},
+};
+
+// The key word of every ASCII byte. A control byte takes the scan code of
+// the key that gives it with Ctrl (Ctrl+A is 0x1E01); the keys a terminal
+// sends as control bytes of their own come last and take their PC words.
+constexpr USHORT Word(int scan, int character) { return static_cast<USHORT>(scan << 8 | character); }
+
+struct AsciiWords {
+  USHORT word[128];
+  constexpr AsciiWords() : word{} {
+    for (const KeyRow& row : kRows) {
+      for (int i = 0; row.plain[i]; ++i) {
+        const char* const both[] = {row.plain, row.shifted};
+        for (const char* chars : both) {
+          int c = static_cast<unsigned char>(chars[i]);
+          word[c] = Word(row.scan + i, c);
+          if (c >= 0x40 && c <= 0x5F && word[c - 0x40] == 0) word[c - 0x40] = Word(row.scan + i, c - 0x40);
+        }
+      }
+    }
+    word[0x08] = kBackspace;
+    word[0x7F] = kBackspace;
+    word[0x09] = kTab;
+    word['\r'] = kEnter;
+    word['\n'] = kEnter;
+  }
+};
+constexpr AsciiWords kAscii;
+
+// Sequences with a final letter and no parameters, ESC [ x or ESC O x.
+struct LetterKey {
+  unsigned char letter;
+  USHORT word;
+};
+constexpr LetterKey kLetters[] = {
+    {'A', 0x48E0}, {'B', 0x50E0}, {'C', 0x4DE0}, {'D', 0x4BE0},  // Up Down Right Left
+    {'H', 0x47E0}, {'F', 0x4FE0},                                // Home End
+    {'P', 0x3B00}, {'Q', 0x3C00}, {'R', 0x3D00}, {'S', 0x3E00},  // F1-F4
+};
+
+// ESC [ n ~
+struct TildeKey {
+  unsigned char number;
+  USHORT word;
+};
+constexpr TildeKey kTildes[] = {
+    {1, 0x47E0},  {2, 0x52E0},  {3, 0x53E0},  {4, 0x4FE0},  {5, 0x49E0},  {6, 0x51E0},  {7, 0x47E0},
+    {8, 0x4FE0},  {11, 0x3B00}, {12, 0x3C00}, {13, 0x3D00}, {14, 0x3E00}, {15, 0x3F00}, {17, 0x4000},
+    {18, 0x4100}, {19, 0x4200}, {20, 0x4300}, {21, 0x4400}, {23, 0x8500}, {24, 0x8600},
+};
+
+USHORT LetterWord(unsigned char letter) {
+  for (const LetterKey& k : kLetters)
+    if (k.letter == letter) return k.word;
+  return kOtherSequence;
+}
+
+// The parameter bytes between "ESC [" and "~", when they are one number.
+USHORT TildeWord(const unsigned char* params, std::size_t n) {
+  if (n == 0 || n > 2) return kOtherSequence;
+  unsigned number = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (params[i] < '0' || params[i] > '9') return kOtherSequence;
+    number = number * 10 + (params[i] - '0');
+  }
+  for (const TildeKey& k : kTildes)
+    if (k.number == number) return k.word;
+  return kOtherSequence;
+}
+
+Decoded Key(USHORT w, std::size_t n, USHORT* word, std::size_t* used) {
+  *word = w;
+  *used = n;
+  return Decoded::kKey;
+}
+
+// Bytes that may still grow into a longer key: wait for them, or take them
+// as one key when nothing more will come.
+Decoded Short(std::size_t count, bool ended, USHORT w, USHORT* word, std::size_t* used) {
+  return ended ? Key(w, count, word, used) : Decoded::kMore;
+}
+
+// ESC [ parameters intermediates final. An X10 mouse report, ESC [ M and
+// three bytes of any value, is taken whole too.
+Decoded Csi(const unsigned char* b, std::size_t count, bool ended, USHORT* word, std::size_t* used) {
+  std::size_t i = 2;
+  while (i < count && b[i] >= 0x20 && b[i] <= 0x3F) ++i;
+  if (i == count) return Short(count, ended, kOtherSequence, word, used);
+  if (b[i] < 0x40 || b[i] > 0x7E) return Key(kOtherSequence, i, word, used);  // broken off
+  if (i == 2 && b[i] == 'M') {
+    constexpr std::size_t kMouse = 6;
+    if (count < kMouse) return Short(count, ended, kOtherSequence, word, used);
+    return Key(kOtherSequence, kMouse, word, used);
+  }
+  USHORT w = i == 2 ? LetterWord(b[i]) : (b[i] == '~' ? TildeWord(b + 2, i - 2) : kOtherSequence);
+  return Key(w, i + 1, word, used);
+}
+
+Decoded Escape(const unsigned char* b, std::size_t count, bool ended, USHORT* word, std::size_t* used) {
+  if (count == 1) return Short(count, ended, kEsc, word, used);
+  unsigned char next = b[1];
+  if (next == '[') return Csi(b, count, ended, word, used);
+  if (next == 'O') {
+    if (count < 3) return Short(count, ended, kOtherSequence, word, used);
+    return Key(b[2] >= 0x40 && b[2] <= 0x7E ? LetterWord(b[2]) : kOtherSequence, 3, word, used);
+  }
+  // Alt with a printable key; before anything else the Esc stands alone.
+  if (next >= 0x20 && next <= 0x7E) return Key(kAscii.word[next] & 0xFF00, 2, word, used);
+  return Key(kEsc, 1, word, used);
+}
+
+// A UTF-8 character, taken whole; a byte that starts none stands alone.
+Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, USHORT* word, std::size_t* used) {
+  std::size_t length = b[0] >= 0xC2 && b[0] <= 0xDF ? 2
+                       : b[0] >= 0xE0 && b[0] <= 0xEF ? 3
+                       : b[0] >= 0xF0 && b[0] <= 0xF4 ? 4
+                                                      : 1;
+  std::size_t i = 1;
+  while (i < length && i < count && (b[i] & 0xC0) == 0x80) ++i;
+  if (i < length && i == count) return Short(count, ended, kOtherCharacter, word, used);
+  return Key(kOtherCharacter, i, word, used);
+}
+
+}  // namespace
+
+Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, USHORT* word,
+                  std::size_t* used) {
+  if (count == 0) return Decoded::kNothing;
+  if (bytes[0] == ESC) return Escape(bytes, count, ended, word, used);
+  if (bytes[0] >= 0x80) return Utf8(bytes, count, ended, word, used);
+  return Key(kAscii.word[bytes[0]], 1, word, used);
+}
+
+}  // namespace os

@@ -1,0 +1,216 @@
+// The run header and the description form through scripted keys: what
+// they show, the drive they accept, and the report rows 3 to 10.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "control/data.h"
+#include "control/fields.h"
+#include "control/phases.h"
+#include "disktest/disktest.h"
+#include "disktest/tdata.h"
+#include "report/report.h"
+#include "report/texts.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using os::USHORT;
+
+constexpr USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
+constexpr USHORT kPadUp = 0x4800, kPadDown = 0x5000, kUp = 0x48E0, kDown = 0x50E0;
+
+constexpr USHORT Ch(char c) { return static_cast<USHORT>(0x1E00 | static_cast<unsigned char>(c)); }
+
+std::vector<USHORT> Keys(std::initializer_list<std::vector<USHORT>> parts) {
+  std::vector<USHORT> keys;
+  for (const auto& p : parts) keys.insert(keys.end(), p.begin(), p.end());
+  return keys;
+}
+std::vector<USHORT> Text(const std::string& s) {
+  std::vector<USHORT> keys;
+  for (char c : s) keys.push_back(Ch(c));
+  return keys;
+}
+
+// Keys the test scripts. A run that wants more stops at once rather than
+// editing the drive field forever.
+struct OutOfKeys {};
+class Keyboard : public vtest::TestBackend {
+ public:
+  std::deque<USHORT> keys;
+  os::USHORT KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) override {
+    if (keys.empty()) throw OutOfKeys{};
+    key->chChar = static_cast<os::UCHAR>(keys.front() & 0xFF);
+    key->chScan = static_cast<os::UCHAR>(keys.front() >> 8);
+    keys.pop_front();
+    return os::NO_ERROR;
+  }
+};
+
+// A report directory, with drive D mapped to a directory of its own and
+// drive Q to none.
+class HeaderForm : public testing::Test {
+ protected:
+  void SetUp() override {
+    drive_d_ = dir_.path() + "/drive-d";
+    ASSERT_EQ(::mkdir(drive_d_.c_str(), 0755), 0);
+    ::setenv("VORLA_DRIVE_D", drive_d_.c_str(), 1);
+    ::unsetenv("VORLA_DRIVE_Q");
+  }
+  void TearDown() override { ::unsetenv("VORLA_DRIVE_D"); }
+
+  // Phases 1 to 4 with the keys; the report after its banner.
+  std::string Run(std::vector<USHORT> keys) {
+    keyboard_.keys.assign(keys.begin(), keys.end());
+    control::DATINI();
+    control::FLDINI();
+    report::LOGINI();
+    disktest::TSTINI();
+    report::LOGOPN();
+    control::SCREEN1();
+    keyboard_.clearScreen();
+    try {
+      control::HEADER();
+      control::FORM();
+    } catch (OutOfKeys) {
+      ADD_FAILURE() << "the header and form wanted more keys";
+    }
+    report::LOGCLS();
+    EXPECT_TRUE(keyboard_.keys.empty()) << keyboard_.keys.size() << " keys left unread";
+    std::string log = dir_.read("VORLA.LOG");
+    return log.substr(report::MSG20A.count);
+  }
+
+  // Rows 4 to 10 of the report (after row 3).
+  std::string Rows4To10(std::vector<USHORT> keys) {
+    std::string after = Run(std::move(keys));
+    return after.substr(after.find("\r\n") + 2);
+  }
+
+  vtest::TempDir dir_;
+  Keyboard keyboard_;
+  std::string drive_d_;
+};
+
+std::string Pad(const std::string& s, std::size_t width) { return (s + std::string(width, ' ')).substr(0, width); }
+
+// The report's rows 4 to 10 for seven fields and a drive letter.
+std::string Rows(const std::vector<std::string>& f, char drive) {
+  return "Test System: " + Pad(f[0], 38) + "   Drive: " + drive + "\r\n" +
+         "Drive Type: " + Pad(f[1], 39) + "\r\n" +
+         "Controller Type: " + Pad(f[2], 34) + "\r\n" +
+         "Test Conducted by: " + Pad(f[3], 37) + "\r\n" +
+         "Remarks: " + Pad(f[4], 42) + "\r\n" + Pad(f[5], 51) + "\r\n" + Pad(f[6], 51) + "\r\n";
+}
+
+TEST_F(HeaderForm, ScreenOfTheHeaderAndTheFirstField) {
+  keyboard_.local_time = os::LocalTime{14, 4, 7, 5, 3, 1991};
+  Run({kEnter, kEsc});
+  EXPECT_EQ(keyboard_.screen(),
+            "\x1b[0;34;47m"
+            "\x1b[11;21H  \b\b3/  \b\b5/  \b\b91"
+            "\x1b[11;38H  \b\b14:0  \b\b4:0  \b\b7"
+            "\x1b[11;56HC\x1b[11;57H"
+            "\x1b[12;33HOS/2    \b\b\b1.   \b\b\b30"
+            "\x1b[0;30;47m"
+            "\x1b[13;28H" + std::string(38, '_') + "\x1b[13;28H");
+}
+
+TEST_F(HeaderForm, Row3FromTheInformationSegment) {
+  struct Case {
+    os::LocalTime time;
+    os::UCHAR major, minor, revision;
+    std::string row;
+  };
+  const Case cases[] = {
+      {{14, 4, 7, 5, 3, 1991}, 10, 30, 0, "Date: 3/5/91   Time: 14:04:07   Operating System: OS/2 1.30"},
+      {{0, 0, 9, 31, 12, 2005}, 10, 10, 'A', "Date: 12/31/5   Time: 0:00:09   Operating System: OS/2 1.10A"},
+      {{23, 59, 59, 1, 1, 2000}, 20, 0, 0, "Date: 1/1/0   Time: 23:59:59   Operating System: OS/2 2.0"},
+  };
+  for (const Case& c : cases) {
+    keyboard_.local_time = c.time;
+    keyboard_.major = c.major;
+    keyboard_.minor = c.minor;
+    keyboard_.revision = c.revision;
+    std::string after = Run({kEnter, kEsc});
+    EXPECT_EQ(after.substr(0, after.find("\r\n")), c.row);
+    ::unlink("VORLA.LOG");
+  }
+}
+
+TEST_F(HeaderForm, DriveLoop) {
+  struct Case {
+    const char* name;
+    std::vector<USHORT> keys;  // up to the form
+    int bells;
+    char drive;
+  };
+  const Case cases[] = {
+      {"C as it is", {kEnter}, 0, 'C'},
+      {"arrows and Esc edit again", {kUp, kPadDown, kEsc, kPadUp, kDown, kEnter}, 0, 'C'},
+      {"a digit is refused, the full field takes nothing",
+       {kBackspace, Ch('1'), kEnter, Ch('d'), kEnter, kBackspace, Ch('c'), kEnter},
+       2,
+       'c'},
+      {"the space Backspace leaves is refused", {kBackspace, kEnter, Ch('c'), kEnter}, 1, 'c'},
+      {"a letter with no directory is refused", {kBackspace, Ch('q'), kEnter, kBackspace, Ch('C'), kEnter}, 1,
+       'C'},
+      {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd'},
+  };
+  for (const Case& c : cases) {
+    std::string report = Run(Keys({c.keys, {kEsc}}));
+    std::string screen = keyboard_.screen();
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\a'), c.bells) << c.name;
+    EXPECT_EQ(report.find('\a'), std::string::npos) << c.name << ": the bell is not reported";
+    EXPECT_NE(report.find(std::string("   Drive: ") + c.drive + "\r\n"), std::string::npos) << c.name;
+    for (int t = 0; t < 5; ++t) {
+      std::string name = std::string(1, c.drive) + ":VORLA00" + std::to_string(t + 1) + ".TMP";
+      EXPECT_STREQ(disktest::TDATAS[t].FNM, name.c_str()) << c.name;
+    }
+    ::unlink("VORLA.LOG");
+  }
+}
+
+TEST_F(HeaderForm, ARefusedDriveIsEditedAgainAsItWas) {
+  Run({kBackspace, Ch('1'), kEnter, kBackspace, Ch('c'), kEnter, kEsc});
+  EXPECT_NE(keyboard_.screen().find("\x1b[11;56H1\x1b[11;57H\a\x1b[11;56H1\x1b[11;57H"), std::string::npos);
+}
+
+TEST_F(HeaderForm, FormMovesAndReport) {
+  const std::string full(60, 'x');
+  struct Case {
+    const char* name;
+    std::vector<USHORT> keys;  // after Enter on the drive
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"Esc in field 1", {kEsc}, {"", "", "", "", "", "", ""}},
+      {"Enter through every field",
+       Keys({Text("486/33"), {kEnter}, Text("ST-251"), {kEnter}, Text("WD1003"), {kEnter}, Text("Ann Lee"),
+             {kEnter}, Text("first"), {kEnter}, Text("second"), {kEnter}, Text("third"), {kEnter}}),
+       {"486/33", "ST-251", "WD1003", "Ann Lee", "first", "second", "third"}},
+      {"Up in field 1 stays, both kinds of arrow move",
+       Keys({{kUp, kPadUp}, Text("a"), {kPadDown}, Text("b"), {kUp}, Text("c"), {kDown, kDown}, Text("d"),
+             {kEsc}}),
+       {"ac", "b", "d", "", "", "", ""}},
+      {"Down in field 7 stays, Up leaves it, Enter in field 7 ends",
+       Keys({{kDown, kDown, kDown, kDown, kDown, kDown, kPadDown, kDown}, Text("x"), {kUp}, Text("y"),
+             {kEnter}, Text("z"), {kEnter}}),
+       {"", "", "", "", "", "y", "xz"}},
+      {"Esc in the last field", Keys({{kDown, kDown, kDown, kDown, kDown, kDown}, Text("r3"), {kEsc}}),
+       {"", "", "", "", "", "", "r3"}},
+      {"every field at full width", Keys({Text(full), {kEnter}, Text(full), {kEsc}}), {full, full, "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Rows4To10(Keys({{kEnter}, c.keys})), Rows(c.fields, 'C')) << c.name;
+    ::unlink("VORLA.LOG");
+  }
+}
+
+}  // namespace

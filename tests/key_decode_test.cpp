@@ -1,0 +1,136 @@
+// Terminal bytes into key words: single answers of the decoder, and whole
+// streams arriving in pieces as reads deliver them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/key_decode.h"
+
+namespace {
+
+using os::Decoded;
+using os::USHORT;
+
+constexpr USHORT kEsc = 0x011B, kEnter = 0x1C0D, kBackspace = 0x0E08, kUp = 0x48E0, kDown = 0x50E0;
+constexpr USHORT kOther = 0x00E0;  // a sequence with no use here
+constexpr USHORT kWide = 0x0000;   // a character beyond ASCII
+
+struct One {
+  const char* bytes;
+  bool ended;
+  Decoded answer;
+  USHORT word;
+  std::size_t used;
+};
+
+TEST(KeyDecode, FirstKeyOfTheBytes) {
+  const One cases[] = {
+      {"", true, Decoded::kNothing, 0, 0},
+      {"\r", false, Decoded::kKey, kEnter, 1},
+      {"\n", false, Decoded::kKey, kEnter, 1},
+      {"\x7f", false, Decoded::kKey, kBackspace, 1},
+      {"\x08", false, Decoded::kKey, kBackspace, 1},
+      {"a", false, Decoded::kKey, 0x1E61, 1},
+      {"A", false, Decoded::kKey, 0x1E41, 1},
+      {"1", false, Decoded::kKey, 0x0231, 1},
+      {"!", false, Decoded::kKey, 0x0221, 1},
+      {" ", false, Decoded::kKey, 0x3920, 1},
+      {"\\", false, Decoded::kKey, 0x2B5C, 1},
+      {"/", false, Decoded::kKey, 0x352F, 1},
+      {"~", false, Decoded::kKey, 0x297E, 1},
+      {"\t", false, Decoded::kKey, 0x0F09, 1},
+      {"\x01", false, Decoded::kKey, 0x1E01, 1},  // Ctrl+A
+      {"\x04", false, Decoded::kKey, 0x2004, 1},  // Ctrl+D is a key, not the end
+      // Esc alone only once nothing more can come.
+      {"\x1b", false, Decoded::kMore, 0, 0},
+      {"\x1b", true, Decoded::kKey, kEsc, 1},
+      {"\x1b\x1b", false, Decoded::kKey, kEsc, 1},
+      {"\x1b\r", false, Decoded::kKey, kEsc, 1},
+      {"\x1b[A", false, Decoded::kKey, kUp, 3},
+      {"\x1bOA", false, Decoded::kKey, kUp, 3},
+      {"\x1b[B", false, Decoded::kKey, kDown, 3},
+      {"\x1bOB", false, Decoded::kKey, kDown, 3},
+      {"\x1b[3~", false, Decoded::kKey, 0x53E0, 4},  // Delete
+      {"\x1b[H", false, Decoded::kKey, 0x47E0, 3},   // Home
+      {"\x1bOP", false, Decoded::kKey, 0x3B00, 3},   // F1
+      {"\x1b[24~", false, Decoded::kKey, 0x8600, 5},  // F12
+      // Taken whole, none of their bytes a character.
+      {"\x1b[1;5A", false, Decoded::kKey, kOther, 6},  // Ctrl+Up is no Up
+      {"\x1b[200~", false, Decoded::kKey, kOther, 6},  // paste begins
+      {"\x1b[<0;10;5M", false, Decoded::kKey, kOther, 10},
+      {"\x1b[M !!", false, Decoded::kKey, kOther, 6},  // X10 mouse: three raw bytes
+      {"\x1b[M !", false, Decoded::kMore, 0, 0},
+      {"\x1b[M !", true, Decoded::kKey, kOther, 5},
+      {"\x1b[12", false, Decoded::kMore, 0, 0},
+      {"\x1b[12", true, Decoded::kKey, kOther, 4},
+      {"\x1b[", true, Decoded::kKey, kOther, 2},
+      {"\x1bO", true, Decoded::kKey, kOther, 2},
+      {"\x1b[1\r", false, Decoded::kKey, kOther, 3},  // broken off: the Enter stays
+      {"\x1bx", false, Decoded::kKey, 0x2D00, 2},    // Alt+X
+      // UTF-8: one ignored key per character.
+      {"\xc3\xa9", false, Decoded::kKey, kWide, 2},
+      {"\xe2\x82\xac", false, Decoded::kKey, kWide, 3},
+      {"\xf0\x9f\x98\x80", false, Decoded::kKey, kWide, 4},
+      {"\xe2\x82", false, Decoded::kMore, 0, 0},
+      {"\xe2\x82", true, Decoded::kKey, kWide, 2},
+      {"\xc3" "A", false, Decoded::kKey, kWide, 1},
+      {"\x80", false, Decoded::kKey, kWide, 1},
+      {"\xff", false, Decoded::kKey, kWide, 1},
+  };
+  for (const One& c : cases) {
+    std::string bytes = c.bytes;
+    USHORT word = 0;
+    std::size_t used = 0;
+    Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                   c.ended, &word, &used);
+    EXPECT_EQ(answer, c.answer) << testing::PrintToString(bytes) << " ended " << c.ended;
+    if (answer != Decoded::kKey || c.answer != Decoded::kKey) continue;
+    EXPECT_EQ(word, c.word) << testing::PrintToString(bytes);
+    EXPECT_EQ(used, c.used) << testing::PrintToString(bytes);
+  }
+}
+
+// The keys of a stream that arrives in the given pieces, decoded as the
+// keyboard does: a key that needs more waits for the next piece, and the
+// wait ends when there is none.
+std::vector<USHORT> Keys(const std::vector<std::string>& pieces) {
+  std::vector<USHORT> keys;
+  std::string pending;
+  std::size_t next = 0;
+  for (;;) {
+    bool ended = next == pieces.size();
+    USHORT word = 0;
+    std::size_t used = 0;
+    Decoded d = os::DecodeKey(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
+                              ended, &word, &used);
+    if (d == Decoded::kKey) {
+      keys.push_back(word);
+      pending.erase(0, used);
+    } else if (ended) {
+      return keys;
+    } else {
+      pending += pieces[next++];
+    }
+  }
+}
+
+TEST(KeyDecode, StreamsInPieces) {
+  struct Stream {
+    std::vector<std::string> pieces;
+    std::vector<USHORT> keys;
+  };
+  const Stream cases[] = {
+      {{"\x1b[", "A"}, {kUp}},
+      {{"\x1b", "[B"}, {kDown}},
+      {{"\x1b", "O", "A"}, {kUp}},
+      {{"ab\x1b"}, {0x1E61, 0x3062, kEsc}},
+      {{"\r\x1b"}, {kEnter, kEsc}},
+      {{"\xe2\x82", "\xac", "x"}, {kWide, 0x2D78}},
+      {{"\x1b[20", "0~hi\x1b[201~"}, {kOther, 0x2368, 0x1769, kOther}},
+      {{"\x1b[<0;1", "0;5m\r"}, {kOther, kEnter}},
+  };
+  for (const Stream& c : cases) EXPECT_EQ(Keys(c.pieces), c.keys) << testing::PrintToString(c.pieces);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Preloaded into the real program (LD_PRELOAD): the first write to a test
+// file VORLA00n.TMP never returns, so that a run stays inside its disk
+// tests until the test ends it. Each held file is announced by creating
+// "<name>.held" in the directory that VORLA_HOLD_DIR names.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+
+bool IsTestFile(int fd, char* name, std::size_t size) {
+  char link[64];
+  char path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (std::strlen(base) != 12 || std::strncmp(base, "VORLA00", 7) != 0 || std::strcmp(base + 8, ".TMP") != 0)
+    return false;
+  std::snprintf(name, size, "%s", base);
+  return true;
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+  static WriteFn real = reinterpret_cast<WriteFn>(::dlsym(RTLD_NEXT, "write"));
+  char name[16];
+  if (fd > 2 && IsTestFile(fd, name, sizeof name)) {
+    if (const char* dir = std::getenv("VORLA_HOLD_DIR")) {
+      char mark[4096];
+      std::snprintf(mark, sizeof mark, "%s/%s.held", dir, name);
+      int m = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (m >= 0) ::close(m);
+    }
+    for (;;) ::pause();
+  }
+  return real(fd, buffer, count);
+}

@@ -1,0 +1,254 @@
+// The real program as a person runs it: in an 80 x 25 pseudo-terminal,
+// keys typed as a terminal sends them, the screen rendered by a terminal
+// emulator; and with its keys scripted through a pipe.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty_run.h"
+#include "tests/support/test_backend.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kProgram = VORLA_BINARY;
+const char* const kHoldWrites = VORLA_HOLD_WRITES;
+constexpr int kWaitMs = 60000;  // a bound for a hung program, not a measurement
+
+const char* const kUp = "\x1b[A";
+const char* const kDown = "\x1b[B";
+const char* const kEsc = "\x1b";
+
+// The settings of a terminal nobody has changed yet.
+termios FreshSettings() {
+  int master = -1, slave = -1;
+  termios t{};
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    ::tcgetattr(slave, &t);
+    ::close(slave);
+    ::close(master);
+  }
+  return t;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Waits until the rendered screen has the cursor at (row, col).
+bool CursorAt(vtest::PtySession& s, int row, int col) {
+  return s.waitFor([&](const std::string&) { return s.render().cursor() == vtest::Position{row, col}; },
+                   kWaitMs);
+}
+
+std::string Pad(const std::string& s, std::size_t width) { return (s + std::string(width, ' ')).substr(0, width); }
+
+std::string DateText(std::time_t t) {
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return std::to_string(tm.tm_mon + 1) + "/" + std::to_string(tm.tm_mday) + "/" +
+         std::to_string((tm.tm_year) % 100);
+}
+
+// Our environment without drive settings (drive C is the directory the
+// program starts in) and without preloads.
+std::vector<std::string> Environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("VORLA_", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0) env.push_back(v);
+  }
+  return env;
+}
+
+std::vector<std::string> TestFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("VORLA00", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+class TerminalRun : public testing::Test {
+ protected:
+  vtest::PtyOptions Options() {
+    vtest::PtyOptions o;
+    o.program = kProgram;
+    o.dir = dir_.path();
+    o.env = Environment();
+    o.timeout_ms = 3 * kWaitMs;
+    return o;
+  }
+  vtest::TempDir dir_;
+  const termios fresh_ = FreshSettings();
+};
+
+TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
+  std::time_t before = std::time(nullptr);
+  vtest::PtySession s(Options());
+  ASSERT_TRUE(s.started()) << s.error();
+
+  // The drive field waits with "C" after the cursor; Enter takes drive C.
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  EXPECT_EQ(s.render().text(11, 56), "C");
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+
+  s.send("Sys A");
+  ASSERT_TRUE(CursorAt(s, 13, 33));
+  s.send(kDown);
+  ASSERT_TRUE(CursorAt(s, 14, 27));
+  s.send("Drv B");
+  ASSERT_TRUE(CursorAt(s, 14, 32));
+  s.send(kUp);
+  ASSERT_TRUE(CursorAt(s, 13, 33)) << "back in field 1, after its text";
+  s.send(kDown);
+  ASSERT_TRUE(CursorAt(s, 14, 32));
+  s.send(kDown);
+  ASSERT_TRUE(CursorAt(s, 15, 32));
+
+  // While the form is open: the header, the fields, and keys neither
+  // echoed nor held for a line.
+  std::time_t after = std::time(nullptr);
+  vtest::VtermScreen screen = s.render();
+  std::string date = screen.text(11, 21, 8);
+  date = date.substr(0, date.find(' '));
+  EXPECT_TRUE(date == DateText(before) || date == DateText(after)) << date;
+  EXPECT_TRUE(std::regex_match(screen.text(11, 38, 8), std::regex("[ 12]?[0-9]:[0-5][0-9]:[0-5][0-9] *")))
+      << screen.text(11, 38, 8);
+  EXPECT_EQ(screen.text(12, 33, 9), "OS/2 1.30");
+  EXPECT_EQ(screen.text(13, 28, 38), "Sys A" + std::string(33, '_'));
+  EXPECT_EQ(screen.text(14, 27, 39), "Drv B" + std::string(34, '_'));
+  std::optional<termios> raw = s.settings();
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw->c_lflag & ISIG, 0u) << "Ctrl+C still interrupts";
+
+  s.send(kEsc);
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
+  EXPECT_EQ(s.render().cursor(), (vtest::Position{24, 1}));
+  std::optional<termios> end = s.settings();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(SameSettings(*end, fresh_)) << "the terminal is left as it was found";
+
+  std::string report = dir_.read("VORLA.LOG");
+  std::string rows = "Test System: " + Pad("Sys A", 38) + "   Drive: C\r\n" +
+                     "Drive Type: " + Pad("Drv B", 39) + "\r\n" +
+                     "Controller Type: " + Pad("", 34) + "\r\n" +
+                     "Test Conducted by: " + Pad("", 37) + "\r\n" +
+                     "Remarks: " + Pad("", 42) + "\r\n" + Pad("", 51) + "\r\n" + Pad("", 51) + "\r\n";
+  EXPECT_NE(report.find("Operating System: OS/2 1.30\r\n" + rows + "CPU Performance"), std::string::npos)
+      << report;
+}
+
+// Runs into the form, ends it, and holds the disk tests at their first
+// write; then interrupts.
+TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoTestFile) {
+  std::string held = dir_.path() + "/held";
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  vtest::PtyOptions o = Options();
+  // The sanitizer runtime need not come first once the shim is preloaded.
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  std::vector<std::string> env;
+  for (const std::string& v : *o.env) {
+    if (v.rfind("ASAN_OPTIONS=", 0) == 0) asan += ":" + v.substr(13);
+    else env.push_back(v);
+  }
+  env.push_back(asan);
+  env.push_back(std::string("LD_PRELOAD=") + kHoldWrites);
+  env.push_back("VORLA_HOLD_DIR=" + held);
+  o.env = env;
+  vtest::PtySession s(o);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  s.send(kEsc);
+  ASSERT_TRUE(s.waitFor([&](const std::string&) { return TestFiles(held).size() == 5; }, kWaitMs))
+      << "the five tests hold their first write; output: " << s.output();
+  EXPECT_EQ(TestFiles(dir_.path()).size(), 5u) << "the test files exist while the tests run";
+  s.send("typed meanwhile\r");
+
+  s.signal(SIGINT);
+  vtest::PtyExit exit = s.finish();
+  EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
+  EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
+  EXPECT_EQ(s.render().cursor(), (vtest::Position{24, 1}));
+  EXPECT_NE(s.output().rfind("\x1b[24;01H\x1b[0m"), std::string::npos) << "colours reset";
+  std::optional<termios> end = s.settings();
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(SameSettings(*end, fresh_));
+  EXPECT_EQ(s.output().find("typed meanwhile"), std::string::npos) << "no echo";
+}
+
+TEST_F(TerminalRun, EndedBySignalAtTheForm) {
+  // SIGQUIT would leave a core file.
+  rlimit core{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  core.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    vtest::PtySession s(Options());
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+    s.send("\r");
+    ASSERT_TRUE(CursorAt(s, 13, 28));
+    s.signal(sig);
+    vtest::PtyExit exit = s.finish();
+    EXPECT_EQ(exit.signal, sig) << vtest::Describe(exit);
+    EXPECT_EQ(s.render().cursor(), (vtest::Position{24, 1})) << sig;
+    std::optional<termios> end = s.settings();
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(SameSettings(*end, fresh_)) << sig;
+  }
+}
+
+// `printf ... | vorla`: a pipe scripts the keys.
+TEST(PipedRun, ScriptedKeys) {
+  struct Case {
+    const char* printf_format;
+    int code;
+    const char* drive_row;  // start of report row 4, "" when no report rows
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\\r\\033", 0, "Test System: ", ""},
+      {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ", ""},
+      {"", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
+      {"\\r", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
+  };
+  for (const Case& c : cases) {
+    vtest::TempDir dir;
+    std::string command = std::string("printf '") + c.printf_format + "' | timeout -s KILL 120 " + kProgram +
+                          " >screen.out 2>errors.out";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << command;
+    EXPECT_EQ(dir.read("errors.out"), c.message) << command;
+    std::string report = dir.read("VORLA.LOG");
+    if (*c.drive_row) {
+      EXPECT_NE(report.find(c.drive_row), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(report.find("Test System: "), std::string::npos) << report;
+    }
+  }
+}
+
+}  // namespace
