@@ -59,7 +59,9 @@ void TerminalInstall() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: the handler ends the process, and a blocked read must
+  // come back so that a handler run late (as under ThreadSanitizer) runs.
+  action.sa_flags = 0;
   for (int s : kSignals) {
     struct sigaction before {};
     // A signal ignored by whoever started us (nohup) stays ignored.

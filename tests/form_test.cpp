@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "control/data.h"
 #include "control/fields.h"
 #include "control/phases.h"
+#include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
 #include "report/report.h"
@@ -44,6 +46,22 @@ struct OutOfKeys {};
 class Keyboard : public vtest::TestBackend {
  public:
   std::deque<USHORT> keys;
+  // Where each test file stood when its write phase opened it.
+  std::string drive_d;
+  std::vector<std::string> opened_in_d, opened_here;
+  std::mutex opened_mu;  // the workers open at the same time
+  os::USHORT DosOpen(const char* name, os::HFILE* h, os::USHORT* action, os::ULONG size, os::USHORT attribute,
+                     os::USHORT flags, os::USHORT mode) override {
+    os::USHORT rc = vtest::TestBackend::DosOpen(name, h, action, size, attribute, flags, mode);
+    std::string n = name;
+    if (rc == os::NO_ERROR && n.size() > 2 && n[1] == ':' && size != 0) {
+      std::lock_guard<std::mutex> g(opened_mu);
+      struct stat st {};
+      if (::stat((drive_d + "/" + n.substr(2)).c_str(), &st) == 0) opened_in_d.push_back(n);
+      if (::stat(n.substr(2).c_str(), &st) == 0) opened_here.push_back(n);
+    }
+    return rc;
+  }
   os::USHORT KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) override {
     if (keys.empty()) throw OutOfKeys{};
     key->chChar = static_cast<os::UCHAR>(keys.front() & 0xFF);
@@ -62,6 +80,7 @@ class HeaderForm : public testing::Test {
     ASSERT_EQ(::mkdir(drive_d_.c_str(), 0755), 0);
     ::setenv("VORLA_DRIVE_D", drive_d_.c_str(), 1);
     ::unsetenv("VORLA_DRIVE_Q");
+    keyboard_.drive_d = drive_d_;
   }
   void TearDown() override { ::unsetenv("VORLA_DRIVE_D"); }
 
@@ -211,6 +230,20 @@ TEST_F(HeaderForm, FormMovesAndReport) {
     EXPECT_EQ(Rows4To10(Keys({{kEnter}, c.keys})), Rows(c.fields, 'C')) << c.name;
     ::unlink("VORLA.LOG");
   }
+}
+
+TEST_F(HeaderForm, DriveDTakesTheTestFilesToItsDirectory) {
+  keyboard_.scriptMainClock({1000, 3500});
+  keyboard_.keys = {kBackspace, Ch('d'), kEnter, kEsc};
+  control::VORLA();
+  EXPECT_TRUE(keyboard_.keys.empty());
+  std::sort(keyboard_.opened_in_d.begin(), keyboard_.opened_in_d.end());
+  EXPECT_EQ(keyboard_.opened_in_d,
+            (std::vector<std::string>{"d:VORLA001.TMP", "d:VORLA002.TMP", "d:VORLA003.TMP", "d:VORLA004.TMP",
+                                      "d:VORLA005.TMP"}));
+  EXPECT_TRUE(keyboard_.opened_here.empty());
+  EXPECT_NE(dir_.read("VORLA.LOG").find("   Drive: d\r\n"), std::string::npos) << "the report stays here";
+  EXPECT_FALSE(dir_.exists("drive-d/VORLA001.TMP"));
 }
 
 }  // namespace

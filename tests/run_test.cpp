@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/sequence.h"
+#include "report/report.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -31,16 +32,30 @@ std::string Description() {
          std::string(51, ' ') + "\r\n" + std::string(51, ' ') + "\r\n";
 }
 
-// The report of one run whose processor loop took 2,500 ms.
+// Rows 12 to 15: the two tables, every time 0 (the backend's worker clock
+// stands still).
+std::string Tables() {
+  const std::string rows[] = {"1         3,000    ", "10        2,000    ", "100       1,000    ",
+                              "1,000     300      ", "10,000    100      "};
+  std::string t = "\r\n      Write Test\r\nRec Size  Records  msec\r\n";
+  for (const std::string& r : rows) t += r + "     0\r\n";
+  t += "\r\n       Read Test\r\nRec Size  Records  msec\r\n";
+  for (const std::string& r : rows) t += r + "     0\r\n";
+  return t;
+}
+
+// The report of one run whose processor loop took 2,500 ms and its disk
+// tests 60,000 ms.
 std::string OneReport() {
-  return kBanner + Description() + "CPU Performance (relative to 8 MHz 80286): 4.00\r\n";
+  return kBanner + Description() + "CPU Performance (relative to 8 MHz 80286): 4.00\r\n" + Tables() +
+         "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\n";
 }
 
 constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B;
 
 // Enter accepts drive C, Esc ends the form.
 void Script(vtest::TestBackend& backend) {
-  backend.scriptMainClock({1000, 3500});
+  backend.scriptMainClock({1000, 3500, 10000, 70000});
   backend.scriptKeys({kEnter, kEsc});
 }
 
@@ -102,7 +117,7 @@ class FailingWrite : public vtest::TestBackend {
   int writes = 0;
   int fail_at = 0;
   os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h != os::STDOUT && ++writes == fail_at) {
+    if (h == report::LOGNUM && ++writes == fail_at) {
       *a = 0;
       return os::ERROR_DISK_FULL;
     }

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,6 +75,15 @@ std::vector<std::string> Environment() {
   return env;
 }
 
+// "H:MM:SS" or "HH:MM:SS", then blanks.
+bool IsTime(std::string t) {
+  t = t.substr(0, t.find(' '));
+  if (t.size() == 7) t = "0" + t;
+  auto digit = [&](int i, char top) { return t[i] >= '0' && t[i] <= top; };
+  return t.size() == 8 && digit(0, '2') && digit(1, '9') && t[2] == ':' && digit(3, '5') && digit(4, '9') &&
+         t[5] == ':' && digit(6, '5') && digit(7, '9');
+}
+
 std::vector<std::string> TestFiles(const std::string& dir) {
   std::vector<std::string> found;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -130,8 +138,7 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
   std::string date = screen.text(11, 21, 8);
   date = date.substr(0, date.find(' '));
   EXPECT_TRUE(date == DateText(before) || date == DateText(after)) << date;
-  EXPECT_TRUE(std::regex_match(screen.text(11, 38, 8), std::regex("[ 12]?[0-9]:[0-5][0-9]:[0-5][0-9] *")))
-      << screen.text(11, 38, 8);
+  EXPECT_TRUE(IsTime(screen.text(11, 38, 8))) << screen.text(11, 38, 8);
   EXPECT_EQ(screen.text(12, 33, 9), "OS/2 1.30");
   EXPECT_EQ(screen.text(13, 28, 38), "Sys A" + std::string(33, '_'));
   EXPECT_EQ(screen.text(14, 27, 39), "Drv B" + std::string(34, '_'));

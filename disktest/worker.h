@@ -1,0 +1,13 @@
+// The worker routines, one per test: each writes its file, reads it back,
+// shows both times and clears its completion bit.
+#pragma once
+
+#include "disktest/table.h"
+
+namespace disktest {
+
+// The routine started for test n (0 to 4); takes no argument, as a thread
+// entry point must.
+extern void (*const WORKERS[NTESTS])();
+
+}  // namespace disktest

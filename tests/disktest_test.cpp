@@ -1,0 +1,497 @@
+// The five disk test workers in whole runs: the calls each makes between
+// its stamps, the times shown and reported, the files on the drive, and
+// every way a test can fail.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/data.h"
+#include "control/sequence.h"
+#include "disktest/disktest.h"
+#include "disktest/tdata.h"
+#include "os/posix_backend.h"
+#include "report/report.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using os::HFILE;
+using os::ULONG;
+using os::USHORT;
+
+constexpr USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
+
+struct DiskTest {
+  std::string file;
+  USHORT size, count;
+  ULONG initial;
+  int row;  // screen row of both times
+};
+const DiskTest kTests[] = {
+    {"VORLA001.TMP", 1, 3000, 3000, 14},       {"VORLA002.TMP", 10, 2000, 20000, 15},
+    {"VORLA003.TMP", 100, 1000, 100000, 16},   {"VORLA004.TMP", 1000, 300, 300000, 17},
+    {"VORLA005.TMP", 10000, 100, 1000000, 18},
+};
+const std::string kRows[] = {"1         3,000    ", "10        2,000    ", "100       1,000    ",
+                             "1,000     300      ", "10,000    100      "};
+
+std::string Base(const char* name) {
+  std::string s = name;
+  std::size_t colon = s.find(':');
+  return colon == std::string::npos ? s : s.substr(colon + 1);
+}
+
+enum Kind { kOpen, kWrite, kClose, kRead };
+
+// A fault to inject: the nth call of a kind on a file answers code and does
+// nothing else.
+struct Fault {
+  Kind kind;
+  std::string file;
+  int nth;
+  USHORT code;
+};
+
+// Real files through the test backend, with per worker thread: a clock that
+// steps by one on every other call (so a phase's time is the number of
+// calls in it), a log of the calls with the clock reads among them, and the
+// state of each file right after it was created.
+class Recorder : public vtest::TestBackend {
+ public:
+  struct Created {
+    long long size = -1;
+    USHORT action = 0;
+    bool in_mapped = false;  // found in the mapped directory, if any
+  };
+
+  std::vector<Fault> faults;
+  std::set<int> failed_starts;  // 1-based DosCreateThread calls that fail
+  std::string mapped_dir;       // where a drive letter other than C points
+
+  std::map<std::string, Created> created() {
+    std::lock_guard<std::mutex> g(mu_);
+    return created_;
+  }
+  std::vector<std::vector<std::string>> logs() {
+    std::lock_guard<std::mutex> g(mu_);
+    std::vector<std::vector<std::string>> out;
+    for (auto& l : logs_) out.push_back(*l);
+    return out;
+  }
+
+  USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
+                 USHORT mode) override {
+    char ev[128];
+    std::snprintf(ev, sizeof ev, "open %s %lu 0x%02x 0x%02x", Base(name).c_str(),
+                  static_cast<unsigned long>(size), flags, mode);
+    Step(ev);
+    if (USHORT rc = Inject(kOpen, Base(name))) return rc;
+    USHORT rc = TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
+    std::lock_guard<std::mutex> g(mu_);
+    if (rc == os::NO_ERROR) names_[*h] = Base(name);
+    if (rc == os::NO_ERROR && size != 0) {
+      Created c;
+      struct stat st {};
+      std::string where = name[1] == ':' && name[0] != 'C' ? mapped_dir + "/" + Base(name) : Base(name);
+      if (::stat(where.c_str(), &st) == 0) c.size = st.st_size;
+      c.action = *action;
+      c.in_mapped = !mapped_dir.empty() && ::stat((mapped_dir + "/" + Base(name)).c_str(), &st) == 0;
+      created_[Base(name)] = c;
+    }
+    return rc;
+  }
+  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+    if (h == os::STDOUT) {
+      if (Worker()) Step("screen");
+      return TestBackend::DosWrite(h, b, n, a);
+    }
+    std::string file = Name(h);
+    bool zeros = true;
+    for (USHORT i = 0; i < n; ++i) zeros = zeros && static_cast<const char*>(b)[i] == 0;
+    Step("write " + std::to_string(n) + " " + file + (zeros ? "" : " not zeros"));
+    if (USHORT rc = Inject(kWrite, file)) return rc;
+    return TestBackend::DosWrite(h, b, n, a);
+  }
+  USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) override {
+    std::string file = Name(h);
+    Step("read " + std::to_string(n) + " " + file);
+    if (USHORT rc = Inject(kRead, file)) return rc;
+    return TestBackend::DosRead(h, b, n, a);
+  }
+  USHORT DosClose(HFILE h) override {
+    std::string file = Name(h);
+    if (Worker()) Step("close " + file);
+    if (USHORT rc = Inject(kClose, file)) return rc;
+    return TestBackend::DosClose(h);
+  }
+  USHORT DosDelete(const char* name) override {
+    Step("delete " + Base(name));
+    return TestBackend::DosDelete(name);
+  }
+  USHORT DosCreateThread(void (*e)(), os::TID* t, void* s) override {
+    if (failed_starts.count(++starts_)) return os::ERROR_MAX_THRDS_REACHED;
+    return TestBackend::DosCreateThread(e, t, s);
+  }
+  ULONG msecs() override {
+    if (!Worker()) return TestBackend::msecs();
+    Step("msecs");
+    return clock_;
+  }
+
+ private:
+  // Worker clocks start just before the wrap of 2^32.
+  static constexpr ULONG kClock0 = 0xFFFFF000u;
+  static thread_local ULONG clock_;
+  static thread_local std::vector<std::string>* log_;
+
+  bool Worker() const { return std::this_thread::get_id() != main_; }
+
+  void Step(const std::string& event) {
+    if (!Worker()) return;
+    if (event != "msecs") ++clock_;
+    std::lock_guard<std::mutex> g(mu_);
+    if (!log_) {
+      logs_.push_back(std::make_unique<std::vector<std::string>>());
+      log_ = logs_.back().get();
+    }
+    log_->push_back(event);
+  }
+  USHORT Inject(Kind kind, const std::string& file) {
+    std::lock_guard<std::mutex> g(mu_);
+    int n = ++calls_[{kind, file}];
+    for (const Fault& f : faults)
+      if (f.kind == kind && f.file == file && f.nth == n) return f.code;
+    return os::NO_ERROR;
+  }
+  std::string Name(HFILE h) {
+    std::lock_guard<std::mutex> g(mu_);
+    auto it = names_.find(h);
+    return it == names_.end() ? "?" : it->second;
+  }
+
+  std::thread::id main_ = std::this_thread::get_id();
+  std::mutex mu_;
+  std::vector<std::unique_ptr<std::vector<std::string>>> logs_;
+  std::map<HFILE, std::string> names_;
+  std::map<std::pair<Kind, std::string>, int> calls_;
+  std::map<std::string, Created> created_;
+  int starts_ = 0;
+};
+
+thread_local ULONG Recorder::clock_ = Recorder::kClock0;
+thread_local std::vector<std::string>* Recorder::log_ = nullptr;
+
+// A whole run with drive letter `drive` and the form left at once; the
+// processor loop takes 2,500 ms and the disk tests 60,000.
+int WholeRun(Recorder& r, char drive = 'C') {
+  r.scriptMainClock({1000, 3500, 10000, 70000});
+  if (drive == 'C') r.scriptKeys({kEnter, kEsc});
+  else r.scriptKeys({kBackspace, static_cast<USHORT>(0x2000 | drive), kEnter, kEsc});
+  return control::VORLA();
+}
+
+// A finished phase's time: one clock step per call in it.
+ULONG WriteTime(const DiskTest& t) { return t.count + 2u; }  // open, writes, close
+ULONG ReadTime(const DiskTest& t) { return t.count + 3u; }   // open, reads, close, delete
+
+std::string Six(ULONG v) {
+  std::string s = std::to_string(v);
+  return std::string(6 - s.size(), ' ') + s;
+}
+
+// One worker's update on the screen: red, cursor, six characters.
+std::string Shown(int row, int column, const std::string& six) {
+  char cursor[16];
+  std::snprintf(cursor, sizeof cursor, "\x1b[%02d;%02dH", row, column);
+  return "\x1b[0;31;47m" + std::string(cursor) + six;
+}
+
+bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+std::vector<std::string> TestFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const DiskTest& t : kTests) {
+    struct stat st {};
+    if (::lstat((dir + "/" + t.file).c_str(), &st) == 0) found.push_back(t.file);
+  }
+  return found;
+}
+
+// The report from the write table on: write and read times of the five
+// tests (a failed test's as given), the failure lines, the disk line.
+struct Times {
+  std::string write[5], read[5];
+};
+Times GoodTimes() {
+  Times t;
+  for (int i = 0; i < 5; ++i) {
+    t.write[i] = Six(WriteTime(kTests[i]));
+    t.read[i] = Six(ReadTime(kTests[i]));
+  }
+  return t;
+}
+std::string Tail(const Times& t, const std::string& failures, const std::string& figure) {
+  std::string s = "\r\n      Write Test\r\nRec Size  Records  msec\r\n";
+  for (int i = 0; i < 5; ++i) s += kRows[i] + t.write[i] + "\r\n";
+  s += "\r\n       Read Test\r\nRec Size  Records  msec\r\n";
+  for (int i = 0; i < 5; ++i) s += kRows[i] + t.read[i] + "\r\n";
+  return s + failures + "\r\nDisk Subsystem Performance (relative to type 1): " + figure + "\r\n";
+}
+std::string TailOf(const std::string& log) {
+  std::size_t at = log.find("\r\n      Write Test");
+  return at == std::string::npos ? "(no tables) " + log : log.substr(at);
+}
+
+// Run-length form of a call log, for readable comparisons.
+std::vector<std::string> Squeeze(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < log.size();) {
+    std::size_t j = i;
+    while (j < log.size() && log[j] == log[i]) ++j;
+    out.push_back(j - i == 1 ? log[i] : log[i] + " x" + std::to_string(j - i));
+    i = j;
+  }
+  return out;
+}
+
+TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
+  vtest::TempDir dir;
+  Recorder r;
+  ASSERT_EQ(WholeRun(r), 0);
+  std::map<std::string, std::vector<std::string>> by_file;
+  for (const auto& log : r.logs()) {
+    ASSERT_GE(log.size(), 2u);
+    by_file[log[1].substr(5, 12)] = Squeeze(log);
+  }
+  ASSERT_EQ(by_file.size(), 5u) << "five worker threads";
+  for (const DiskTest& t : kTests) {
+    std::string rec = std::to_string(t.size) + " " + t.file;
+    std::string n = " x" + std::to_string(t.count);
+    std::vector<std::string> expected = {
+        "msecs",                                                   // write start
+        "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x12",
+        "write " + rec + n,
+        "close " + t.file,
+        "msecs",                                                   // write end
+        "screen x3",
+        "msecs",                                                   // read start
+        "open " + t.file + " 0 0x01 0x20",
+        "read " + rec + n,
+        "close " + t.file,
+        "delete " + t.file,
+        "msecs",                                                   // read end
+        "screen x3",
+    };
+    EXPECT_EQ(by_file[t.file], expected) << t.file;
+  }
+}
+
+TEST(DiskTests, ShowsAndReportsEveryTime) {
+  vtest::TempDir dir;
+  Recorder r;
+  ASSERT_EQ(WholeRun(r), 0);
+  std::string screen = r.screen();
+  for (const DiskTest& t : kTests) {
+    EXPECT_TRUE(Has(screen, Shown(t.row, 33, Six(WriteTime(t))))) << t.file;
+    EXPECT_TRUE(Has(screen, Shown(t.row, 60, Six(ReadTime(t))))) << t.file;
+  }
+  EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(GoodTimes(), "", "2.210"));
+}
+
+TEST(DiskTests, FilesAreCreatedAtFullSizeReplacedWhenStaleAndGoneAfterwards) {
+  vtest::TempDir dir;
+  dir.write("VORLA002.TMP", std::string(50000, 'x'));
+  Recorder r;
+  ASSERT_EQ(WholeRun(r), 0);
+  auto created = r.created();
+  for (const DiskTest& t : kTests) {
+    EXPECT_EQ(created[t.file].size, static_cast<long long>(t.initial)) << t.file;
+    EXPECT_EQ(created[t.file].action, t.file == "VORLA002.TMP" ? os::FILE_TRUNCATED : os::FILE_CREATED)
+        << t.file;
+  }
+  EXPECT_TRUE(TestFiles(dir.path()).empty());
+}
+
+TEST(DiskTests, AMappedDriveGetsTheFilesAndTheReportStaysPut) {
+  vtest::TempDir dir;
+  std::string other = dir.path() + "/other";
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  ::setenv("VORLA_DRIVE_D", other.c_str(), 1);
+  Recorder r;
+  r.mapped_dir = other;
+  int code = WholeRun(r, 'd');
+  ::unsetenv("VORLA_DRIVE_D");
+  ASSERT_EQ(code, 0);
+  auto created = r.created();
+  for (const DiskTest& t : kTests) {
+    EXPECT_TRUE(created[t.file].in_mapped) << t.file;
+    EXPECT_EQ(created[t.file].size, static_cast<long long>(t.initial)) << t.file;
+  }
+  EXPECT_TRUE(TestFiles(other).empty());
+  EXPECT_TRUE(TestFiles(dir.path()).empty());
+  EXPECT_TRUE(Has(dir.read("VORLA.LOG"), "   Drive: d\r\n"));
+  EXPECT_FALSE(dir.exists("other/VORLA.LOG"));
+}
+
+TEST(DiskTests, APlantedLinkIsNotFollowedAndItsTestFailsCleanly) {
+  vtest::TempDir dir;
+  dir.write("TARGET", "precious");
+  ASSERT_EQ(::symlink("TARGET", "VORLA003.TMP"), 0);
+  Recorder r;
+  EXPECT_EQ(WholeRun(r), 1);
+  EXPECT_EQ(dir.read("TARGET"), "precious");
+  EXPECT_EQ(TestFiles(dir.path()), std::vector<std::string>{"VORLA003.TMP"}) << "the link is left";
+  Times t = GoodTimes();
+  t.write[2] = "failed";
+  t.read[2] = "      ";
+  EXPECT_EQ(TailOf(dir.read("VORLA.LOG")),
+            Tail(t, "VORLA003.TMP: create failed: Access denied\r\n", "not rated (a disk test failed)"));
+}
+
+// Every tested step of every test, failed in turn.
+TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
+  const struct {
+    Kind kind;
+    int nth;  // 0: the middle record
+    USHORT code;
+    bool read_phase;
+    bool file_left;
+    const char* why;
+  } steps[] = {
+      {kOpen, 1, os::ERROR_ACCESS_DENIED, false, false, "create failed: Access denied"},
+      {kWrite, 0, os::ERROR_DISK_FULL, false, true, "write failed: No space left on device"},
+      {kClose, 1, os::ERROR_WRITE_FAULT, false, true, "close failed: Write fault"},
+      {kOpen, 2, os::ERROR_SHARING_VIOLATION, true, true, "open failed: File in use by another process"},
+      {kRead, 0, os::ERROR_READ_FAULT, true, true, "read failed: Read fault"},
+      {kClose, 2, os::ERROR_GEN_FAILURE, true, true, "close failed: Input/output error"},
+  };
+  for (int n = 0; n < 5; ++n) {
+    const DiskTest& test = kTests[n];
+    for (const auto& s : steps) {
+      vtest::TempDir dir;
+      Recorder r;
+      r.faults = {{s.kind, test.file, s.nth ? s.nth : test.count / 2 + 1, s.code}};
+      std::string what = test.file + ": " + s.why;
+      EXPECT_EQ(WholeRun(r), 1) << what;
+
+      std::string screen = r.screen();
+      for (int i = 0; i < 5; ++i) {
+        const DiskTest& t = kTests[i];
+        if (i != n) {
+          EXPECT_TRUE(Has(screen, Shown(t.row, 33, Six(WriteTime(t))))) << what << "; " << t.file;
+          EXPECT_TRUE(Has(screen, Shown(t.row, 60, Six(ReadTime(t))))) << what << "; " << t.file;
+        } else if (s.read_phase) {
+          EXPECT_TRUE(Has(screen, Shown(t.row, 33, Six(WriteTime(t))))) << what;
+          EXPECT_TRUE(Has(screen, Shown(t.row, 60, "failed"))) << what;
+        } else {
+          EXPECT_TRUE(Has(screen, Shown(t.row, 33, "failed"))) << what;
+          char read_pos[16];
+          std::snprintf(read_pos, sizeof read_pos, "\x1b[%02d;60H", t.row);
+          EXPECT_FALSE(Has(screen, read_pos)) << what << ": the read time is left blank";
+        }
+      }
+      EXPECT_TRUE(Has(screen, "\x1b[0;34;47m\x1b[19;60Hn/a")) << what;
+
+      Times times = GoodTimes();
+      if (s.read_phase) {
+        times.read[n] = "failed";
+      } else {
+        times.write[n] = "failed";
+        times.read[n] = "      ";
+      }
+      EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(times, what + "\r\n", "not rated (a disk test failed)"));
+      std::vector<std::string> left;
+      if (s.file_left) left.push_back(test.file);
+      EXPECT_EQ(TestFiles(dir.path()), left) << what;
+    }
+  }
+}
+
+TEST(DiskTests, AThreadThatCannotStartIsReportedAndTheOthersRun) {
+  const struct {
+    std::set<int> starts;
+    std::string failures;
+  } cases[] = {
+      {{3}, "VORLA003.TMP: start failed: Cannot start another thread\r\n"},
+      {{1, 5},
+       "VORLA001.TMP: start failed: Cannot start another thread\r\n"
+       "VORLA005.TMP: start failed: Cannot start another thread\r\n"},
+      {{1, 2, 3, 4, 5}, ""},
+  };
+  for (const auto& c : cases) {
+    vtest::TempDir dir;
+    Recorder r;
+    r.failed_starts = c.starts;
+    EXPECT_EQ(WholeRun(r), 1);
+    Times times = GoodTimes();
+    std::string failures;
+    std::string screen = r.screen();
+    for (int i = 0; i < 5; ++i) {
+      if (!c.starts.count(i + 1)) continue;
+      times.write[i] = "failed";
+      times.read[i] = "      ";
+      failures += kTests[i].file + ": start failed: Cannot start another thread\r\n";
+      EXPECT_TRUE(Has(screen, Shown(kTests[i].row, 33, "failed"))) << kTests[i].file;
+    }
+    if (!c.failures.empty()) {
+      EXPECT_EQ(failures, c.failures);
+    }
+    EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(times, failures, "not rated (a disk test failed)"));
+    EXPECT_TRUE(TestFiles(dir.path()).empty());
+    EXPECT_EQ(r.logs().size(), 5 - c.starts.size());
+  }
+}
+
+// The real services with the screen thrown away: nothing but the
+// completion word orders a worker's stores before the main thread's reads,
+// which is what ThreadSanitizer checks here.
+class QuietScreen : public os::ForwardingBackend {
+ public:
+  QuietScreen() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
+  ~QuietScreen() override { os::InstallBackend(previous_); }
+  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+    if (h != os::STDOUT) return posix_.DosWrite(h, b, n, a);
+    *a = n;
+    return os::NO_ERROR;
+  }
+
+ private:
+  os::PosixBackend posix_;
+  os::Backend* previous_;
+};
+
+TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
+  vtest::TempDir dir;
+  QuietScreen quiet;
+  control::DATINI();
+  os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
+  control::GINFO = os::MAKEPGINFOSEG(control::GDTSEG);
+  report::LOGINI();
+  disktest::TSTINI();
+  report::LOGOPN();
+  disktest::DSKTST();
+  report::LOGCLS();
+  EXPECT_FALSE(disktest::TSTBAD());
+  EXPECT_LE(control::TIME3 - control::TIME2, 600000u);
+  std::string log = TailOf(dir.read("VORLA.LOG"));
+  for (int i = 0; i < 5; ++i) {
+    const disktest::TDATA& d = disktest::TDATAS[i];
+    for (ULONG time : {d.T1 - d.T0, d.T3 - d.T2}) {
+      EXPECT_LE(time, control::TIME3 - control::TIME2) << kTests[i].file;
+      EXPECT_TRUE(Has(log, kRows[i] + Six(time) + "\r\n")) << kTests[i].file << "\n" << log;
+    }
+  }
+  EXPECT_TRUE(TestFiles(dir.path()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The drive table: which directory a drive letter stands for, how names
+// with a drive resolve, and what DosQFSInfo says about a drive.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "os/drives.h"
+#include "os/posix_backend.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using namespace os;
+
+// A current directory, with D mapped to a directory in it and E to one
+// that does not exist; every other drive variable unset.
+class Drives : public ::testing::Test {
+ protected:
+  vtest::TempDir dir;
+  std::string d_dir = dir.path() + "/d";
+  PosixBackend posix;
+  Backend* previous = InstallBackend(&posix);
+
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(d_dir.c_str(), 0755), 0);
+    for (char c = 'A'; c <= 'Z'; ++c) Unset(c);
+    ::unsetenv("VORLA_DRIVE_d");
+    ::setenv("VORLA_DRIVE_D", d_dir.c_str(), 1);
+    ::setenv("VORLA_DRIVE_E", (dir.path() + "/missing").c_str(), 1);
+  }
+  ~Drives() override {
+    for (char c = 'A'; c <= 'Z'; ++c) Unset(c);
+    ::unsetenv("VORLA_DRIVE_d");
+    InstallBackend(previous);
+  }
+  static void Unset(char c) { ::unsetenv((std::string("VORLA_DRIVE_") + c).c_str()); }
+
+  // The directory of a letter, or "-" for none.
+  static std::string Dir(char letter) {
+    char out[4096];
+    return DriveDirectory(letter, out, sizeof out) ? out : "-";
+  }
+  static std::string Resolved(const char* name) {
+    char out[4096];
+    return ResolveName(name, out, sizeof out) ? out : "-";
+  }
+};
+
+TEST_F(Drives, LettersAndTheirDirectories) {
+  EXPECT_EQ(Dir('C'), ".");
+  EXPECT_EQ(Dir('c'), ".");
+  EXPECT_EQ(Dir('D'), d_dir);
+  EXPECT_EQ(Dir('d'), d_dir) << "the variable is named by the upper-case letter";
+  EXPECT_EQ(Dir('F'), "-");
+  EXPECT_EQ(Dir('1'), "-");
+  EXPECT_EQ(Dir(':'), "-");
+  ::setenv("VORLA_DRIVE_d", "/lower", 1);
+  ::setenv("VORLA_DRIVE_F", "", 1);
+  EXPECT_EQ(Dir('f'), "-") << "an empty variable maps nothing";
+  Unset('D');
+  EXPECT_EQ(Dir('d'), "-") << "a lower-case variable is not consulted";
+  ::setenv("VORLA_DRIVE_C", d_dir.c_str(), 1);
+  EXPECT_EQ(Dir('c'), d_dir) << "drive C can be mapped too";
+}
+
+TEST_F(Drives, NamesWithADriveResolveInItsDirectory) {
+  EXPECT_EQ(Resolved("d:VORLA003.TMP"), d_dir + "/VORLA003.TMP");
+  EXPECT_EQ(Resolved("D:VORLA003.TMP"), d_dir + "/VORLA003.TMP");
+  EXPECT_EQ(Resolved("C:VORLA001.TMP"), "./VORLA001.TMP");
+  EXPECT_EQ(Resolved("VORLA.LOG"), "VORLA.LOG") << "no drive: the current directory";
+  EXPECT_EQ(Resolved("q:VORLA001.TMP"), "-");
+  char tiny[8];
+  EXPECT_FALSE(ResolveName("d:VORLA003.TMP", tiny, sizeof tiny)) << "a path that does not fit";
+
+  // A file made through drive D lands in D's directory and goes from there.
+  HFILE h = 0;
+  USHORT action = 0;
+  ASSERT_EQ(DosOpen("d:VORLA003.TMP", &h, &action, 100, 0, 0x12, 0x12, 0), NO_ERROR);
+  DosClose(h);
+  EXPECT_TRUE(dir.exists("d/VORLA003.TMP"));
+  EXPECT_FALSE(dir.exists("VORLA003.TMP"));
+  EXPECT_EQ(DosDelete("d:VORLA003.TMP", 0), NO_ERROR);
+  EXPECT_FALSE(dir.exists("d/VORLA003.TMP"));
+}
+
+TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
+  const struct {
+    USHORT drive;
+    USHORT level, size;
+    USHORT rc;
+  } cases[] = {
+      {3, 1, 18, NO_ERROR},               // C: the current directory
+      {0, 1, 18, NO_ERROR},               // the default drive is C
+      {4, 1, 18, NO_ERROR},               // D: mapped
+      {5, 1, 18, ERROR_INVALID_DRIVE},    // E: mapped to nothing there
+      {6, 1, 18, ERROR_INVALID_DRIVE},    // F: not mapped
+      {27, 1, 18, ERROR_INVALID_DRIVE},   // no such letter
+      {3, 2, 18, 124},                    // only level 1
+      {3, 1, 17, 111},                    // the buffer must hold 18 bytes
+  };
+  for (const auto& c : cases) {
+    unsigned char buf[18];
+    EXPECT_EQ(DosQFSInfo(c.drive, c.level, buf, c.size), c.rc) << "drive " << c.drive;
+  }
+}
+
+TEST_F(Drives, LevelOneComesFromTheFileSystem) {
+  unsigned char buf[20];
+  std::memset(buf, 0xAA, sizeof buf);
+  ASSERT_EQ(DosQFSInfo(4, 1, buf, 18), NO_ERROR);
+  struct statvfs fs {};
+  ASSERT_EQ(::statvfs(d_dir.c_str(), &fs), 0);
+  ULONG id, units, total, avail;
+  USHORT sector;
+  std::memcpy(&id, buf, 4);
+  std::memcpy(&units, buf + 4, 4);
+  std::memcpy(&total, buf + 8, 4);
+  std::memcpy(&avail, buf + 12, 4);
+  std::memcpy(&sector, buf + 16, 2);
+  ULONG block = static_cast<ULONG>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+  EXPECT_EQ(id, static_cast<ULONG>(fs.f_fsid));
+  EXPECT_EQ(static_cast<unsigned long long>(units) * sector, block) << "a unit is one block";
+  EXPECT_EQ(total, static_cast<ULONG>(fs.f_blocks));
+  EXPECT_LE(avail, total);
+  EXPECT_EQ(buf[18], 0xAA) << "nothing past the 18 bytes";
+}
+
+}  // namespace
