@@ -20,6 +20,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // put back. Lock-free atomics, so that a signal handler on any thread may
 // take the restore.
 termios saved;
+termios rawmode;
 std::atomic<bool> have_saved{false};
 std::atomic<bool> raw{false};
 
@@ -48,6 +49,45 @@ void OnSignal(int signal) {
   errno = saved_errno;
 }
 
+// Ctrl+Z: the terminal goes back to the shell while the run is stopped, and
+// returns to raw input when it continues.
+void OnStop(int) {
+  int saved_errno = errno;
+  bool was_raw = raw.load();
+  TerminalRestore();
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  ::raise(SIGTSTP);
+  // Continued.
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  if (was_raw) {
+    raw.store(true);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
+  }
+  errno = saved_errno;
+}
+
+void Install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  // No SA_RESTART: a blocked read must come back so that a handler run late
+  // (as under ThreadSanitizer) runs; the key reader retries after EINTR.
+  action.sa_flags = 0;
+  struct sigaction before {};
+  // A signal ignored by whoever started us (nohup) stays ignored.
+  if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void TerminalInstall() {
@@ -55,19 +95,8 @@ void TerminalInstall() {
   if (installed) return;
   installed = true;
   std::atexit(TerminalRestore);
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  // No SA_RESTART: the handler ends the process, and a blocked read must
-  // come back so that a handler run late (as under ThreadSanitizer) runs.
-  action.sa_flags = 0;
-  for (int s : kSignals) {
-    struct sigaction before {};
-    // A signal ignored by whoever started us (nohup) stays ignored.
-    if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &action, nullptr);
-  }
+  for (int s : kSignals) Install(s, OnSignal);
+  Install(SIGTSTP, OnStop);
 }
 
 void TerminalRaw() {
@@ -84,6 +113,7 @@ void TerminalRaw() {
   t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  rawmode = t;
   // Mark raw first: a signal arriving meanwhile then restores rather than
   // leaving the new settings behind.
   raw.store(true);

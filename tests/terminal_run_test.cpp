@@ -227,6 +227,38 @@ TEST_F(TerminalRun, EndedBySignalAtTheForm) {
   }
 }
 
+// Ctrl+Z at the form gives the shell its terminal back; when the run is
+// continued it reads keys again and completes. A job-control shell runs it,
+// as a user's would: a stop only takes effect in such a process group.
+TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
+  vtest::PtyOptions o = Options();
+  o.program = "/bin/bash";
+  o.args = {"-c", std::string("set -m; '") + kProgram + "'; read -r line; fg"};
+  vtest::PtySession s(o);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  s.send("\x1a");  // Ctrl+Z
+  bool given_back = s.waitFor(
+      [&](const std::string&) {
+        std::optional<termios> now = s.settings();
+        return now && SameSettings(*now, fresh_);
+      },
+      kWaitMs);
+  EXPECT_TRUE(given_back) << "the terminal is the shell's while the run is stopped";
+  s.send("\n");  // the shell's read, then fg
+  ASSERT_TRUE(s.waitForRawInput(kWaitMs));
+  s.send("Box");
+  s.send(kEsc);
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
+  EXPECT_NE(dir_.read("VORLA.LOG").find("Test System: Box "), std::string::npos);
+  std::optional<termios> end_settings = s.settings();
+  ASSERT_TRUE(end_settings);
+  EXPECT_TRUE(SameSettings(*end_settings, fresh_));
+}
+
 // `printf ... | vorla`: a pipe scripts the keys.
 TEST(PipedRun, ScriptedKeys) {
   struct Case {
