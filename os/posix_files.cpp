@@ -51,7 +51,10 @@ int LockFor(USHORT mode) {
 // otherwise by extending it.
 int Reserve(int fd, ULONG size) {
   if (size == 0) return 0;
-  if (::fallocate(fd, 0, 0, size) == 0) return 0;
+  int rc;
+  do rc = ::fallocate(fd, 0, 0, size);
+  while (rc != 0 && errno == EINTR);  // Ctrl+Z and continue land here on some file systems
+  if (rc == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return -1;
   return ::ftruncate(fd, size);
 }

@@ -79,6 +79,7 @@ USHORT PosixBackend::KbdCharIn(KBDKEYINFO* key, USHORT, USHORT) {
     if (d == Decoded::kNothing && ended) break;
     ReadSome();
   }
+  TerminalScreenEnd();
   TerminalRestore();
   std::fputs("vorla: the keyboard input ended before the run was complete\n", stderr);
   os::DosExit(EXIT_PROCESS, 2);

@@ -1,10 +1,13 @@
 // Clock, version, threads and the end of the process.
+#include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +78,15 @@ void PosixBackend::DosExit(USHORT action, USHORT code) {
 bool ConsoleFits(int columns, int rows) { return columns >= 80 && rows >= 25; }
 
 bool PosixStart() {
+  // A standard handle that whoever started us closed would be the first
+  // handle the report or a test file gets, and the screen or the keys would
+  // go to that file. The closed ones lead nowhere instead.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
+  // A screen nobody reads any more makes its writes fail, which the run
+  // ignores; it must not end the run.
+  ::signal(SIGPIPE, SIG_IGN);
   winsize ws{};
   if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 &&
       !ConsoleFits(ws.ws_col, ws.ws_row)) {

@@ -33,8 +33,7 @@ constexpr char kScreenEnd[] = "\x1b[24;01H\x1b[0m";
 // sees the signal (128 + its number).
 void OnSignal(int signal) {
   int saved_errno = errno;
-  ssize_t ignored = ::write(STDOUT_FILENO, kScreenEnd, sizeof kScreenEnd - 1);
-  (void)ignored;
+  TerminalScreenEnd();
   TerminalRestore();
   ScratchDeleteAll();
   struct sigaction dfl {};
@@ -118,6 +117,11 @@ void TerminalRaw() {
   // leaving the new settings behind.
   raw.store(true);
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) raw.store(false);
+}
+
+void TerminalScreenEnd() {
+  ssize_t ignored = ::write(STDOUT_FILENO, kScreenEnd, sizeof kScreenEnd - 1);
+  (void)ignored;
 }
 
 void TerminalRestore() {

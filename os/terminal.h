@@ -16,4 +16,9 @@ void TerminalRaw();
 // call more than once and from a signal handler.
 void TerminalRestore();
 
+// Leaves the screen as the run's own end does: cursor on row 24, column 1,
+// colours reset. For the ways out that skip that end; safe in a signal
+// handler.
+void TerminalScreenEnd();
+
 }  // namespace os

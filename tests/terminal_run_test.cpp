@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -191,9 +192,9 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   ASSERT_TRUE(s.waitFor([&](const std::string&) { return TestFiles(held).size() == 5; }, kWaitMs))
       << "the five tests hold their first write; output: " << s.output();
   EXPECT_EQ(TestFiles(dir_.path()).size(), 5u) << "the test files exist while the tests run";
-  s.send("typed meanwhile\r");
-
-  s.signal(SIGINT);
+  // Keys typed meanwhile, then Ctrl+C: the terminal takes them in order, so
+  // the keys have arrived (and would have been echoed) before the interrupt.
+  s.send("typed meanwhile\r\x03");
   vtest::PtyExit exit = s.finish();
   EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
   EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
@@ -261,27 +262,42 @@ TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
 
 // `printf ... | vorla`: a pipe scripts the keys.
 TEST(PipedRun, ScriptedKeys) {
+  // Where standard output goes: a file; nowhere, closed by the caller; a
+  // pipe whose reader has gone, so that every screen write fails.
+  enum Screen { kFile, kClosed, kUnread };
   struct Case {
     const char* printf_format;
     int code;
     const char* drive_row;  // start of report row 4, "" when no report rows
     const char* message;
+    Screen screen = kFile;
   };
   const Case cases[] = {
       {"\\r\\033", 0, "Test System: ", ""},
       {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ", ""},
       {"", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
       {"\\r", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
+      {"\\r\\033", 0, "Test System: ", "", kClosed},
+      {"\\r\\033", 0, "Test System: ", "", kUnread},
   };
+  const char* const setups[] = {"", "", "mkfifo unread && exec 3<>unread 4>unread 3<&- && "};
+  const char* const redirections[] = {" >screen.out", " >&-", " >&4 4>&-"};
   for (const Case& c : cases) {
     vtest::TempDir dir;
-    std::string command = std::string("printf '") + c.printf_format + "' | timeout -s KILL 120 " + kProgram +
-                          " >screen.out 2>errors.out";
+    std::string command = std::string(setups[c.screen]) + "printf '" + c.printf_format +
+                          "' | timeout -s KILL 120 " + kProgram + redirections[c.screen] + " 2>errors.out";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << command;
     EXPECT_EQ(dir.read("errors.out"), c.message) << command;
+    if (c.screen == kFile) {
+      const std::string end = "\x1b[24;01H\x1b[0m";
+      std::string screen = dir.read("screen.out");
+      EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), end.size())), end)
+          << command << ": however the run ends, the cursor is on row 24 with colours reset";
+    }
     std::string report = dir.read("VORLA.LOG");
+    EXPECT_EQ(report.find('\x1b'), std::string::npos) << command << ": screen bytes in the report";
     if (*c.drive_row) {
       EXPECT_NE(report.find(c.drive_row), std::string::npos) << report;
     } else {
