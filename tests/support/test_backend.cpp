@@ -32,11 +32,6 @@ void TestBackend::scriptMainClock(std::vector<os::ULONG> values) {
   clock_.assign(values.begin(), values.end());
 }
 
-int TestBackend::mainClockReads() const {
-  std::lock_guard<std::mutex> g(mu_);
-  return clock_reads_;
-}
-
 void TestBackend::scriptKeys(std::vector<os::USHORT> keys) {
   std::lock_guard<std::mutex> g(mu_);
   keys_.assign(keys.begin(), keys.end());
@@ -73,7 +68,6 @@ void TestBackend::DosExit(os::USHORT action, os::USHORT code) {
 os::ULONG TestBackend::msecs() {
   if (std::this_thread::get_id() != main_) return worker_msecs.load();
   std::lock_guard<std::mutex> g(mu_);
-  ++clock_reads_;
   if (!clock_.empty()) {
     last_ = clock_.front();
     clock_.pop_front();

@@ -29,7 +29,6 @@ class TestBackend : public os::ForwardingBackend {
   // threads read `worker_msecs`.
   void scriptMainClock(std::vector<os::ULONG> values);
   std::atomic<os::ULONG> worker_msecs{0};
-  int mainClockReads() const;
 
   // Keys as key words (scan code high, character low). When the script is
   // used up, KbdCharIn records a failure and answers Esc.
@@ -58,7 +57,6 @@ class TestBackend : public os::ForwardingBackend {
   std::string screen_;
   std::deque<os::ULONG> clock_;
   os::ULONG last_ = 0;
-  int clock_reads_ = 0;
   std::deque<os::USHORT> keys_;
 };
 
