@@ -65,7 +65,9 @@ void READTX(char* field, USHORT width, USHORT position) {
   for (;;) {
     CHAR = READIT();
     auto c = static_cast<UCHAR>(CHAR);
-    if (c >= 0x20 && c <= 0x7E) {
+    // A character beyond ASCII (é, £, a box glyph) comes without a scan
+    // code; an extended key that shares its byte (0xE0) has one.
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0x80 && (CHAR >> 8) == 0)) {
       if (HTOTAL < FWIDTH) {
         LTOTAL[HTOTAL++] = static_cast<char>(c);
         REDRAW();

@@ -1,6 +1,7 @@
 #include "os/errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace os {
 
@@ -58,13 +59,46 @@ constexpr CodeText kCodeTexts[] = {
     {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
 };
 
+// The last failure of this thread: its code and the system's reason.
+thread_local USHORT last_code = NO_ERROR;
+thread_local int last_errno = 0;
+
+// Two reasons that say more than the system's own words for them.
+struct Phrase {
+  int error;
+  const char* text;
+};
+constexpr Phrase kPhrases[] = {
+    {EWOULDBLOCK, "in use by another process"},
+    {ELOOP, "is a symbolic link, not followed"},
+};
+
 }  // namespace
 
 USHORT ErrorFromErrno(int error) {
+  USHORT code = ERROR_GEN_FAILURE;
   for (const ErrnoCode& e : kErrnoCodes) {
-    if (e.error == error && error != 0) return e.code;
+    if (e.error == error && error != 0) {
+      code = e.code;
+      break;
+    }
   }
-  return ERROR_GEN_FAILURE;
+  last_code = code;
+  last_errno = error;
+  return code;
+}
+
+const char* DosErrorReason(USHORT code) {
+  if (code == NO_ERROR || code != last_code || last_errno == 0) return DosErrorText(code);
+  for (const Phrase& p : kPhrases)
+    if (p.error == last_errno) return p.text;
+  const char* text = ::strerrordesc_np(last_errno);
+  return text ? text : DosErrorText(code);
+}
+
+const char* DosErrorName(USHORT code) {
+  if (code == NO_ERROR || code != last_code || last_errno == 0) return nullptr;
+  return ::strerrorname_np(last_errno);
 }
 
 const char* DosErrorText(USHORT code) {

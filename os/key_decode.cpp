@@ -9,7 +9,7 @@ constexpr USHORT kEsc = 0x011B;
 constexpr USHORT kEnter = 0x1C0D;
 constexpr USHORT kBackspace = 0x0E08;
 constexpr USHORT kTab = 0x0F09;
-constexpr USHORT kOtherSequence = 0x00E0;  // a key the program has no use for
+constexpr USHORT kOtherSequence = 0xFF00;  // a key the program has no use for
 constexpr USHORT kOtherCharacter = 0x0000;  // a character beyond ASCII
 
 // The US layout: each row of keys from its first scan code, unshifted and

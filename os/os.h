@@ -110,7 +110,13 @@ USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop);
 void DosExit(USHORT action, USHORT code);
 USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard);
 
-// A short text for an error code, for messages that say why.
+// A short text for an error code.
 const char* DosErrorText(USHORT code);
+// Why the last call of this thread that failed with code failed, in the
+// system's own words ("Is a directory", "No space left on device"); the
+// code's text when that call's cause is not known.
+const char* DosErrorReason(USHORT code);
+// The name of that cause ("EIO", "ENOSPC"), or null when not known.
+const char* DosErrorName(USHORT code);
 
 }  // namespace os

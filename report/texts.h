@@ -35,4 +35,10 @@ inline constexpr TEXT MSG38A = MakeText("10,000    100      ");
 inline constexpr TEXT MSG39A = MakeText("\r\n       Read Test\r\nRec Size  Records  msec\r\n");
 inline constexpr TEXT MSG40A = MakeText("\r\nDisk Subsystem Performance (relative to type 1): ");
 
+// Lines beyond the layout. A run cut short ends its report with MSGCUT and
+// the reason ("interrupted (SIGINT)", "keyboard input ended"); a run that
+// measured the device rather than the cache says so after the last row.
+inline constexpr TEXT MSGCUT = MakeText("Run cut short: ");
+inline constexpr TEXT MSGMOD = MakeText("Mode: synchronous writes, cold reads\r\n");
+
 }  // namespace report

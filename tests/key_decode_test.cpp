@@ -13,7 +13,7 @@ using os::Decoded;
 using os::USHORT;
 
 constexpr USHORT kEsc = 0x011B, kEnter = 0x1C0D, kBackspace = 0x0E08, kUp = 0x48E0, kDown = 0x50E0;
-constexpr USHORT kOther = 0x00E0;  // a sequence with no use here
+constexpr USHORT kOther = 0xFF00;  // a sequence with no use here
 constexpr USHORT kWide = 0x0000;   // a character beyond ASCII
 
 struct One {
