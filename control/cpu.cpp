@@ -117,9 +117,9 @@ void CPULOOP() {
 #endif
 
 void CPUTIM() {
-  TIME0 = GINFO->msecs();
+  TIME0 = GINFO->msecs(&NTIME0);
   CPULOOP();
-  TIME1 = GINFO->msecs();
+  TIME1 = GINFO->msecs(&NTIME1);
 }
 
 void CPUFIG() {

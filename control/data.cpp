@@ -3,6 +3,7 @@
 namespace control {
 
 ULONG TIME0, TIME1, TIME2, TIME3;
+os::ULLONG NTIME0, NTIME1, NTIME2, NTIME3;
 volatile USHORT CTR1;
 volatile USHORT TEMP1;
 USHORT TEMP2, TEMP3;
@@ -11,6 +12,7 @@ const os::GINFOSEG* GINFO;
 
 void DATINI() {
   TIME0 = TIME1 = TIME2 = TIME3 = 0;
+  NTIME0 = NTIME1 = NTIME2 = NTIME3 = 0;
   CTR1 = 0;
   TEMP1 = 0;
   TEMP2 = TEMP3 = 0;

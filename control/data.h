@@ -11,6 +11,7 @@ using os::USHORT;
 
 extern ULONG TIME0, TIME1;  // around the processor loop
 extern ULONG TIME2, TIME3;  // around the disk tests
+extern os::ULLONG NTIME0, NTIME1, NTIME2, NTIME3;  // the same readings in ns
 extern volatile USHORT CTR1;
 extern volatile USHORT TEMP1;
 extern USHORT TEMP2, TEMP3;

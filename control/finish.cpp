@@ -1,29 +1,24 @@
 #include "console/output.h"
 #include "control/phases.h"
+#include "disktest/table.h"
 #include "report/report.h"
+#include "report/texts.h"
 
 namespace control {
 
 namespace {
 
-constexpr os::USHORT kHome = 0x1700;     // row 24, column 1
-constexpr os::USHORT kMessage = 0x1800;  // row 25, which the screens leave blank
+constexpr os::USHORT kHome = 0x1700;   // row 24, column 1
+constexpr os::USHORT kBelow = 0x1800;  // row 25: the shell's prompt comes under the box
 
 }  // namespace
 
 void FINISH() {
+  if (disktest::SYNC) report::LOGIT(report::MSGMOD);
   report::LOGCLS();
-  if (report::LOGBAD()) {
-    char message[160];
-    report::LOGWHY(message, sizeof message);
-    console::SENDIT(console::MSG04A);
-    console::SETCRS(kMessage);
-    unsigned short n = 0;
-    while (message[n] && n < 79) ++n;
-    console::SENDIT(message, n);
-  }
   console::SETCRS(kHome);
   console::SENDIT(console::MSG04A);
+  console::SETCRS(kBelow);
 }
 
 }  // namespace control

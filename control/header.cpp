@@ -1,4 +1,7 @@
+#include <cstdio>
+
 #include "console/editor.h"
+#include "console/notice.h"
 #include "console/output.h"
 #include "control/data.h"
 #include "control/fields.h"
@@ -36,16 +39,31 @@ USHORT DRVNUM(char letter) {
   return 0;
 }
 
+// Why a drive letter is refused, for row 25.
+void DRVWHY(USHORT drive, USHORT rc) {
+  char message[320];
+  auto letter = static_cast<unsigned char>(DRIVE);
+  if (drive != 0) std::snprintf(message, sizeof message, "drive %c: %s", DRIVE, os::DosErrorReason(rc));
+  else if (letter > 0x20 && letter < 0x7F) std::snprintf(message, sizeof message, "\"%c\" is not a drive letter", DRIVE);
+  else std::snprintf(message, sizeof message, "type the letter of the drive to test");
+  console::NOTICE(message);
+}
+
 // Edits the drive letter until Enter accepts a ready drive; a refusal
-// rings the bell.
+// rings the bell and says why on row 25 until a drive is accepted.
 void GETDRV() {
+  bool said = false;
   for (;;) {
     do console::READTX(&DRIVE, 1, kDrivePos);
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
     USHORT drive = DRVNUM(DRIVE);
-    if (drive != 0 && os::DosQFSInfo(drive, kLevel1, &FSI, FSISIZ) == os::NO_ERROR) break;
+    USHORT rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &FSI, FSISIZ) : os::ERROR_INVALID_DRIVE;
+    if (rc == os::NO_ERROR) break;
     console::SENDIT(console::MSG19A);
+    DRVWHY(drive, rc);
+    said = true;
   }
+  if (said) console::NOTCLR();
   for (disktest::TDATA& t : disktest::TDATAS) t.FNM[0] = DRIVE;
 }
 
@@ -53,20 +71,24 @@ void GETDRV() {
 
 void HEADER() {
   console::SENDIT(console::MSG03A);
+  // Date and time from one reading, so that a second boundary between two
+  // fields cannot tear them (9:04:59 shown for 9:05:00).
+  os::DATETIME now{};
+  os::DosGetDateTime(&now);
 
   report::LOGIT(report::MSG22A);
-  SHOWLOG(GINFO->month(), 2, kDatePos);
+  SHOWLOG(now.month, 2, kDatePos);
   SENDLOG(console::MSG12A);
-  SHOWLOG(GINFO->day(), 2, HERE);
+  SHOWLOG(now.day, 2, HERE);
   SENDLOG(console::MSG12A);
-  SHOWLOG(static_cast<ULONG>(GINFO->year() - kCentury), 2, HERE);
+  SHOWLOG(static_cast<ULONG>(now.year - kCentury), 2, HERE);
 
   report::LOGIT(report::MSG23A);
-  SHOWLOG(GINFO->hour(), 2, kTimePos);
+  SHOWLOG(now.hours, 2, kTimePos);
   SENDLOG(console::MSG13A);
-  SHOW2(GINFO->minutes());
+  SHOW2(now.minutes);
   SENDLOG(console::MSG13A);
-  SHOW2(GINFO->seconds());
+  SHOW2(now.seconds);
 
   GETDRV();
 

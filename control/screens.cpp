@@ -1,3 +1,4 @@
+#include "console/notice.h"
 #include "console/output.h"
 #include "console/templates.h"
 #include "control/data.h"
@@ -10,6 +11,7 @@ void SCREEN1() {
   os::DosGetInfoSeg(&GDTSEG, &LDTSEG);
   GINFO = os::MAKEPGINFOSEG(GDTSEG);
   console::SENDIT(console::MSG10A());
+  console::NOTRDY();
 }
 
 void SCREEN2() {

@@ -1,6 +1,8 @@
 #include "control/sequence.h"
 
+#include "console/notice.h"
 #include "console/output.h"
+#include "control/cutrun.h"
 #include "control/cpu.h"
 #include "control/data.h"
 #include "control/fields.h"
@@ -27,13 +29,26 @@ constexpr void (*PHASES[])() = {
 
 }  // namespace
 
+std::atomic<int> PHASE{0};
+
 int VORLA() {
   DATINI();
   FLDINI();
+  console::NOTINI();
   report::LOGINI();
   disktest::TSTINI();
-  for (auto phase : PHASES) phase();
-  return report::LOGBAD() || disktest::TSTBAD() ? 1 : 0;
+  PHASE.store(0);
+  os::DosSetCutHandler(CUTRUN);
+  for (auto phase : PHASES) {
+    phase();
+    PHASE.fetch_add(1);
+    // Two runs at once would distort each other's times.
+    if (report::LOGBSY()) {
+      console::NOTICE("another vorla run is using VORLA.LOG here");
+      return 1;
+    }
+  }
+  return report::LOGBAD() || disktest::TSTERR() ? 1 : 0;
 }
 
 }  // namespace control

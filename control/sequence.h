@@ -3,8 +3,13 @@
 // 1 when something in it failed (a disk test, the report).
 #pragma once
 
+#include <atomic>
+
 namespace control {
 
 int VORLA();
+
+// The phases done so far (0 to 10), for the end of a run cut short.
+extern std::atomic<int> PHASE;
 
 }  // namespace control

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/notice.h"
 #include "control/data.h"
 #include "disktest/status.h"
 #include "disktest/tables.h"
@@ -18,11 +19,9 @@ void TSTINI() {
     TDATAS[i].EPT = WORKERS[i];
     std::memcpy(TDATAS[i].FNM, "C:VORLA001.TMP", 15);
     TDATAS[i].FNM[9] = static_cast<char>('1' + i);
-    FAILS[i] = TFAIL{};
   }
+  STSINI();
   RECINI();
-  FLAGA.store(0, std::memory_order_relaxed);
-  FLAGB.store(0, std::memory_order_relaxed);
 }
 
 namespace {
@@ -38,20 +37,30 @@ USHORT PENDNG() {
 }  // namespace
 
 void DSKTST() {
-  control::TIME2 = control::GINFO->msecs();
+  if (SYNC) console::NOTROW("synchronous writes, cold reads");
+  control::TIME2 = control::GINFO->msecs(&control::NTIME2);
   FLAGA.store(ALLBIT, std::memory_order_relaxed);  // published by the thread starts
   for (int i = 0; i < NTESTS; ++i) {
     TDATA& t = TDATAS[i];
     USHORT rc = os::DosCreateThread(t.EPT, &t.TID, t.STK + sizeof t.STK);
     if (rc != os::NO_ERROR) TSTFLD(i, START, rc);
   }
-  // A continuous poll: the figures include what it costs the workers.
-  while (PENDNG() != 0) {
+  // Asleep until a worker ends, so that the wait takes no processor from
+  // the workers. A worker that ends after the look at the words has moved
+  // FLAGW on, and the wait returns at once.
+  for (;;) {
+    unsigned woken = FLAGW.load(std::memory_order_acquire);
+    if (PENDNG() == 0) break;
+    FLAGW.wait(woken, std::memory_order_acquire);
   }
-  control::TIME3 = control::GINFO->msecs();
+  control::TIME3 = control::GINFO->msecs(&control::NTIME3);
   LOGTBL();
 }
 
 bool TSTBAD() { return FLAGB.load(std::memory_order_relaxed) != 0; }
+
+bool TSTERR() {
+  return (FLAGB.load(std::memory_order_relaxed) | FLAGD.load(std::memory_order_relaxed)) != 0;
+}
 
 }  // namespace disktest

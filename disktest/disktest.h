@@ -7,7 +7,10 @@ namespace disktest {
 void TSTINI();
 // Phase 8: launch, wait and tabulation.
 void DSKTST();
-// Whether any test failed or could not start.
+// Whether any test failed or could not start: the disk is not rated.
 bool TSTBAD();
+// Whether anything in the tests failed, a file that could not be deleted
+// included.
+bool TSTERR();
 
 }  // namespace disktest

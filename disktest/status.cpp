@@ -1,37 +1,98 @@
 #include "disktest/status.h"
 
+#include <cstdio>
 #include <mutex>
 
+#include "console/notice.h"
 #include "console/output.h"
 #include "disktest/table.h"
+#include "disktest/tdata.h"
 
 namespace disktest {
 
 alignas(64) std::atomic<USHORT> FLAGA{0};
 alignas(64) std::atomic<USHORT> FLAGB{0};
+alignas(64) std::atomic<USHORT> FLAGD{0};
+alignas(64) std::atomic<unsigned> FLAGW{0};
 
 TFAIL FAILS[NTESTS];
 
 const STEPTX STEPS[] = {
-    {console::MakeText("start failed"), false},
-    {console::MakeText("create failed"), false},
-    {console::MakeText("write failed"), false},
-    {console::MakeText("close failed"), false},
-    {console::MakeText("open failed"), true},
-    {console::MakeText("read failed"), true},
-    {console::MakeText("close failed"), true},
+    {"start", false}, {"create", false}, {"write", false}, {"close", false}, {"flush", true},
+    {"open", true},   {"read", true},    {"close", true},  {"delete", true},
 };
 
-void TSTFLD(int n, STEP step, USHORT code) {
+namespace {
+
+// The failures said so far: row 25 shows the first, and how many more.
+std::mutex SAYLCK;
+int SAYCNT = 0;
+char FIRST[sizeof FAILS[0].WHY];
+
+void WHYSET(int n, STEP step, USHORT code, const char* why) {
+  TFAIL& f = FAILS[n];
+  f.STP = step;
+  f.CODE = code;
+  f.ERRN = why ? nullptr : os::DosErrorName(code);
+  std::snprintf(f.WHY, sizeof f.WHY, "%s: %s failed: %s", TDATAS[n].FNM + 2, STEPS[step].NAME,
+                why ? why : os::DosErrorReason(code));
+}
+
+void SAYIT(const char* why) {
+  console::NOTKEP(why);
+  char row[sizeof FIRST + 40];
+  {
+    std::lock_guard<std::mutex> hold(SAYLCK);
+    if (SAYCNT++ == 0) std::snprintf(FIRST, sizeof FIRST, "%s", why);
+    if (SAYCNT == 1) std::snprintf(row, sizeof row, "%s", FIRST);
+    else std::snprintf(row, sizeof row, "%s (and %d more, see VORLA.LOG)", FIRST, SAYCNT - 1);
+  }
+  console::NOTROW(row);
+}
+
+}  // namespace
+
+void TSTWHY(int n, STEP step, USHORT code, const char* why) {
   const TEST& t = TESTS[n];
-  FAILS[n] = TFAIL{step, code};
+  WHYSET(n, step, code, why);
   {
     std::lock_guard<std::mutex> hold(console::SCRLCK);
     console::SENDIT(console::MSG07A);
     console::SETCRS(STEPS[step].READ ? t.RPOS : t.WPOS);
     console::SENDIT(MSGFLD);
   }
-  FLAGB.fetch_or(t.BIT, std::memory_order_release);
+  SAYIT(FAILS[n].WHY);
+}
+
+void TSTPUB(int n) {
+  FLAGB.fetch_or(TESTS[n].BIT, std::memory_order_release);
+  TSTEND();
+}
+
+void TSTFLD(int n, STEP step, USHORT code, const char* why) {
+  TSTWHY(n, step, code, why);
+  TSTPUB(n);
+}
+
+void TSTDEL(int n, USHORT code) {
+  WHYSET(n, DELETE, code, nullptr);
+  SAYIT(FAILS[n].WHY);
+  FLAGD.fetch_or(TESTS[n].BIT, std::memory_order_release);
+}
+
+void TSTEND() {
+  FLAGW.fetch_add(1, std::memory_order_release);
+  FLAGW.notify_one();
+}
+
+void STSINI() {
+  for (TFAIL& f : FAILS) f = TFAIL{};
+  FLAGA.store(0, std::memory_order_relaxed);
+  FLAGB.store(0, std::memory_order_relaxed);
+  FLAGD.store(0, std::memory_order_relaxed);
+  FLAGW.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> hold(SAYLCK);
+  SAYCNT = 0;
 }
 
 }  // namespace disktest

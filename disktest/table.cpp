@@ -18,6 +18,8 @@ alignas(64) unsigned char REC5[10000];
 
 }  // namespace
 
+bool SYNC = false;
+
 const TEST TESTS[NTESTS] = {
     {REC1, 1, 3000, 3000, 0x0D20, 0x0D3B, 0x02, report::MSG34A},
     {REC2, 10, 2000, 20000, 0x0E20, 0x0E3B, 0x04, report::MSG35A},

@@ -24,6 +24,11 @@ struct TEST {
 inline constexpr int NTESTS = 5;
 extern const TEST TESTS[NTESTS];
 
+// The tests measure the device rather than the cache: every write reaches
+// it before it returns, and each read phase starts with the file's cached
+// pages dropped. Set before the run; off by default.
+extern bool SYNC;
+
 // Zero-fills the record buffers.
 void RECINI();
 

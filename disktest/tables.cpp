@@ -15,7 +15,6 @@ namespace {
 using console::MakeText;
 using console::TEXT;
 
-constexpr TEXT MSGSEP = MakeText(": ");
 constexpr TEXT MSGNON = MakeText("      ");  // a phase that never ran
 
 // One row's six characters: the time, or the mark of a phase that failed
@@ -43,12 +42,7 @@ void LOGTAB(TEXT head, bool read) {
 
 // "VORLA003.TMP: write failed: No space left on device"
 void LOGWHY(int n) {
-  const char* name = TDATAS[n].FNM + 2;
-  const char* why = os::DosErrorText(FAILS[n].CODE);
-  report::LOGIT(name, static_cast<USHORT>(std::strlen(name)));
-  report::LOGIT(MSGSEP);
-  report::LOGIT(STEPS[FAILS[n].STP].TEXT);
-  report::LOGIT(MSGSEP);
+  const char* why = FAILS[n].WHY;
   report::LOGIT(why, static_cast<USHORT>(std::strlen(why)));
   report::LOGIT(report::MSG02A);
 }
@@ -59,7 +53,8 @@ void LOGTBL() {
   LOGTAB(report::MSG33A, false);
   LOGTAB(report::MSG39A, true);
   for (int n = 0; n < NTESTS; ++n) {
-    if (FLAGB.load(std::memory_order_relaxed) & TESTS[n].BIT) LOGWHY(n);
+    USHORT said = FLAGB.load(std::memory_order_relaxed) | FLAGD.load(std::memory_order_relaxed);
+    if (said & TESTS[n].BIT) LOGWHY(n);
   }
 }
 

@@ -16,6 +16,7 @@ struct TDATA {
   USHORT STS;      // open action and byte counts, never examined
   USHORT CTR;      // not used
   ULONG T0, T1, T2, T3;  // write start, write end, read start, read end
+  os::ULLONG N0, N1, N2, N3;  // the same four readings of the clock in ns
   alignas(16) unsigned char STK[1024];  // offered as the stack; threads use the platform's own
 };
 

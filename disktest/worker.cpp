@@ -1,5 +1,6 @@
 #include "disktest/worker.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "console/fstat.h"
@@ -37,43 +38,82 @@ void SHOWTM(ULONG time, USHORT position, console::DIGITBUF& dbuf) {
   console::SHOWRJ(time, 6, position, dbuf);
 }
 
-// Between the stamps of a phase only its measured calls are made. A failed
-// step ends the worker at once: the file is neither closed nor deleted.
-// The thread ends by returning once its bit is published, not by DosExit:
-// from then on the main thread may end the run, and the worker must touch
-// nothing of it any more.
+// A failed step ends the test; the file it made goes (the failure line
+// still names it), its handle first when it is open.
+void FAILED(int n, STEP step, USHORT rc, bool open, const char* why = nullptr) {
+  TDATA& d = TDATAS[n];
+  TSTWHY(n, step, rc, why);
+  if (open) os::DosClose(d.HAN);
+  os::DosDelete(d.FNM, 0);
+  TSTPUB(n);
+}
+
+// A read that returned less than its record: the file ended early.
+void SHORT(int n, USHORT i) {
+  const TEST& t = TESTS[n];
+  char why[80];
+  std::snprintf(why, sizeof why, "file ended after %lu of %lu bytes",
+                static_cast<unsigned long>(i) * t.SIZE + TDATAS[n].STS,
+                static_cast<unsigned long>(t.SIZE) * t.COUNT);
+  FAILED(n, READ, os::ERROR_READ_FAULT, true, why);
+}
+
+// In the device mode the read phase starts from the device: the file's
+// data written out and its cached pages dropped, outside both phases.
+USHORT COLD(TDATA& d, USHORT mode) {
+  USHORT rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, mode, 0);
+  if (rc != os::NO_ERROR) return rc;
+  rc = os::DosResetBuffer(d.HAN);
+  USHORT closed = os::DosClose(d.HAN);
+  return rc != os::NO_ERROR ? rc : closed;
+}
+
+// Between the stamps of a phase only its measured calls are made, each
+// tested at once; everything else (the mode, what a failure costs) is
+// decided before or after. The thread ends by returning once its bit is
+// published, not by DosExit: from then on the main thread may end the run,
+// and the worker must touch nothing of it any more.
 void RUNTST(int n) {
   const TEST& t = TESTS[n];
   TDATA& d = TDATAS[n];
   const os::GINFOSEG* g = control::GINFO;
+  const USHORT through = SYNC ? os::OPEN_FLAGS_WRITE_THROUGH : 0;
+  const USHORT wmode = kExclusive | through;
+  const USHORT rmode = kReadOnly | through;
   USHORT rc;
+  USHORT i;
 
-  d.T0 = g->msecs();
-  rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.INIT, 0, kReplace, kExclusive, 0);
+  d.T0 = g->msecs(&d.N0);
+  rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.INIT, 0, kReplace, wmode, 0);
   if (BAD(rc)) return TSTFLD(n, CREATE, rc);
-  for (USHORT i = 0; i < t.COUNT; ++i) {
+  for (i = 0; i < t.COUNT; ++i) {
     rc = os::DosWrite(d.HAN, t.REC, t.SIZE, &d.STS);
-    if (BAD(rc)) return TSTFLD(n, WRITE, rc);
+    if (BAD(rc)) return FAILED(n, WRITE, rc, true);
   }
   rc = os::DosClose(d.HAN);
-  if (BAD(rc)) return TSTFLD(n, WCLOSE, rc);
-  d.T1 = g->msecs();
+  if (BAD(rc)) return FAILED(n, WCLOSE, rc, false);
+  d.T1 = g->msecs(&d.N1);
   SHOWTM(d.T1 - d.T0, t.WPOS, TBUF[n]);
 
-  d.T2 = g->msecs();
-  rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, kReadOnly, 0);
-  if (BAD(rc)) return TSTFLD(n, OPEN, rc);
-  for (USHORT i = 0; i < t.COUNT; ++i) {
+  if (SYNC && BAD(rc = COLD(d, rmode))) return FAILED(n, FLUSH, rc, false);
+
+  d.T2 = g->msecs(&d.N2);
+  rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, rmode, 0);
+  if (BAD(rc)) return FAILED(n, OPEN, rc, false);
+  for (i = 0; i < t.COUNT; ++i) {
     rc = os::DosRead(d.HAN, t.REC, t.SIZE, &d.STS);
-    if (BAD(rc)) return TSTFLD(n, READ, rc);
+    if (BAD(rc)) return FAILED(n, READ, rc, true);
+    if (d.STS != t.SIZE) return SHORT(n, i);
   }
   rc = os::DosClose(d.HAN);
-  if (BAD(rc)) return TSTFLD(n, RCLOSE, rc);
-  os::DosDelete(d.FNM, 0);
-  d.T3 = g->msecs();
+  if (BAD(rc)) return FAILED(n, RCLOSE, rc, false);
+  USHORT deleted = os::DosDelete(d.FNM, 0);
+  d.T3 = g->msecs(&d.N3);
+  if (deleted != os::NO_ERROR) TSTDEL(n, deleted);
   SHOWTM(d.T3 - d.T2, t.RPOS, TBUF[n]);
 
   FLAGA.fetch_and(static_cast<USHORT>(~t.BIT), std::memory_order_release);
+  TSTEND();
 }
 
 template <int N>

@@ -24,6 +24,9 @@ class Backend {
   virtual USHORT DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) = 0;
   virtual USHORT DosClose(HFILE handle) = 0;
   virtual USHORT DosDelete(const char* name) = 0;
+  virtual USHORT DosResetBuffer(HFILE handle) = 0;
+  virtual USHORT DosChDir(const char* name) = 0;
+  virtual USHORT DosQHandType(HFILE handle, USHORT* type, USHORT* attribute) = 0;
   virtual USHORT DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) = 0;
   virtual USHORT DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size) = 0;
   virtual USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop) = 0;
@@ -32,6 +35,13 @@ class Backend {
 
   // The live fields of GINFOSEG.
   virtual ULONG msecs() = 0;
+  // msecs() with the nanoseconds of the same reading; a backend with a
+  // clock of milliseconds only gives them as whole milliseconds.
+  virtual ULONG stamp(ULLONG* nanos) {
+    ULONG ms = msecs();
+    *nanos = static_cast<ULLONG>(ms) * 1000000u;
+    return ms;
+  }
   virtual LocalTime localTime() = 0;
   virtual void version(UCHAR* major, UCHAR* minor, UCHAR* revision) = 0;
   // Seconds since 1970, for the segment's first word.
@@ -53,6 +63,9 @@ class ForwardingBackend : public Backend {
   }
   USHORT DosClose(HFILE h) override { return inner_.DosClose(h); }
   USHORT DosDelete(const char* name) override { return inner_.DosDelete(name); }
+  USHORT DosResetBuffer(HFILE h) override { return inner_.DosResetBuffer(h); }
+  USHORT DosChDir(const char* name) override { return inner_.DosChDir(name); }
+  USHORT DosQHandType(HFILE h, USHORT* t, USHORT* a) override { return inner_.DosQHandType(h, t, a); }
   USHORT DosChgFilePtr(HFILE h, LONG d, USHORT m, ULONG* p) override {
     return inner_.DosChgFilePtr(h, d, m, p);
   }
@@ -61,6 +74,7 @@ class ForwardingBackend : public Backend {
   void DosExit(USHORT action, USHORT code) override { inner_.DosExit(action, code); }
   USHORT KbdCharIn(KBDKEYINFO* k, USHORT w, USHORT kb) override { return inner_.KbdCharIn(k, w, kb); }
   ULONG msecs() override { return inner_.msecs(); }
+  ULONG stamp(ULLONG* nanos) override { return inner_.stamp(nanos); }
   LocalTime localTime() override { return inner_.localTime(); }
   void version(UCHAR* ma, UCHAR* mi, UCHAR* r) override { inner_.version(ma, mi, r); }
   ULONG seconds1970() override { return inner_.seconds1970(); }

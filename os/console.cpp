@@ -3,7 +3,9 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -77,6 +79,23 @@ std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out) {
   return static_cast<std::size_t>(o - out);
 }
 
+namespace {
+// Held around each write to the terminal. Once sealed, no write goes out:
+// a write in progress ends first, later ones are dropped.
+std::timed_mutex writing;
+std::atomic<bool> sealed{false};
+}  // namespace
+
+void ConsoleSeal() {
+  // A write stuck on a terminal nobody reads must not stop the end.
+  bool held = writing.try_lock_for(std::chrono::seconds(1));
+  sealed.store(true);
+  if (held) writing.unlock();
+}
+
+void ConsoleRepaint() {}
+void ConsoleNote(const char*) {}
+
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   ConsoleInit();
   // Room for the biggest screen template on the stack; larger pieces, which
@@ -87,6 +106,11 @@ USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   char* buffer = local;
   if (count > kLocal) buffer = (heap = std::make_unique<char[]>(ConsoleMaxOut(count))).get();
   std::size_t length = ConsoleConvert(bytes, count, buffer);
+  std::lock_guard<std::timed_mutex> hold(writing);
+  if (sealed.load()) {
+    *actual = 0;
+    return ERROR_WRITE_FAULT;
+  }
   std::size_t done = 0;
   while (done < length) {
     ssize_t n = ::write(STDOUT_FILENO, buffer + done, length - done);

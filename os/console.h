@@ -21,4 +21,11 @@ std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out);
 // Converts and writes the whole piece to standard output with one write.
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual);
 
+// Stops every later screen write for good (the end of a run cut short).
+void ConsoleSeal();
+// Draws the screen again as the program has drawn it.
+void ConsoleRepaint();
+// For a terminal too small for the screen: a one-line note in its place.
+void ConsoleNote(const char* utf8);
+
 }  // namespace os

@@ -1,8 +1,15 @@
 #include "os/drives.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "os/errors.h"
 
 namespace os {
 
@@ -11,6 +18,11 @@ namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The open directory of each drive plus one, 0 until the drive is opened.
+// A drive is opened while one thread runs (the drive check); the workers
+// that use it start later.
+std::atomic<int> handles[26] = {};
 
 }  // namespace
 
@@ -34,6 +46,44 @@ bool ResolveName(const char* name, char* path, std::size_t size) {
   }
   int n = std::snprintf(path, size, "%s", name);
   return n >= 0 && static_cast<std::size_t>(n) < size;
+}
+
+USHORT DriveOpen(char letter) {
+  char text[4200];
+  if (!IsLetter(letter)) return FailBecause(ERROR_INVALID_DRIVE, "not a drive letter");
+  char dir[4096];
+  if (!DriveDirectory(letter, dir, sizeof dir)) {
+    std::snprintf(text, sizeof text, "VORLA_DRIVE_%c is not set", Upper(letter));
+    return FailBecause(ERROR_INVALID_DRIVE, text);
+  }
+  int fd;
+  do fd = ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOTDIR) std::snprintf(text, sizeof text, "%s is not a directory", dir);
+    else std::snprintf(text, sizeof text, "%s: %s", dir, ::strerrordesc_np(errno));
+    return FailBecause(ERROR_PATH_NOT_FOUND, text);
+  }
+  int old = handles[Upper(letter) - 'A'].exchange(fd + 1) - 1;
+  if (old >= 0) ::close(old);
+  return NO_ERROR;
+}
+
+bool DriveLocate(const char* name, int* dir, const char** rest) {
+  if (!(IsLetter(name[0]) && name[1] == ':')) {
+    *dir = AT_FDCWD;
+    *rest = name;
+    return true;
+  }
+  std::atomic<int>& handle = handles[Upper(name[0]) - 'A'];
+  int fd = handle.load(std::memory_order_acquire) - 1;
+  if (fd < 0) {
+    if (DriveOpen(name[0]) != NO_ERROR) return false;
+    fd = handle.load(std::memory_order_acquire) - 1;
+  }
+  *dir = fd;
+  *rest = name + 2;
+  return true;
 }
 
 }  // namespace os

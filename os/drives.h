@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "os/os.h"
+
 namespace os {
 
 // The directory of drive `letter` (either case) into `dir`; false when the
@@ -16,5 +18,16 @@ bool DriveDirectory(char letter, char* dir, std::size_t size);
 // current directory. False when the drive has no directory or the path does
 // not fit.
 bool ResolveName(const char* name, char* path, std::size_t size);
+
+// Opens the directory of a drive and keeps its handle, so that the files
+// named through the drive are reached without building a path each time.
+// 0, or an error code whose reason (DosErrorReason) says what is wrong:
+// "VORLA_DRIVE_Q is not set", "/srv/x is not a directory".
+USHORT DriveOpen(char letter);
+
+// Where a name lives: the directory handle (the current directory for a
+// name without a drive) and the name within it. A drive not opened yet is
+// opened now. False, with the reason kept, when the drive is not ready.
+bool DriveLocate(const char* name, int* dir, const char** rest);
 
 }  // namespace os

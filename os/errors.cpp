@@ -1,6 +1,7 @@
 #include "os/errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace os {
@@ -62,6 +63,7 @@ constexpr CodeText kCodeTexts[] = {
 // The last failure of this thread: its code and the system's reason.
 thread_local USHORT last_code = NO_ERROR;
 thread_local int last_errno = 0;
+thread_local char last_text[512];  // a reason of the layer's own, "" for none
 
 // Two reasons that say more than the system's own words for them.
 struct Phrase {
@@ -85,10 +87,19 @@ USHORT ErrorFromErrno(int error) {
   }
   last_code = code;
   last_errno = error;
+  last_text[0] = '\0';
+  return code;
+}
+
+USHORT FailBecause(USHORT code, const char* text) {
+  last_code = code;
+  last_errno = 0;
+  std::snprintf(last_text, sizeof last_text, "%s", text);
   return code;
 }
 
 const char* DosErrorReason(USHORT code) {
+  if (code != NO_ERROR && code == last_code && last_text[0] != '\0') return last_text;
   if (code == NO_ERROR || code != last_code || last_errno == 0) return DosErrorText(code);
   for (const Phrase& p : kPhrases)
     if (p.error == last_errno) return p.text;

@@ -10,4 +10,8 @@ namespace os {
 // that fails a call on purpose returns ErrorFromErrno(EIO) and the like.
 USHORT ErrorFromErrno(int error);
 
+// Returns code, kept as this thread's last failure with a reason of the
+// layer's own ("VORLA_DRIVE_Q is not set").
+USHORT FailBecause(USHORT code, const char* text);
+
 }  // namespace os

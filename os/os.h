@@ -16,6 +16,7 @@ using LONG = std::int32_t;
 using HFILE = USHORT;
 using SEL = USHORT;
 using TID = USHORT;
+using ULLONG = std::uint64_t;
 
 // Error codes, as the system numbers them.
 inline constexpr USHORT NO_ERROR = 0;
@@ -50,6 +51,7 @@ inline constexpr USHORT OPEN_SHARE_DENYREADWRITE = 0x10;
 inline constexpr USHORT OPEN_SHARE_DENYWRITE = 0x20;
 inline constexpr USHORT OPEN_SHARE_DENYREAD = 0x30;
 inline constexpr USHORT OPEN_SHARE_DENYNONE = 0x40;
+inline constexpr USHORT OPEN_FLAGS_WRITE_THROUGH = 0x4000;  // each write reaches the device
 // DosOpen action taken.
 inline constexpr USHORT FILE_EXISTED = 1;
 inline constexpr USHORT FILE_CREATED = 2;
@@ -83,6 +85,9 @@ struct GINFOSEG {
   volatile USHORT time[2];
 
   ULONG msecs() const;  // milliseconds since the system started
+  // The same from one reading of the clock that also gives its
+  // nanoseconds, for the precise record beside the milliseconds.
+  ULONG msecs(ULLONG* nanos) const;
   UCHAR hour() const;
   UCHAR minutes() const;
   UCHAR seconds() const;
@@ -94,6 +99,15 @@ struct GINFOSEG {
   UCHAR chRevisionLetter() const;
 };
 
+// Date and time, all from one reading of the clock.
+struct DATETIME {
+  UCHAR hours, minutes, seconds, hundredths;
+  UCHAR day, month;
+  USHORT year;
+  SHORT timezone;
+  UCHAR weekday;
+};
+
 // The pointer to the segment that a selector from DosGetInfoSeg names.
 const GINFOSEG* MAKEPGINFOSEG(SEL sel);
 
@@ -103,12 +117,32 @@ USHORT DosRead(HFILE handle, void* buffer, USHORT count, USHORT* actual);
 USHORT DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual);
 USHORT DosClose(HFILE handle);
 USHORT DosDelete(const char* name, ULONG reserved);
+// Writes the file's buffers to the device; here it also drops the file's
+// cached pages, so that the next read of it comes from the device.
+USHORT DosResetBuffer(HFILE handle);
+USHORT DosGetDateTime(DATETIME* now);
+USHORT DosChDir(const char* name, ULONG reserved);
+// Handle types of DosQHandType.
+inline constexpr USHORT HANDTYPE_FILE = 0;
+inline constexpr USHORT HANDTYPE_DEVICE = 1;
+inline constexpr USHORT HANDTYPE_PIPE = 2;
+// What a handle leads to; a device whose attribute is DEVATTR_CONSOLE is a
+// terminal the screen can be drawn on.
+inline constexpr USHORT DEVATTR_CONSOLE = 0x0003;
+USHORT DosQHandType(HFILE handle, USHORT* type, USHORT* attribute);
 USHORT DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position);
 USHORT DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size);
 USHORT DosGetInfoSeg(SEL* global, SEL* local);
 USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop);
 void DosExit(USHORT action, USHORT code);
 USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard);
+
+// The program's part of a run cut short: called once, on the thread that
+// ends the run, after the screen and the terminal have been given back and
+// the test files removed, with the signal's number (0 when the keyboard
+// input ended) and why in a few words ("interrupted (SIGINT)"). The
+// process ends when it returns.
+void DosSetCutHandler(void (*handler)(int signal, const char* why));
 
 // A short text for an error code.
 const char* DosErrorText(USHORT code);

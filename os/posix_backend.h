@@ -15,12 +15,18 @@ class PosixBackend : public Backend {
   USHORT DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) override;
   USHORT DosClose(HFILE handle) override;
   USHORT DosDelete(const char* name) override;
+  USHORT DosResetBuffer(HFILE handle) override;
+  USHORT DosChDir(const char* name) override;
+  USHORT DosQHandType(HFILE handle, USHORT* type, USHORT* attribute) override;
   USHORT DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) override;
   USHORT DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size) override;
   USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop) override;
   void DosExit(USHORT action, USHORT code) override;
   USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard) override;
   ULONG msecs() override;
+  ULONG stamp(ULLONG* nanos) override;
+  // CLOCK_MONOTONIC in nanoseconds: every stamp is one reading of it.
+  virtual ULLONG clockNanos();
   LocalTime localTime() override;
   void version(UCHAR* major, UCHAR* minor, UCHAR* revision) override;
   ULONG seconds1970() override;

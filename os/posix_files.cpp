@@ -24,7 +24,6 @@ constexpr USHORT kAccessMask = 0x07;
 constexpr USHORT kShareMask = 0x70;
 constexpr USHORT kInvalidLevel = 124;
 constexpr USHORT kBufferOverflow = 111;
-constexpr std::size_t kPathSize = 4096;
 
 USHORT LastError() { return ErrorFromErrno(errno); }
 
@@ -59,58 +58,87 @@ int Reserve(int fd, ULONG size) {
   return ::ftruncate(fd, size);
 }
 
-USHORT Fail(int fd, const char* created_path) {
+USHORT Fail(int fd, int dir, const char* created) {
   USHORT code = LastError();
   ::close(fd);
-  if (created_path) ::unlink(created_path);
+  if (created) ::unlinkat(dir, created, 0);
   return code;
+}
+
+// Opens `file` in `dir`: one call in the common case of each kind. A file
+// to be replaced is tried as a new file first and is never reached
+// through a link; a file only opened (the report) may be a link its owner
+// made. `created` says whether this call made the file.
+int OpenAt(int dir, const char* file, int base, USHORT exists, bool create, bool* created) {
+  *created = false;
+  for (int tries = 0; tries < 8; ++tries) {
+    if (create && exists == FILE_TRUNCATE) {
+      int fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) return *created = true, fd;
+      if (errno == EINTR) continue;
+      if (errno != EEXIST) return -1;
+    } else if (create && exists == 0) {
+      int fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0 || errno != EINTR) return *created = fd >= 0, fd;
+      continue;
+    }
+    int fd = ::openat(dir, file, base);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != ENOENT || !create) return -1;
+    if (exists == FILE_OPEN) {
+      fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) return *created = true, fd;
+      if (errno != EEXIST && errno != EINTR) return -1;
+      // A link to nowhere: no report to append to.
+      if (tries > 0 && errno == EEXIST) return errno = ENOENT, -1;
+    }
+    // Made or removed by someone else meanwhile: look again.
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 }  // namespace
 
 USHORT PosixBackend::DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT,
                              USHORT flags, USHORT mode) {
-  char path[kPathSize];
-  if (!ResolveName(name, path, sizeof path)) return ERROR_INVALID_DRIVE;
+  int dir = AT_FDCWD;
+  const char* file = name;
+  if (!DriveLocate(name, &dir, &file)) return ERROR_INVALID_DRIVE;
   int access = AccessFlags(mode);
   USHORT exists = flags & kExistsMask;
   bool create = (flags & kMissingMask) == FILE_CREATE;
   if (access < 0 || exists > FILE_TRUNCATE || (exists == 0 && !create)) return ERROR_INVALID_PARAMETER;
   bool replace = exists == FILE_TRUNCATE;
-  // A file that is created or replaced is never reached through a link.
-  int base = access | O_CLOEXEC | (create || replace ? O_NOFOLLOW : 0);
+  int base = access | O_CLOEXEC | (replace ? O_NOFOLLOW : 0) |
+             ((mode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
 
-  int fd = -1;
-  bool created = false;
-  while (fd < 0) {
-    if (exists != 0) {
-      fd = ::open(path, base);
-      if (fd >= 0) break;
-      if (errno == EINTR) continue;
-      if (errno != ENOENT || !create) return LastError();
-    }
-    fd = ::open(path, base | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      created = true;
-      break;
-    }
-    if (errno == EINTR || (errno == EEXIST && exists != 0)) continue;
-    return LastError();
+  if (replace) ScratchEnter();
+  bool made = false;
+  int fd = OpenAt(dir, file, base, exists, create, &made);
+  USHORT rc = NO_ERROR;
+  const char* created = made ? file : nullptr;
+  if (fd < 0) {
+    rc = LastError();
+  } else if (fd > 0xFFFF) {
+    errno = EMFILE;
+    rc = Fail(fd, dir, created);
+  } else if (int lock = LockFor(mode); lock != 0 && ::flock(fd, lock) != 0) {
+    // Locked before truncating, so that a file in use is never damaged.
+    rc = Fail(fd, dir, created);
+  } else if (replace && !made && ::ftruncate(fd, 0) != 0) {
+    rc = Fail(fd, dir, created);
+  } else if ((made || replace) && Reserve(fd, size) != 0) {
+    rc = Fail(fd, dir, created);
+  } else if (replace) {
+    ScratchAdd(dir, file);
   }
-  const char* created_path = created ? path : nullptr;
-  if (fd > 0xFFFF) {
-    ::close(fd);
-    if (created_path) ::unlink(created_path);
-    return ERROR_TOO_MANY_OPEN_FILES;
-  }
-  // Lock before truncating, so that a file in use is never damaged.
-  if (int lock = LockFor(mode); lock != 0 && ::flock(fd, lock) != 0) return Fail(fd, created_path);
-  if (replace && !created && ::ftruncate(fd, 0) != 0) return Fail(fd, created_path);
-  if ((created || replace) && Reserve(fd, size) != 0) return Fail(fd, created_path);
-  if (replace) ScratchAdd(path);
+  if (replace) ScratchLeave();
+  if (rc != NO_ERROR) return rc;
 
   *handle = static_cast<HFILE>(fd);
-  *action = created ? FILE_CREATED : (replace ? FILE_TRUNCATED : FILE_EXISTED);
+  *action = made ? FILE_CREATED : (replace ? FILE_TRUNCATED : FILE_EXISTED);
   return NO_ERROR;
 }
 
@@ -153,12 +181,39 @@ USHORT PosixBackend::DosClose(HFILE handle) {
 }
 
 USHORT PosixBackend::DosDelete(const char* name) {
-  char path[kPathSize];
-  if (!ResolveName(name, path, sizeof path)) return ERROR_INVALID_DRIVE;
-  int rc = ::unlink(path);
+  int dir = AT_FDCWD;
+  const char* file = name;
+  if (!DriveLocate(name, &dir, &file)) return ERROR_INVALID_DRIVE;
+  int rc = ::unlinkat(dir, file, 0);
   USHORT code = rc == 0 ? NO_ERROR : LastError();
-  if (rc == 0 || errno == ENOENT) ScratchRemove(path);
+  if (rc == 0 || errno == ENOENT) ScratchRemove(dir, file);
   return code;
+}
+
+// The file's data to the device, then its cached pages dropped, so that
+// the next read of it comes from the device.
+USHORT PosixBackend::DosResetBuffer(HFILE handle) {
+  if (::fdatasync(handle) != 0) return LastError();
+  int rc = ::posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
+  if (rc != 0) return ErrorFromErrno(rc);
+  return NO_ERROR;
+}
+
+USHORT PosixBackend::DosChDir(const char* name) {
+  return ::chdir(name) == 0 ? NO_ERROR : LastError();
+}
+
+USHORT PosixBackend::DosQHandType(HFILE handle, USHORT* type, USHORT* attribute) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return LastError();
+  *attribute = 0;
+  if (S_ISCHR(st.st_mode)) {
+    *type = HANDTYPE_DEVICE;
+    if (::isatty(handle)) *attribute = DEVATTR_CONSOLE;
+  } else {
+    *type = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? HANDTYPE_PIPE : HANDTYPE_FILE;
+  }
+  return NO_ERROR;
 }
 
 USHORT PosixBackend::DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) {
@@ -175,10 +230,14 @@ USHORT PosixBackend::DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT
   if (size < 18) return kBufferOverflow;
   if (drive > 26) return ERROR_INVALID_DRIVE;
   char letter = drive == 0 ? 'C' : static_cast<char>('A' + drive - 1);
-  char dir[kPathSize];
-  if (!DriveDirectory(letter, dir, sizeof dir)) return ERROR_INVALID_DRIVE;
+  // Opening the drive checks that its directory is one, and keeps it for
+  // the files made there.
+  if (USHORT rc = DriveOpen(letter)) return rc;
+  char name[3] = {letter, ':', '\0'};
+  int dir = AT_FDCWD;
+  const char* rest = nullptr;
   struct statvfs fs {};
-  if (::statvfs(dir, &fs) != 0) return ERROR_INVALID_DRIVE;
+  if (!DriveLocate(name, &dir, &rest) || ::fstatvfs(dir, &fs) != 0) return LastError();
   // Allocation units are file-system blocks counted in 512-byte sectors.
   constexpr ULONG kSector = 512;
   ULONG block = fs.f_frsize ? static_cast<ULONG>(fs.f_frsize) : static_cast<ULONG>(fs.f_bsize);

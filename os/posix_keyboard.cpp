@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "os/key_decode.h"
@@ -19,7 +18,6 @@ namespace {
 
 // How long the rest of a sequence may take before an Esc stands alone.
 constexpr int kEscWaitMs = 50;
-constexpr USHORT kEsc = 0x011B;
 
 // Only the main thread reads keys.
 unsigned char pending[64];
@@ -79,14 +77,7 @@ USHORT PosixBackend::KbdCharIn(KBDKEYINFO* key, USHORT, USHORT) {
     if (d == Decoded::kNothing && ended) break;
     ReadSome();
   }
-  TerminalScreenEnd();
-  TerminalRestore();
-  std::fputs("vorla: the keyboard input ended before the run was complete\n", stderr);
-  os::DosExit(EXIT_PROCESS, 2);
-  // Only a backend whose DosExit returns gets here: an Esc ends what asked.
-  key->chChar = static_cast<UCHAR>(kEsc & 0xFF);
-  key->chScan = static_cast<UCHAR>(kEsc >> 8);
-  return ERROR_READ_FAULT;
+  TerminalCut(0);
 }
 
 }  // namespace os

@@ -14,16 +14,26 @@
 #include "os/console.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
+#include "os/scratch.h"
 #include "os/terminal.h"
 
 namespace os {
 
-ULONG PosixBackend::msecs() {
+ULLONG PosixBackend::clockNanos() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  auto ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ULL +
-            static_cast<unsigned long long>(ts.tv_nsec) / 1000000ULL;
-  return static_cast<ULONG>(ms);
+  return static_cast<ULLONG>(ts.tv_sec) * 1000000000ULL + static_cast<ULLONG>(ts.tv_nsec);
+}
+
+// The milliseconds are those of the same reading, truncated to 32 bits.
+ULONG PosixBackend::stamp(ULLONG* nanos) {
+  *nanos = clockNanos();
+  return static_cast<ULONG>(*nanos / 1000000ULL);
+}
+
+ULONG PosixBackend::msecs() {
+  ULLONG nanos = 0;
+  return stamp(&nanos);
 }
 
 LocalTime PosixBackend::localTime() {
@@ -71,6 +81,8 @@ USHORT PosixBackend::DosCreateThread(void (*entry)(), TID* tid, void*) {
 
 void PosixBackend::DosExit(USHORT action, USHORT code) {
   if (action == EXIT_THREAD) ::pthread_exit(nullptr);
+  TerminalEnding();
+  ScratchDeleteAll();
   TerminalRestore();
   std::exit(code);
 }

@@ -1,61 +1,80 @@
 #include "os/scratch.h"
 
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace os {
 
 namespace {
 
 constexpr int kSlots = 16;
-constexpr int kPathMax = 4096;
+constexpr std::size_t kNameMax = 256;
 enum : int { kFree, kBusy, kLive };
 
-// Changes take the mutex; the signal handler takes nothing and reads only
-// slots whose state says their path is complete.
+// A slot is claimed by moving it from free to busy, filled, then published
+// as live; nothing waits on anything.
 struct Slot {
   std::atomic<int> state{kFree};
-  char path[kPathMax];
+  int dir = AT_FDCWD;
+  char name[kNameMax];
 };
 
 Slot slots[kSlots];
-std::mutex changing;
+std::atomic<bool> sealed{false};
+std::atomic<int> opening{0};
+
+bool Same(const Slot& s, int dir, const char* name) { return s.dir == dir && std::strcmp(s.name, name) == 0; }
 
 }  // namespace
 
-// A file replaced again (the same test in a later run, after a failure left
-// it listed) keeps its one entry, so the table does not fill up.
-void ScratchAdd(const char* path) {
-  if (std::strlen(path) >= kPathMax) return;
-  std::lock_guard<std::mutex> hold(changing);
-  Slot* free = nullptr;
-  for (Slot& s : slots) {
-    int state = s.state.load(std::memory_order_relaxed);
-    if (state == kLive && std::strcmp(s.path, path) == 0) return;
-    if (state == kFree && !free) free = &s;
+void ScratchEnter() { opening.fetch_add(1); }
+void ScratchLeave() { opening.fetch_sub(1); }
+
+// A file replaced again (the same test in a later run) keeps its one entry,
+// so the table does not fill up.
+void ScratchAdd(int dir, const char* name) {
+  if (sealed.load()) {
+    ::unlinkat(dir, name, 0);
+    return;
   }
-  if (!free) return;
-  free->state.store(kBusy, std::memory_order_relaxed);
-  std::strcpy(free->path, path);
-  free->state.store(kLive, std::memory_order_release);
+  if (std::strlen(name) >= kNameMax) return;
+  for (Slot& s : slots)
+    if (s.state.load(std::memory_order_acquire) == kLive && Same(s, dir, name)) return;
+  for (Slot& s : slots) {
+    int expected = kFree;
+    if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
+    s.dir = dir;
+    std::strcpy(s.name, name);
+    s.state.store(kLive, std::memory_order_release);
+    return;
+  }
 }
 
-void ScratchRemove(const char* path) {
-  std::lock_guard<std::mutex> hold(changing);
+void ScratchRemove(int dir, const char* name) {
   for (Slot& s : slots) {
-    if (s.state.load(std::memory_order_relaxed) == kLive && std::strcmp(s.path, path) == 0) {
+    if (s.state.load(std::memory_order_acquire) != kLive || !Same(s, dir, name)) continue;
+    int expected = kLive;
+    if (s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire))
       s.state.store(kFree, std::memory_order_release);
-      return;
-    }
+    return;
   }
 }
 
 void ScratchDeleteAll() {
+  sealed.store(true);
+  // An open in progress either sees the seal and deletes its own file, or
+  // is waited for here (a little while: a hung file system must not keep
+  // the process from ending).
+  for (int waited = 0; opening.load() != 0 && waited < 2000; ++waited) {
+    timespec ms{0, 1000000};
+    ::nanosleep(&ms, nullptr);
+  }
   for (Slot& s : slots) {
-    if (s.state.load(std::memory_order_acquire) == kLive) ::unlink(s.path);
+    if (s.state.load(std::memory_order_acquire) == kLive) ::unlinkat(s.dir, s.name, 0);
   }
 }
 

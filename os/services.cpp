@@ -26,6 +26,9 @@ USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) { return installed->DosRea
 USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) { return installed->DosWrite(h, b, n, a); }
 USHORT DosClose(HFILE h) { return installed->DosClose(h); }
 USHORT DosDelete(const char* name, ULONG) { return installed->DosDelete(name); }
+USHORT DosResetBuffer(HFILE h) { return installed->DosResetBuffer(h); }
+USHORT DosChDir(const char* name, ULONG) { return installed->DosChDir(name); }
+USHORT DosQHandType(HFILE h, USHORT* t, USHORT* a) { return installed->DosQHandType(h, t, a); }
 USHORT DosChgFilePtr(HFILE h, LONG d, USHORT m, ULONG* p) { return installed->DosChgFilePtr(h, d, m, p); }
 USHORT DosQFSInfo(USHORT d, USHORT l, void* b, USHORT n) { return installed->DosQFSInfo(d, l, b, n); }
 USHORT DosCreateThread(void (*e)(), TID* t, void* s) { return installed->DosCreateThread(e, t, s); }
@@ -43,7 +46,14 @@ USHORT DosGetInfoSeg(SEL* global, SEL* local) {
 
 const GINFOSEG* MAKEPGINFOSEG(SEL) { return &segment; }
 
+USHORT DosGetDateTime(DATETIME* now) {
+  LocalTime t = installed->localTime();
+  *now = DATETIME{t.hour, t.minutes, t.seconds, 0, t.day, t.month, t.year, 0, 0};
+  return NO_ERROR;
+}
+
 ULONG GINFOSEG::msecs() const { return installed->msecs(); }
+ULONG GINFOSEG::msecs(ULLONG* nanos) const { return installed->stamp(nanos); }
 UCHAR GINFOSEG::hour() const { return installed->localTime().hour; }
 UCHAR GINFOSEG::minutes() const { return installed->localTime().minutes; }
 UCHAR GINFOSEG::seconds() const { return installed->localTime().seconds; }

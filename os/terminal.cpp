@@ -1,90 +1,104 @@
 #include "os/terminal.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
+#include "os/console.h"
+#include "os/cut.h"
 #include "os/scratch.h"
 
 namespace os {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Read once, at the first switch; `raw` says the saved settings are to be
-// put back. Lock-free atomics, so that a signal handler on any thread may
-// take the restore.
+// Read once, at the first switch; `raw` says the run wants raw input, so
+// that a stop gives the shell its settings and a continue takes raw input
+// back.
 termios saved;
 termios rawmode;
 std::atomic<bool> have_saved{false};
 std::atomic<bool> raw{false};
 
 // The end of a run as the program's own end leaves the screen: cursor on
-// row 24, column 1, colours reset.
-constexpr char kScreenEnd[] = "\x1b[24;01H\x1b[0m";
+// row 24, column 1, colours reset; then below the box.
+constexpr char kScreenEnd[] = "\x1b[24;01H\x1b[0m\x1b[25;01H";
 
-// Only async-signal-safe calls: write, tcsetattr, unlink, sigaction,
-// sigprocmask, raise. Re-raised with the default action, so that the shell
-// sees the signal (128 + its number).
-void OnSignal(int signal) {
-  int saved_errno = errno;
-  TerminalScreenEnd();
-  TerminalRestore();
-  ScratchDeleteAll();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(signal, &dfl, nullptr);
-  sigset_t self;
-  sigemptyset(&self);
-  sigaddset(&self, signal);
-  ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
-  ::raise(signal);
-  errno = saved_errno;
+std::mutex ending;
+
+bool IsEnding(int signal) {
+  for (int s : kEnding)
+    if (s == signal) return true;
+  return false;
 }
 
-// Ctrl+Z: the terminal goes back to the shell while the run is stopped, and
-// returns to raw input when it continues.
-void OnStop(int) {
-  int saved_errno = errno;
-  bool was_raw = raw.load();
-  TerminalRestore();
-  struct sigaction dfl {}, mine {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(SIGTSTP, &dfl, &mine);
-  sigset_t self;
-  sigemptyset(&self);
-  sigaddset(&self, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
-  ::raise(SIGTSTP);
-  // Continued.
-  ::sigaction(SIGTSTP, &mine, nullptr);
-  if (was_raw) {
-    raw.store(true);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
+// The terminal's size now; false when it cannot be told (not a terminal).
+bool Size(int* columns, int* rows) {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+  *columns = ws.ws_col;
+  *rows = ws.ws_row;
+  return true;
+}
+
+// After a continue or a resize: the screen as the program drew it, or a
+// note while the terminal is too small for it.
+void Redraw() {
+  int columns = 0, rows = 0;
+  if (Size(&columns, &rows) && (columns < 80 || rows < 25)) {
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "vorla: the terminal is %d x %d; the benchmark needs 80 x 25 (the run goes on)", columns,
+                  rows);
+    ConsoleNote(note);
+    return;
   }
-  errno = saved_errno;
+  ConsoleRepaint();
 }
 
-void Install(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
-  sigaddset(&action.sa_mask, SIGTSTP);
-  // No SA_RESTART: a blocked read must come back so that a handler run late
-  // (as under ThreadSanitizer) runs; the key reader retries after EINTR.
-  action.sa_flags = 0;
-  struct sigaction before {};
-  // A signal ignored by whoever started us (nohup) stays ignored.
-  if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
-  ::sigaction(signal, &action, nullptr);
+// Ctrl+Z: the shell gets its terminal settings back while the run is
+// stopped; the stop itself is SIGSTOP, since the signal taken here cannot
+// stop the process by itself.
+void Stop() {
+  if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  ::kill(::getpid(), SIGSTOP);
+}
+
+void Continued() {
+  if (raw.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
+  Redraw();
+}
+
+sigset_t Taken() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEnding) sigaddset(&set, s);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+void* Waiter(void*) {
+  sigset_t set = Taken();
+  for (;;) {
+    int signal = 0;
+    if (::sigwait(&set, &signal) != 0) continue;
+    if (IsEnding(signal)) TerminalCut(signal);
+    if (signal == SIGTSTP) Stop();
+    else if (signal == SIGCONT) Continued();
+    else if (signal == SIGWINCH) Redraw();
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -94,8 +108,14 @@ void TerminalInstall() {
   if (installed) return;
   installed = true;
   std::atexit(TerminalRestore);
-  for (int s : kSignals) Install(s, OnSignal);
-  Install(SIGTSTP, OnStop);
+  sigset_t set = Taken();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_attr_t attr;
+  ::pthread_attr_init(&attr);
+  ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  ::pthread_create(&thread, &attr, Waiter, nullptr);
+  ::pthread_attr_destroy(&attr);
 }
 
 void TerminalRaw() {
@@ -113,8 +133,7 @@ void TerminalRaw() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   rawmode = t;
-  // Mark raw first: a signal arriving meanwhile then restores rather than
-  // leaving the new settings behind.
+  // Marked first: a stop arriving meanwhile then gives the settings back.
   raw.store(true);
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) raw.store(false);
 }
@@ -128,6 +147,30 @@ void TerminalRestore() {
   // TCSAFLUSH: keys typed while the run did not read them are dropped
   // rather than left for the shell.
   if (raw.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+}
+
+void TerminalEnding() { ending.lock(); }
+
+void TerminalCut(int signal) {
+  ending.lock();
+  ConsoleSeal();
+  TerminalScreenEnd();
+  TerminalRestore();
+  ScratchDeleteAll();
+  CutHandler(signal);
+  if (signal == 0) std::_Exit(2);
+  // The shell sees the signal itself: its default action, unblocked on
+  // this thread alone.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(signal, &dfl, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &self, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);
 }
 
 }  // namespace os

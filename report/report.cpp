@@ -1,8 +1,11 @@
 #include "report/report.h"
 
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "console/fstat.h"
+#include "console/notice.h"
 #include "report/texts.h"
 
 namespace report {
@@ -16,63 +19,116 @@ constexpr USHORT kOpenOrCreate = os::FILE_CREATE | os::FILE_OPEN;
 constexpr USHORT kReadWriteExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;
 
 // The handle is only valid while the file is open: never write to a handle
-// that an open which failed left behind.
+// that an open which failed left behind. The lock keeps the end of a run
+// cut short, which comes on another thread, from writing into a line.
+std::mutex LOGLCK;
 bool open_ok = false;
-USHORT fail_code = 0;
-const char* fail_step = nullptr;
+bool failed = false;
+bool busy = false;
+bool line_open = false;  // the last byte written is not the end of a line
+long long start = -1;
 
-void Failed(const char* step, USHORT code) {
-  if (fail_step) return;
-  fail_step = step;
-  fail_code = code;
+void SAYBAD(const char* what, USHORT code) {
+  failed = true;
+  char message[256];
+  std::snprintf(message, sizeof message, "%s: %s: %s", LOGNAM, what, os::DosErrorReason(code));
+  console::NOTICE(message);
+}
+
+void WRITE(const void* bytes, USHORT count) {
+  if (!open_ok || failed || count == 0) return;
+  USHORT actual = 0;
+  USHORT rc = os::DosWrite(LOGNUM, bytes, count, &actual);
+  console::FSTAT.store(actual, std::memory_order_relaxed);
+  if (rc != os::NO_ERROR) return SAYBAD("write failed", rc);
+  if (actual != count) return SAYBAD("write failed", os::ERROR_DISK_FULL);
+  line_open = static_cast<const char*>(bytes)[count - 1] != '\n';
+}
+
+// A report whose last line lacks its CR LF (a run cut short by a crash, an
+// edited file) gets one, so that the separator stands on a line of its own.
+void ENDLINE() {
+  char last[2] = {0, 0};
+  ULONG at = 0;
+  USHORT n = 0;
+  if (LOGSIZ >= 2 && os::DosChgFilePtr(LOGNUM, -2, os::FILE_END, &at) == os::NO_ERROR &&
+      os::DosRead(LOGNUM, last, 2, &n) == os::NO_ERROR && n == 2 && last[0] == '\r' && last[1] == '\n')
+    return;
+  if (os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &at) != os::NO_ERROR) return;
+  WRITE(MSG02A.bytes, MSG02A.count);
+  LOGSIZ += MSG02A.count;
 }
 
 }  // namespace
 
 void LOGINI() {
+  std::lock_guard<std::mutex> hold(LOGLCK);
   LOGNUM = 0;
   LOGSIZ = 0;
   open_ok = false;
-  fail_code = 0;
-  fail_step = nullptr;
+  failed = false;
+  busy = false;
+  line_open = false;
+  start = -1;
 }
 
 void LOGOPN() {
+  std::lock_guard<std::mutex> hold(LOGLCK);
   USHORT action = 0;
   USHORT rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, kOpenOrCreate, kReadWriteExclusive, 0);
   console::FSTAT.store(action, std::memory_order_relaxed);
+  if (rc == os::ERROR_SHARING_VIOLATION) {
+    busy = true;
+    failed = true;
+    return;
+  }
   if (rc != os::NO_ERROR) {
-    Failed("open failed", rc);
+    failed = true;
+    char message[256];
+    std::snprintf(message, sizeof message, "%s: %s: this run will not be recorded", LOGNAM,
+                  os::DosErrorReason(rc));
+    console::NOTICE(message);
     return;
   }
   open_ok = true;
   rc = os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &LOGSIZ);
-  if (rc != os::NO_ERROR) Failed("seek failed", rc);
-  if (LOGSIZ != 0) LOGIT(MSG21A);
-  LOGIT(MSG20A);
+  if (rc != os::NO_ERROR) return SAYBAD("seek failed", rc);
+  if (LOGSIZ != 0) {
+    ENDLINE();
+    WRITE(MSG21A.bytes, MSG21A.count);
+  }
+  if (!failed) start = static_cast<long long>(LOGSIZ) + (LOGSIZ != 0 ? MSG21A.count : 0);
+  WRITE(MSG20A.bytes, MSG20A.count);
 }
 
+bool LOGBSY() { return busy; }
+
 void LOGIT(const void* bytes, USHORT count) {
-  if (!open_ok || fail_step) return;
-  USHORT actual = 0;
-  USHORT rc = os::DosWrite(LOGNUM, bytes, count, &actual);
-  console::FSTAT.store(actual, std::memory_order_relaxed);
-  if (rc != os::NO_ERROR) Failed("write failed", rc);
-  else if (actual != count) Failed("write failed", os::ERROR_DISK_FULL);
+  std::lock_guard<std::mutex> hold(LOGLCK);
+  WRITE(bytes, count);
 }
 
 void LOGCLS() {
+  std::lock_guard<std::mutex> hold(LOGLCK);
   if (!open_ok) return;
   open_ok = false;
   USHORT rc = os::DosClose(LOGNUM);
-  if (rc != os::NO_ERROR) Failed("close failed", rc);
+  if (rc != os::NO_ERROR && !failed) SAYBAD("close failed", rc);
 }
 
-bool LOGBAD() { return fail_step != nullptr; }
-
-void LOGWHY(char* message, unsigned size) {
-  std::snprintf(message, size, "%s: %s: %s", LOGNAM, fail_step ? fail_step : "written",
-                fail_step ? os::DosErrorText(fail_code) : "no error");
+void LOGCUT(const char* why) {
+  std::lock_guard<std::mutex> hold(LOGLCK);
+  if (!open_ok) return;
+  if (line_open) WRITE(MSG02A.bytes, MSG02A.count);
+  WRITE(MSGCUT.bytes, MSGCUT.count);
+  WRITE(why, static_cast<USHORT>(std::strlen(why)));
+  WRITE(MSG02A.bytes, MSG02A.count);
+  open_ok = false;
+  os::DosClose(LOGNUM);
 }
+
+bool LOGBAD() { return failed && !busy; }
+
+long long LOGPOS() { return start; }
 
 }  // namespace report

@@ -19,20 +19,32 @@ extern ULONG LOGSIZ;
 // Initial values for a run.
 void LOGINI();
 
-// Opens (or creates) the file locked for this run, moves to its end, and
-// writes the separator when the file is not empty, then the banner.
+// Opens (or creates) the file locked for this run, moves to its end, ends
+// a last line left without CR LF, and writes the separator when the file
+// is not empty, then the banner. A file that cannot be opened is said on
+// screen row 25; the run goes on unrecorded.
 void LOGOPN();
 
+// Whether another run holds the file: then this run must not start.
+bool LOGBSY();
+
 // Appends count bytes. After the first failure nothing more is written, so
-// that a report is never left with a hole in it.
+// that a report is never left with a hole in it; the failure is said at
+// once.
 void LOGIT(const void* bytes, USHORT count);
 inline void LOGIT(console::TEXT text) { LOGIT(text.bytes, text.count); }
 
 void LOGCLS();
 
+// The end of a run cut short: one line that says so and why, on a line of
+// its own, then the file is closed and nothing more is written. Any thread.
+void LOGCUT(const char* why);
+
 // Whether the report failed (could not be opened, or a write failed or was
-// short), and the message that says so.
+// short).
 bool LOGBAD();
-void LOGWHY(char* message, unsigned size);
+
+// Where this run's report starts in the file, or -1 when none was written.
+long long LOGPOS();
 
 }  // namespace report

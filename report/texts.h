@@ -10,9 +10,7 @@ using console::TEXT;
 
 inline constexpr TEXT MSG02A = MakeText("\r\n");
 inline constexpr TEXT MSG20A = MakeText(
-    "UVO Disk Subsystem Performance Test\r\n"
-    "vorla: the disk subsystem benchmark rebuilt for Linux terminals\r\n"
-    "The vorla project <vorla@example.org>\r\n"
+    "UVO Disk Subsystem Performance Test\r\n" VORLA_NOTICE "\r\n" VORLA_ADDRESS "\r\n"
     "\r\n");
 inline constexpr TEXT MSG21A = MakeText(
     "--------------------------------------------------------------------------------\r\n");

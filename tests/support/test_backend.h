@@ -41,6 +41,8 @@ class TestBackend : public os::ForwardingBackend {
   os::USHORT KbdCharIn(os::KBDKEYINFO* key, os::USHORT wait, os::USHORT keyboard) override;
   void DosExit(os::USHORT action, os::USHORT code) override;
   os::ULONG msecs() override;
+  // The scripted milliseconds, as whole milliseconds of nanoseconds.
+  os::ULONG stamp(os::ULLONG* nanos) override { return Backend::stamp(nanos); }
   os::LocalTime localTime() override { return local_time; }
   void version(os::UCHAR* ma, os::UCHAR* mi, os::UCHAR* r) override {
     *ma = major;

@@ -1,0 +1,27 @@
+// The run's messages: each one shown on screen row 25, which the screens
+// leave blank, and kept to be written to standard error once the screen
+// has been given back.
+#pragma once
+
+namespace console {
+
+// Keeps the message and shows it on row 25. Before the screen is drawn
+// the last one waits for NOTRDY. Any thread; the cursor and colours of the
+// screen are left as they were.
+void NOTICE(const char* text);
+// Keeps the message without showing it.
+void NOTKEP(const char* text);
+// Shows a text on row 25 without keeping it (a line that only informs).
+// The caller must not hold SCRLCK.
+void NOTROW(const char* text);
+// Blanks row 25.
+void NOTCLR();
+// The screen is drawn: shows the message that waited for it.
+void NOTRDY();
+// Writes every message kept, one line each, "vorla: " first, to standard
+// error; once, whoever calls it first.
+void NOTOUT();
+// Forgets the messages, for a new run in the same process.
+void NOTINI();
+
+}  // namespace console

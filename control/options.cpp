@@ -1,0 +1,121 @@
+#include "control/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+#include "control/record.h"
+#include "disktest/table.h"
+
+namespace control {
+
+namespace {
+
+enum : int { kJson = 256, kSync, kHistory, kCsv };
+
+constexpr option LONGS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"directory", required_argument, nullptr, 'C'},
+    {"json", required_argument, nullptr, kJson},
+    {"sync", no_argument, nullptr, kSync},
+    {"history", optional_argument, nullptr, kHistory},
+    {"csv", no_argument, nullptr, kCsv},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr char HELP[] =
+    "Usage: vorla [OPTION]...\n"
+    "Rate this machine's disk subsystem: a full-screen benchmark in the terminal.\n"
+    "\n"
+    "One start is one run. Confirm the drive to test, describe the test system in\n"
+    "seven fields, then a processor loop is timed and rated against an 8 MHz 80286,\n"
+    "five file tests (records of 1 to 10,000 bytes) run at the same time on the\n"
+    "drive, and one figure rates the drive against a reference disk. Everything is\n"
+    "appended to the report VORLA.LOG in the current directory.\n"
+    "\n"
+    "Options:\n"
+    "  -C, --directory=DIR  run as if started in DIR (the report and drive C are there)\n"
+    "      --json=FILE      also append a precise record of the run (one JSON object\n"
+    "                       per line, nanosecond times, exact figures) to FILE\n"
+    "      --sync           measure the device instead of the file cache: every write\n"
+    "                       reaches the disk before it returns, reads start from the\n"
+    "                       disk (much slower on a slow disk)\n"
+    "      --history[=FILE] list every run of VORLA.LOG (or FILE) side by side\n"
+    "      --csv            with --history: the same rows as CSV\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "\n"
+    "Keys: the drive field holds C; Backspace, a letter and Enter choose another\n"
+    "(drive L is the directory named by VORLA_DRIVE_L). In the form, Enter or Down\n"
+    "goes to the next field, Up to the one before, Esc ends the form. Ctrl+C stops\n"
+    "the run, Ctrl+Z suspends it.\n"
+    "\n"
+    "Exit status: 0 a complete run; 1 the run finished but something failed (a disk\n"
+    "test, the report, the record), another run is using VORLA.LOG, or --history\n"
+    "could not read its file; 2 a usage error, or the run could not start or its\n"
+    "keyboard input ended; 128+N ended by signal N.\n"
+    "\n"
+    "See vorla(1) for more.\n";
+
+OPTIONS USAGE(std::FILE* err) {
+  std::fputs("Try 'vorla --help' for more information.\n", err);
+  OPTIONS o;
+  o.action = OPTIONS::USAGE;
+  return o;
+}
+
+}  // namespace
+
+OPTIONS OPTPRS(int argc, char** argv, std::FILE* err) {
+  OPTIONS o;
+  bool help = false, version = false, history = false;
+  opterr = 0;  // said here, with the program's own name
+  optind = 1;
+  for (;;) {
+    int index = 0;
+    int c = getopt_long(argc, argv, ":hVC:", LONGS, &index);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': help = true; break;
+      case 'V': version = true; break;
+      case 'C': o.directory = optarg; break;
+      case kJson: o.json = optarg; break;
+      case kSync: o.sync = true; break;
+      case kHistory:
+        history = true;
+        o.history = optarg ? optarg : "VORLA.LOG";
+        break;
+      case kCsv: o.csv = true; break;
+      case ':':
+        if (optopt != 0) std::fprintf(err, "vorla: option requires an argument -- '%c'\n", optopt);
+        else std::fprintf(err, "vorla: option '%s' requires an argument\n", argv[optind - 1]);
+        return USAGE(err);
+      default:
+        if (optopt != 0) std::fprintf(err, "vorla: invalid option -- '%c'\n", optopt);
+        else std::fprintf(err, "vorla: unrecognized option '%s'\n", argv[optind - 1]);
+        return USAGE(err);
+    }
+  }
+  if (optind < argc) {
+    std::fprintf(err, "vorla: unexpected argument '%s'\n", argv[optind]);
+    return USAGE(err);
+  }
+  if (o.csv && !history) {
+    std::fputs("vorla: --csv goes with --history\n", err);
+    return USAGE(err);
+  }
+  o.action = help ? OPTIONS::HELP : version ? OPTIONS::VERSION : history ? OPTIONS::HISTORY : OPTIONS::RUN;
+  return o;
+}
+
+void OPTSET(const OPTIONS& options) {
+  disktest::SYNC = options.sync;
+  JSONFN = options.json;
+}
+
+void OPTHLP(std::FILE* out) { std::fputs(HELP, out); }
+
+void OPTVER(std::FILE* out) { std::fputs("vorla " VORLA_VERSION "\n", out); }
+
+}  // namespace control

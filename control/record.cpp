@@ -1,0 +1,7 @@
+#include "control/record.h"
+
+namespace control {
+
+const char* JSONFN = nullptr;
+
+}  // namespace control

@@ -1,0 +1,38 @@
+#include "os/cut.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+#include "os/os.h"
+
+namespace os {
+
+namespace {
+
+std::atomic<void (*)(int, const char*)> handler{nullptr};
+
+struct CutWhy {
+  int signal;
+  const char* why;
+};
+constexpr CutWhy kWhys[] = {
+    {0, "keyboard input ended"},
+    {SIGINT, "interrupted (SIGINT)"},
+    {SIGTERM, "terminated (SIGTERM)"},
+    {SIGHUP, "the terminal hung up (SIGHUP)"},
+    {SIGQUIT, "quit (SIGQUIT)"},
+};
+
+}  // namespace
+
+void DosSetCutHandler(void (*h)(int signal, const char* why)) { handler.store(h); }
+
+void CutHandler(int signal) {
+  const char* why = "ended by a signal";
+  for (const CutWhy& w : kWhys)
+    if (w.signal == signal) why = w.why;
+  if (auto h = handler.load()) h(signal, why);
+}
+
+}  // namespace os
