@@ -82,6 +82,8 @@ thread_local int Timed::test_ = 0;
 void Ours(Phases out[5], os::ULONG ms[5][2]) {
   Timed timed;
   os::Backend* previous = os::InstallBackend(&timed);
+  unsigned char fs[18];
+  os::DosQFSInfo(3, 1, fs, sizeof fs);  // drive C accepted, as the run does first
   control::DATINI();
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
   control::GINFO = os::MAKEPGINFOSEG(control::GDTSEG);

@@ -19,6 +19,7 @@
 #include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
+#include "os/errors.h"
 #include "os/posix_backend.h"
 #include "report/report.h"
 #include "tests/support/test_backend.h"
@@ -51,15 +52,15 @@ std::string Base(const char* name) {
   return colon == std::string::npos ? s : s.substr(colon + 1);
 }
 
-enum Kind { kOpen, kWrite, kClose, kRead };
+enum Kind { kOpen, kWrite, kClose, kRead, kDelete, kShort };
 
-// A fault to inject: the nth call of a kind on a file answers code and does
-// nothing else.
+// A fault to inject: the nth call of a kind on a file fails with the errno
+// value and does nothing else; a short read returns half its record.
 struct Fault {
   Kind kind;
   std::string file;
   int nth;
-  USHORT code;
+  int error;
 };
 
 // Real files through the test backend, with per worker thread: a clock that
@@ -126,6 +127,11 @@ class Recorder : public vtest::TestBackend {
     std::string file = Name(h);
     Step("read " + std::to_string(n) + " " + file);
     if (USHORT rc = Inject(kRead, file)) return rc;
+    if (Inject(kShort, file)) {
+      USHORT rc = TestBackend::DosRead(h, b, n, a);
+      *a = static_cast<USHORT>(n / 2);
+      return rc;
+    }
     return TestBackend::DosRead(h, b, n, a);
   }
   USHORT DosClose(HFILE h) override {
@@ -136,6 +142,7 @@ class Recorder : public vtest::TestBackend {
   }
   USHORT DosDelete(const char* name) override {
     Step("delete " + Base(name));
+    if (USHORT rc = Inject(kDelete, Base(name))) return rc;
     return TestBackend::DosDelete(name);
   }
   USHORT DosCreateThread(void (*e)(), os::TID* t, void* s) override {
@@ -170,7 +177,7 @@ class Recorder : public vtest::TestBackend {
     std::lock_guard<std::mutex> g(mu_);
     int n = ++calls_[{kind, file}];
     for (const Fault& f : faults)
-      if (f.kind == kind && f.file == file && f.nth == n) return f.code;
+      if (f.kind == kind && f.file == file && f.nth == n) return os::ErrorFromErrno(f.error);
     return os::NO_ERROR;
   }
   std::string Name(HFILE h) {
@@ -355,32 +362,48 @@ TEST(DiskTests, APlantedLinkIsNotFollowedAndItsTestFailsCleanly) {
   t.write[2] = "failed";
   t.read[2] = "      ";
   EXPECT_EQ(TailOf(dir.read("VORLA.LOG")),
-            Tail(t, "VORLA003.TMP: create failed: Access denied\r\n", "not rated (a disk test failed)"));
+            Tail(t, "VORLA003.TMP: create failed: is a symbolic link, not followed\r\n",
+                 "not rated (a disk test failed)"));
 }
 
-// Every tested step of every test, failed in turn.
+// Row 25 as the run writes a message there.
+std::string Row25(const std::string& text) {
+  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
+}
+
+// Every tested step of every test, failed in turn with a table of errors:
+// the failure is said on row 25 and in the report with the system's
+// reason, the run ends with 1, the earlier report is kept byte for byte and
+// no test file is left.
 TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
   const struct {
     Kind kind;
     int nth;  // 0: the middle record
-    USHORT code;
+    int error;
     bool read_phase;
-    bool file_left;
     const char* why;
   } steps[] = {
-      {kOpen, 1, os::ERROR_ACCESS_DENIED, false, false, "create failed: Access denied"},
-      {kWrite, 0, os::ERROR_DISK_FULL, false, true, "write failed: No space left on device"},
-      {kClose, 1, os::ERROR_WRITE_FAULT, false, true, "close failed: Write fault"},
-      {kOpen, 2, os::ERROR_SHARING_VIOLATION, true, true, "open failed: File in use by another process"},
-      {kRead, 0, os::ERROR_READ_FAULT, true, true, "read failed: Read fault"},
-      {kClose, 2, os::ERROR_GEN_FAILURE, true, true, "close failed: Input/output error"},
+      {kOpen, 1, EACCES, false, "create failed: Permission denied"},
+      {kOpen, 1, ENOSPC, false, "create failed: No space left on device"},
+      {kWrite, 1, EIO, false, "write failed: Input/output error"},
+      {kWrite, 0, ENOSPC, false, "write failed: No space left on device"},
+      {kWrite, -1, EDQUOT, false, "write failed: Disk quota exceeded"},
+      {kClose, 1, EIO, false, "close failed: Input/output error"},
+      {kOpen, 2, EACCES, true, "open failed: Permission denied"},
+      {kOpen, 2, EWOULDBLOCK, true, "open failed: in use by another process"},
+      {kRead, 1, EIO, true, "read failed: Input/output error"},
+      {kRead, 0, EISDIR, true, "read failed: Is a directory"},
+      {kClose, 2, EIO, true, "close failed: Input/output error"},
   };
+  const std::string earlier = "UVO Disk Subsystem Performance Test\r\nan earlier report\r\n";
   for (int n = 0; n < 5; ++n) {
     const DiskTest& test = kTests[n];
     for (const auto& s : steps) {
       vtest::TempDir dir;
+      dir.write("VORLA.LOG", earlier);
       Recorder r;
-      r.faults = {{s.kind, test.file, s.nth ? s.nth : test.count / 2 + 1, s.code}};
+      int nth = s.nth == 0 ? test.count / 2 + 1 : s.nth == -1 ? test.count : s.nth;
+      r.faults = {{s.kind, test.file, nth, s.error}};
       std::string what = test.file + ": " + s.why;
       EXPECT_EQ(WholeRun(r), 1) << what;
 
@@ -400,6 +423,7 @@ TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
           EXPECT_FALSE(Has(screen, read_pos)) << what << ": the read time is left blank";
         }
       }
+      EXPECT_TRUE(Has(screen, Row25(what))) << what;
       EXPECT_TRUE(Has(screen, "\x1b[0;34;47m\x1b[19;60Hn/a")) << what;
 
       Times times = GoodTimes();
@@ -409,11 +433,55 @@ TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
         times.write[n] = "failed";
         times.read[n] = "      ";
       }
-      EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(times, what + "\r\n", "not rated (a disk test failed)"));
-      std::vector<std::string> left;
-      if (s.file_left) left.push_back(test.file);
-      EXPECT_EQ(TestFiles(dir.path()), left) << what;
+      std::string log = dir.read("VORLA.LOG");
+      EXPECT_EQ(log.substr(0, earlier.size()), earlier) << what;
+      EXPECT_EQ(TailOf(log), Tail(times, what + "\r\n", "not rated (a disk test failed)"));
+      EXPECT_EQ(TestFiles(dir.path()), std::vector<std::string>{}) << what << ": no test file is left";
     }
+  }
+}
+
+// Faults that are no failure of a call: a file that ends early, a file
+// that cannot be deleted, several failures at once.
+TEST(DiskTests, ShortReadsUndeletableFilesAndSeveralFailures) {
+  const std::string short_why = "VORLA002.TMP: read failed: file ended after 5005 of 20000 bytes";
+  const std::string delete_why = "VORLA004.TMP: delete failed: Permission denied";
+  {
+    vtest::TempDir dir;
+    Recorder r;
+    r.faults = {{kShort, "VORLA002.TMP", 501, 0}};
+    EXPECT_EQ(WholeRun(r), 1);
+    Times times = GoodTimes();
+    times.read[1] = "failed";
+    EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(times, short_why + "\r\n", "not rated (a disk test failed)"));
+    EXPECT_TRUE(Has(r.screen(), Row25(short_why)));
+    EXPECT_TRUE(TestFiles(dir.path()).empty());
+  }
+  {
+    vtest::TempDir dir;
+    Recorder r;
+    r.faults = {{kDelete, "VORLA004.TMP", 1, EACCES}};
+    EXPECT_EQ(WholeRun(r), 1) << "a file left is a failure";
+    EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(GoodTimes(), delete_why + "\r\n", "2.210"))
+        << "the times and the figure stand";
+    EXPECT_TRUE(Has(r.screen(), Row25(delete_why)));
+    EXPECT_TRUE(Has(r.screen(), Shown(17, 60, Six(ReadTime(kTests[3])))));
+  }
+  {
+    vtest::TempDir dir;
+    Recorder r;
+    r.faults = {{kWrite, "VORLA001.TMP", 10, EIO}, {kRead, "VORLA005.TMP", 1, EIO}, {kClose, "VORLA003.TMP", 1, EIO}};
+    EXPECT_EQ(WholeRun(r), 1);
+    std::string screen = r.screen();
+    std::size_t first = screen.find("\x1b[25;01H");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_TRUE(Has(screen, " (and 2 more, see VORLA.LOG)")) << screen.substr(first);
+    std::string log = dir.read("VORLA.LOG");
+    for (const char* why : {"VORLA001.TMP: write failed: Input/output error\r\n",
+                            "VORLA003.TMP: close failed: Input/output error\r\n",
+                            "VORLA005.TMP: read failed: Input/output error\r\n"})
+      EXPECT_TRUE(Has(log, why)) << why;
+    EXPECT_TRUE(TestFiles(dir.path()).empty());
   }
 }
 
@@ -473,6 +541,8 @@ class QuietScreen : public os::ForwardingBackend {
 TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
   vtest::TempDir dir;
   QuietScreen quiet;
+  unsigned char fs[18];
+  ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::NO_ERROR) << "drive C is accepted";
   control::DATINI();
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
   control::GINFO = os::MAKEPGINFOSEG(control::GDTSEG);

@@ -96,7 +96,7 @@ TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
       {3, 1, 18, NO_ERROR},               // C: the current directory
       {0, 1, 18, NO_ERROR},               // the default drive is C
       {4, 1, 18, NO_ERROR},               // D: mapped
-      {5, 1, 18, ERROR_INVALID_DRIVE},    // E: mapped to nothing there
+      {5, 1, 18, ERROR_PATH_NOT_FOUND},   // E: mapped to nothing there
       {6, 1, 18, ERROR_INVALID_DRIVE},    // F: not mapped
       {27, 1, 18, ERROR_INVALID_DRIVE},   // no such letter
       {3, 2, 18, 124},                    // only level 1

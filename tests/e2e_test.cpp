@@ -72,11 +72,14 @@ TEST(Binary, ARunInAnEightyByTwentyFiveTerminal) {
   EXPECT_NE(log.find("\r\nCPU Performance (relative to 8 MHz 80286): " + figure + "\r\n"),
             std::string::npos)
       << log;
-  EXPECT_EQ(screen.cursor(), (vtest::Position{24, 1}));
-  // What the shell writes next comes out in the terminal's own colours.
+  EXPECT_EQ(screen.cursor(), (vtest::Position{25, 1}));
+  // What the shell writes next comes out under the box, in the terminal's
+  // own colours, and leaves the box whole.
+  std::string bottom = screen.row(24);
   screen.feed("$");
-  EXPECT_EQ(screen.cell(24, 1), (vtest::Cell{U'$', vtest::DEFAULT, vtest::DEFAULT, false}))
-      << vtest::Describe(screen.cell(24, 1));
+  EXPECT_EQ(screen.cell(25, 1), (vtest::Cell{U'$', vtest::DEFAULT, vtest::DEFAULT, false}))
+      << vtest::Describe(screen.cell(25, 1));
+  EXPECT_EQ(screen.row(24), bottom);
 }
 
 TEST(Binary, ATerminalTooSmallIsRefusedBeforeAnythingIsDrawn) {

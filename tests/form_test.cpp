@@ -1,5 +1,6 @@
 // The run header and the description form through scripted keys: what
 // they show, the drive they accept, and the report rows 3 to 10.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -163,24 +164,40 @@ TEST_F(HeaderForm, Row3FromTheInformationSegment) {
   }
 }
 
+// Row 25 as the run writes a message there: cursor and colours saved,
+// the text over the row, then restored.
+std::string Row25(const std::string& text) {
+  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
+}
+
 TEST_F(HeaderForm, DriveLoop) {
+  ASSERT_EQ(::close(::open((dir_.path() + "/plain").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+  ::setenv("VORLA_DRIVE_E", (dir_.path() + "/plain").c_str(), 1);
+  ::setenv("VORLA_DRIVE_F", (dir_.path() + "/missing").c_str(), 1);
   struct Case {
     const char* name;
     std::vector<USHORT> keys;  // up to the form
     int bells;
     char drive;
+    std::vector<std::string> said;  // on row 25, in turn
   };
   const Case cases[] = {
-      {"C as it is", {kEnter}, 0, 'C'},
-      {"arrows and Esc edit again", {kUp, kPadDown, kEsc, kPadUp, kDown, kEnter}, 0, 'C'},
+      {"C as it is", {kEnter}, 0, 'C', {}},
+      {"arrows and Esc edit again", {kUp, kPadDown, kEsc, kPadUp, kDown, kEnter}, 0, 'C', {}},
       {"a digit is refused, the full field takes nothing",
        {kBackspace, Ch('1'), kEnter, Ch('d'), kEnter, kBackspace, Ch('c'), kEnter},
        2,
-       'c'},
-      {"the space Backspace leaves is refused", {kBackspace, kEnter, Ch('c'), kEnter}, 1, 'c'},
+       'c',
+       {"\"1\" is not a drive letter"}},
+      {"the space Backspace leaves is refused", {kBackspace, kEnter, Ch('c'), kEnter}, 1, 'c',
+       {"type the letter of the drive to test"}},
       {"a letter with no directory is refused", {kBackspace, Ch('q'), kEnter, kBackspace, Ch('C'), kEnter}, 1,
-       'C'},
-      {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd'},
+       'C', {"drive q: VORLA_DRIVE_Q is not set"}},
+      {"a plain file is no drive", {kBackspace, Ch('e'), kEnter, kBackspace, Ch('C'), kEnter}, 1, 'C',
+       {"drive e: " + dir_.path() + "/plain is not a directory"}},
+      {"a missing directory is no drive", {kBackspace, Ch('F'), kEnter, kBackspace, Ch('C'), kEnter}, 1, 'C',
+       {"drive F: " + dir_.path() + "/missing: No such file or directory"}},
+      {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd', {}},
   };
   for (const Case& c : cases) {
     std::string report = Run(Keys({c.keys, {kEsc}}));
@@ -188,17 +205,31 @@ TEST_F(HeaderForm, DriveLoop) {
     EXPECT_EQ(std::count(screen.begin(), screen.end(), '\a'), c.bells) << c.name;
     EXPECT_EQ(report.find('\a'), std::string::npos) << c.name << ": the bell is not reported";
     EXPECT_NE(report.find(std::string("   Drive: ") + c.drive + "\r\n"), std::string::npos) << c.name;
+    std::size_t at = 0;
+    for (const std::string& said : c.said) {
+      at = screen.find("\a" + Row25(said), at);
+      EXPECT_NE(at, std::string::npos) << c.name << ": " << said << "\n" << screen;
+    }
+    if (!c.said.empty()) {
+      EXPECT_NE(screen.find(Row25(""), at), std::string::npos) << c.name << ": cleared once accepted";
+    } else {
+      EXPECT_EQ(screen.find("\x1b[25;01H"), std::string::npos) << c.name << ": row 25 untouched";
+    }
     for (int t = 0; t < 5; ++t) {
       std::string name = std::string(1, c.drive) + ":VORLA00" + std::to_string(t + 1) + ".TMP";
       EXPECT_STREQ(disktest::TDATAS[t].FNM, name.c_str()) << c.name;
     }
     ::unlink("VORLA.LOG");
   }
+  ::unsetenv("VORLA_DRIVE_E");
+  ::unsetenv("VORLA_DRIVE_F");
 }
 
 TEST_F(HeaderForm, ARefusedDriveIsEditedAgainAsItWas) {
   Run({kBackspace, Ch('1'), kEnter, kBackspace, Ch('c'), kEnter, kEsc});
-  EXPECT_NE(keyboard_.screen().find("\x1b[11;56H1\x1b[11;57H\a\x1b[11;56H1\x1b[11;57H"), std::string::npos);
+  EXPECT_NE(keyboard_.screen().find("\x1b[11;56H1\x1b[11;57H\a" + Row25("\"1\" is not a drive letter") +
+                                    "\x1b[11;56H1\x1b[11;57H"),
+            std::string::npos);
 }
 
 TEST_F(HeaderForm, FormMovesAndReport) {

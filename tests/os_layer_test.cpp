@@ -93,17 +93,46 @@ TEST_F(Files, SharingModesRefuseAFileInUse) {
   DosClose(b);
 }
 
-TEST_F(Files, CreateAndReplaceNeverFollowASymbolicLink) {
+// A file replaced is never reached through a link; one only opened (the
+// report) is, since its owner may keep it elsewhere.
+TEST_F(Files, ReplaceNeverFollowsASymbolicLinkOpenDoes) {
   dir.write("TARGET", "precious");
   ASSERT_EQ(::symlink("TARGET", "LINK.TMP"), 0);
   HFILE h = 0;
   EXPECT_EQ(Open("LINK.TMP", kReplace, kWriteMode, &h, nullptr, 3000), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Open("LINK.TMP", kReport, kReportMode, &h), ERROR_ACCESS_DENIED);
+  EXPECT_STREQ(DosErrorReason(ERROR_ACCESS_DENIED), "is a symbolic link, not followed");
   EXPECT_EQ(dir.read("TARGET"), "precious");
-  // A dangling link must not create its target either.
+  USHORT action = 0;
+  ASSERT_EQ(Open("LINK.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
+  EXPECT_EQ(action, FILE_EXISTED);
+  ULONG end = 0;
+  ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), NO_ERROR);
+  USHORT n = 0;
+  ASSERT_EQ(DosWrite(h, "!", 1, &n), NO_ERROR);
+  DosClose(h);
+  EXPECT_EQ(dir.read("TARGET"), "precious!");
+  // A dangling link: nothing to replace or append to, nothing created.
   ASSERT_EQ(::symlink("MADE", "DANGLE.TMP"), 0);
   EXPECT_EQ(Open("DANGLE.TMP", kReplace, kWriteMode, &h, nullptr, 10), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open("DANGLE.TMP", kReport, kReportMode, &h), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(dir.exists("MADE"));
+}
+
+// The reason of a failure is the system's own text for its cause.
+TEST_F(Files, FailuresKeepTheSystemsReason) {
+  HFILE h = 0;
+  ASSERT_EQ(::mkdir("SUB", 0755), 0);
+  EXPECT_EQ(Open("SUB", kReport, kReportMode, &h), ERROR_ACCESS_DENIED);
+  EXPECT_STREQ(DosErrorReason(ERROR_ACCESS_DENIED), "Is a directory");
+  EXPECT_STREQ(DosErrorName(ERROR_ACCESS_DENIED), "EISDIR");
+  EXPECT_EQ(Open("NONE/X.TMP", FILE_OPEN, kReadMode, &h), ERROR_FILE_NOT_FOUND);
+  EXPECT_STREQ(DosErrorReason(ERROR_FILE_NOT_FOUND), "No such file or directory");
+  EXPECT_STREQ(DosErrorReason(ERROR_DISK_FULL), "No space left on device") << "a code of no known cause";
+  HFILE a = 0;
+  ASSERT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &a), NO_ERROR);
+  EXPECT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &h), ERROR_SHARING_VIOLATION);
+  EXPECT_STREQ(DosErrorReason(ERROR_SHARING_VIOLATION), "in use by another process");
+  DosClose(a);
 }
 
 TEST_F(Files, AFullDeviceReportsDiskFull) {

@@ -3,21 +3,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
 #include "control/sequence.h"
+#include "os/errors.h"
 #include "report/report.h"
+#include "report/texts.h"
 #include "tests/support/test_backend.h"
 
 namespace {
 
-const std::string kBanner =
-    "UVO Disk Subsystem Performance Test\r\n"
-    "vorla: the disk subsystem benchmark rebuilt for Linux terminals\r\n"
-    "The vorla project <vorla@example.org>\r\n"
-    "\r\n";
+const std::string kBanner = "UVO Disk Subsystem Performance Test\r\n" VORLA_NOTICE "\r\n" VORLA_ADDRESS
+                            "\r\n"
+                            "\r\n";
 const std::string kSeparator = std::string(80, '-') + "\r\n";
 
 // Rows 3 to 10 of a run on 5 March 1991 at 9:04:07 under OS/2 1.30 whose
@@ -59,7 +62,7 @@ void Script(vtest::TestBackend& backend) {
   backend.scriptKeys({kEnter, kEsc});
 }
 
-const std::string kEnd = "\x1b[24;01H\x1b[0m";
+const std::string kEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -82,9 +85,13 @@ TEST(Run, FirstAndSecondRunAppendOneReportEach) {
   EXPECT_EQ(dir.read("VORLA.LOG"), OneReport() + kSeparator + OneReport());
 }
 
-TEST(Run, AReportThatCannotBeOpenedIsNamedOnRow25AndGivesCode1) {
+// Row 25 as the run writes a message there.
+std::string Row25(const std::string& text) {
+  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
+}
+
+TEST(Run, AReportLockedByAnotherRunStopsTheRunBeforeAnythingIsDrawn) {
   vtest::TempDir dir;
-  // Another run holds the report.
   int fd = ::open("VORLA.LOG", O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "x", 1), 1);
@@ -94,20 +101,79 @@ TEST(Run, AReportThatCannotBeOpenedIsNamedOnRow25AndGivesCode1) {
   EXPECT_EQ(control::VORLA(), 1);
   ::close(fd);
   EXPECT_EQ(dir.read("VORLA.LOG"), "x") << "a report in use is left alone";
-  std::string screen = backend.screen();
-  EXPECT_NE(screen.find("\x1b[25;01HVORLA.LOG: open failed: File in use by another process"),
-            std::string::npos)
-      << screen;
-  EXPECT_TRUE(EndsWith(screen, kEnd));
+  EXPECT_EQ(backend.screen(), "") << "nothing drawn";
 }
 
-TEST(Run, AReportThatIsADirectoryCannotBeOpened) {
+// A report that cannot be opened: said on row 25 once the screen is drawn,
+// the run goes on unrecorded and ends with 1.
+class FailingOpen : public vtest::TestBackend {
+ public:
+  int error = 0;
+  os::USHORT DosOpen(const char* name, os::HFILE* h, os::USHORT* action, os::ULONG size, os::USHORT attr,
+                     os::USHORT flags, os::USHORT mode) override {
+    if (error != 0 && std::string(name) == "VORLA.LOG") return os::ErrorFromErrno(error);
+    return vtest::TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
+  }
+};
+
+TEST(Run, AReportThatCannotBeOpenedIsSaidOnRow25AndTheRunGoesOn) {
+  const struct {
+    int injected;  // 0: a directory named VORLA.LOG
+    const char* reason;
+  } cases[] = {{0, "Is a directory"}, {EACCES, "Permission denied"}, {EROFS, "Read-only file system"}};
+  for (const auto& c : cases) {
+    vtest::TempDir dir;
+    if (c.injected == 0) {
+      ASSERT_EQ(::mkdir("VORLA.LOG", 0755), 0);
+    }
+    FailingOpen backend;
+    backend.error = c.injected;
+    Script(backend);
+    EXPECT_EQ(control::VORLA(), 1) << c.reason;
+    std::string screen = backend.screen();
+    std::size_t drawn = screen.find("\x1b[21;13H");  // the description box's shadow, its last line
+    std::size_t said = screen.find(Row25(std::string("VORLA.LOG: ") + c.reason + ": this run will not be recorded"));
+    EXPECT_NE(said, std::string::npos) << screen;
+    EXPECT_LT(drawn, said) << "said once the screen is drawn";
+    EXPECT_LT(said, screen.find("\x1b[11;56H")) << "before the user types anything";
+    EXPECT_TRUE(EndsWith(screen, kEnd)) << "the run goes on to its end";
+  }
+}
+
+TEST(Run, AReportThatIsASymbolicLinkIsAppendedThroughIt) {
   vtest::TempDir dir;
-  ASSERT_EQ(::mkdir("VORLA.LOG", 0755), 0);
+  ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+  dir.write("elsewhere/ALL.LOG", OneReport());
+  ASSERT_EQ(::symlink("elsewhere/ALL.LOG", "VORLA.LOG"), 0);
   vtest::TestBackend backend;
   Script(backend);
-  EXPECT_EQ(control::VORLA(), 1);
-  EXPECT_NE(backend.screen().find("VORLA.LOG: open failed: Access denied"), std::string::npos);
+  EXPECT_EQ(control::VORLA(), 0);
+  EXPECT_EQ(dir.read("elsewhere/ALL.LOG"), OneReport() + kSeparator + OneReport());
+  struct stat st {};
+  ASSERT_EQ(::lstat("VORLA.LOG", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+}
+
+TEST(Run, AReportEndingWithoutCrLfGetsOneBeforeTheSeparator) {
+  for (const std::string& earlier : {std::string("Time: 17:05:20"), std::string("x\r"), std::string("\n")}) {
+    vtest::TempDir dir;
+    dir.write("VORLA.LOG", earlier);
+    vtest::TestBackend backend;
+    Script(backend);
+    EXPECT_EQ(control::VORLA(), 0);
+    EXPECT_EQ(dir.read("VORLA.LOG"), earlier + "\r\n" + kSeparator + OneReport());
+  }
+}
+
+TEST(Run, ACutShortReportEndsWithALineThatSaysWhy) {
+  vtest::TempDir dir;
+  vtest::TestBackend backend;
+  report::LOGINI();
+  report::LOGOPN();
+  report::LOGIT(report::MSG22A);
+  report::LOGCUT("interrupted (SIGINT)");
+  report::LOGIT(report::MSG23A);  // nothing after the end
+  EXPECT_EQ(dir.read("VORLA.LOG"), kBanner + "Date: \r\nRun cut short: interrupted (SIGINT)\r\n");
 }
 
 // A report whose third write fails: the run goes on, the report keeps what
@@ -126,6 +192,7 @@ class FailingWrite : public vtest::TestBackend {
 };
 
 TEST(Run, EveryFailingReportWriteIsReported) {
+  const std::string earlier = OneReport();
   // Count the report writes of a good run, then fail each one in turn.
   int total = 0;
   {
@@ -138,12 +205,14 @@ TEST(Run, EveryFailingReportWriteIsReported) {
   ASSERT_GT(total, 2);
   for (int n = 1; n <= total; ++n) {
     vtest::TempDir dir;
+    dir.write("VORLA.LOG", earlier);
     FailingWrite backend;
     backend.fail_at = n;
     Script(backend);
     EXPECT_EQ(control::VORLA(), 1) << "write " << n;
-    EXPECT_NE(backend.screen().find("VORLA.LOG: write failed: No space left on device"), std::string::npos)
+    EXPECT_NE(backend.screen().find(Row25("VORLA.LOG: write failed: No space left on device")), std::string::npos)
         << "write " << n;
+    EXPECT_EQ(dir.read("VORLA.LOG").substr(0, earlier.size()), earlier) << "the earlier report is kept";
     EXPECT_EQ(backend.writes, n) << "nothing is written after the failure";
     EXPECT_TRUE(EndsWith(backend.screen(), kEnd));
   }

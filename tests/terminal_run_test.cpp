@@ -151,7 +151,7 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
   s.send(kEsc);
   vtest::PtyExit exit = s.finish();
   EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
-  EXPECT_EQ(s.render().cursor(), (vtest::Position{24, 1}));
+  EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
   EXPECT_TRUE(SameSettings(*end, fresh_)) << "the terminal is left as it was found";
@@ -198,7 +198,7 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   vtest::PtyExit exit = s.finish();
   EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
   EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
-  EXPECT_EQ(s.render().cursor(), (vtest::Position{24, 1}));
+  EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
   EXPECT_NE(s.output().rfind("\x1b[24;01H\x1b[0m"), std::string::npos) << "colours reset";
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
@@ -221,7 +221,7 @@ TEST_F(TerminalRun, EndedBySignalAtTheForm) {
     s.signal(sig);
     vtest::PtyExit exit = s.finish();
     EXPECT_EQ(exit.signal, sig) << vtest::Describe(exit);
-    EXPECT_EQ(s.render().cursor(), (vtest::Position{24, 1})) << sig;
+    EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1})) << sig;
     std::optional<termios> end = s.settings();
     ASSERT_TRUE(end);
     EXPECT_TRUE(SameSettings(*end, fresh_)) << sig;
@@ -274,7 +274,8 @@ TEST(PipedRun, ScriptedKeys) {
   };
   const Case cases[] = {
       {"\\r\\033", 0, "Test System: ", ""},
-      {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ", ""},
+      {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ",
+       "vorla: drive d: VORLA_DRIVE_D is not set\n"},
       {"", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
       {"\\r", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
       {"\\r\\033", 0, "Test System: ", "", kClosed},
@@ -291,7 +292,7 @@ TEST(PipedRun, ScriptedKeys) {
     EXPECT_EQ(WEXITSTATUS(status), c.code) << command;
     EXPECT_EQ(dir.read("errors.out"), c.message) << command;
     if (c.screen == kFile) {
-      const std::string end = "\x1b[24;01H\x1b[0m";
+      const std::string end = "\x1b[24;01H\x1b[0m\x1b[25;01H";
       std::string screen = dir.read("screen.out");
       EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), end.size())), end)
           << command << ": however the run ends, the cursor is on row 24 with colours reset";
@@ -302,6 +303,8 @@ TEST(PipedRun, ScriptedKeys) {
       EXPECT_NE(report.find(c.drive_row), std::string::npos) << report;
     } else {
       EXPECT_EQ(report.find("Test System: "), std::string::npos) << report;
+      const std::string cut = "\r\nRun cut short: keyboard input ended\r\n";
+      EXPECT_EQ(report.substr(report.size() - std::min(report.size(), cut.size())), cut) << report;
     }
   }
 }
