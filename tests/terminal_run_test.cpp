@@ -166,12 +166,10 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
       << report;
 }
 
-// Runs into the form, ends it, and holds the disk tests at their first
-// write; then interrupts.
-TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoTestFile) {
-  std::string held = dir_.path() + "/held";
-  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
-  vtest::PtyOptions o = Options();
+// The run with the hold-writes shim preloaded: writes to the test files
+// held for good (us 0) or each slowed by us microseconds; each file written
+// is announced in `held`.
+vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
   // The sanitizer runtime need not come first once the shim is preloaded.
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   std::vector<std::string> env;
@@ -182,8 +180,23 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   env.push_back(asan);
   env.push_back(std::string("LD_PRELOAD=") + kHoldWrites);
   env.push_back("VORLA_HOLD_DIR=" + held);
+  if (us > 0) env.push_back("VORLA_HOLD_US=" + std::to_string(us));
   o.env = env;
-  vtest::PtySession s(o);
+  return o;
+}
+
+const std::string kScreenEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Runs into the form, ends it, and holds the disk tests at their first
+// write; then interrupts.
+TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoTestFile) {
+  std::string held = dir_.path() + "/held";
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  vtest::PtySession s(Held(Options(), held, 0));
   ASSERT_TRUE(s.started()) << s.error();
   ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
   s.send("\r");
@@ -199,11 +212,49 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
   EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
   EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
-  EXPECT_NE(s.output().rfind("\x1b[24;01H\x1b[0m"), std::string::npos) << "colours reset";
+  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd)) << "nothing drawn after the end";
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
   EXPECT_TRUE(SameSettings(*end, fresh_));
   EXPECT_EQ(s.output().find("typed meanwhile"), std::string::npos) << "no echo";
+  EXPECT_TRUE(EndsWith(dir_.read("VORLA.LOG"), "\r\nRun cut short: interrupted (SIGINT)\r\n"));
+}
+
+// A signal at a sweep of moments through the disk tests, their writes
+// slowed so that each moment falls inside them: whatever the workers were
+// doing, the screen's last bytes are the end, the terminal is as it was,
+// no test file is left and the report says the run was cut short.
+TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
+  const int moments_ms[] = {0, 1, 3, 7, 15, 30, 60, 120, 250};
+  for (int ms : moments_ms) {
+    SCOPED_TRACE("signal " + std::to_string(ms) + " ms into the disk tests");
+    vtest::TempDir dir;
+    std::string held = dir.path() + "/held";
+    ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+    vtest::PtyOptions o = Options();
+    o.dir = dir.path();
+    vtest::PtySession s(Held(o, held, 100));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+    s.send("\r");
+    ASSERT_TRUE(CursorAt(s, 13, 28));
+    s.send(kEsc);
+    ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
+    s.waitFor([](const std::string&) { return false; }, ms);
+    s.signal(ms % 2 ? SIGTERM : SIGINT);
+    vtest::PtyExit exit = s.finish();
+    EXPECT_EQ(exit.signal, ms % 2 ? SIGTERM : SIGINT) << vtest::Describe(exit);
+    EXPECT_TRUE(EndsWith(s.output(), kScreenEnd)) << "the last bytes: "
+                                                  << s.output().substr(s.output().size() - 40);
+    std::optional<termios> end = s.settings();
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(SameSettings(*end, fresh_));
+    EXPECT_TRUE(TestFiles(dir.path()).empty()) << "no test file is left";
+    std::string report = dir.read("VORLA.LOG");
+    EXPECT_TRUE(EndsWith(report, ms % 2 ? "\r\nRun cut short: terminated (SIGTERM)\r\n"
+                                        : "\r\nRun cut short: interrupted (SIGINT)\r\n"))
+        << report.substr(report.size() > 200 ? report.size() - 200 : 0);
+  }
 }
 
 TEST_F(TerminalRun, EndedBySignalAtTheForm) {

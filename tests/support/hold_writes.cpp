@@ -1,7 +1,10 @@
 // Preloaded into the real program (LD_PRELOAD): the first write to a test
 // file VORLA00n.TMP never returns, so that a run stays inside its disk
-// tests until the test ends it. Each held file is announced by creating
-// "<name>.held" in the directory that VORLA_HOLD_DIR names.
+// tests until the test ends it; or, with VORLA_HOLD_US set, every write to
+// a test file takes that many microseconds longer, so that a run's disk
+// tests last long enough to be interrupted at any moment. Each test file
+// written is announced by creating "<name>.held" in the directory that
+// VORLA_HOLD_DIR names.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +43,10 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
       std::snprintf(mark, sizeof mark, "%s/%s.held", dir, name);
       int m = ::open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       if (m >= 0) ::close(m);
+    }
+    if (const char* us = std::getenv("VORLA_HOLD_US")) {
+      ::usleep(static_cast<useconds_t>(std::atoi(us)));
+      return real(fd, buffer, count);
     }
     for (;;) ::pause();
   }
