@@ -1,0 +1,86 @@
+// Appending the record: the report's way of opening (created if missing,
+// locked against every other writer, never truncated), one line per run.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "report/record.h"
+
+namespace report {
+
+namespace {
+
+using os::HFILE;
+using os::ULONG;
+using os::USHORT;
+
+constexpr USHORT kOpenOrCreate = os::FILE_CREATE | os::FILE_OPEN;
+constexpr USHORT kReadWriteExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;
+// A write's count is 16 bits.
+constexpr std::size_t kPiece = 0x8000;
+
+USHORT Failed(USHORT rc, const char* path, char* why, std::size_t size) {
+  std::snprintf(why, size, "%s: %s", path, os::DosErrorReason(rc));
+  return rc;
+}
+
+USHORT WriteAll(HFILE h, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    USHORT count = static_cast<USHORT>(std::min(kPiece, bytes.size() - done));
+    USHORT actual = 0;
+    USHORT rc = os::DosWrite(h, bytes.data() + done, count, &actual);
+    if (rc != os::NO_ERROR) return rc;
+    if (actual != count) return os::ERROR_DISK_FULL;
+    done += count;
+  }
+  return os::NO_ERROR;
+}
+
+// Whether the file holds a last line without its end: the one byte before
+// the end is read. A file the step back fails on is empty, unless its end
+// says otherwise.
+USHORT LastLineOpen(HFILE h, bool* open) {
+  ULONG at = 0;
+  *open = false;
+  USHORT back = os::DosChgFilePtr(h, -1, os::FILE_END, &at);
+  if (back != os::NO_ERROR) {
+    USHORT rc = os::DosChgFilePtr(h, 0, os::FILE_END, &at);
+    if (rc != os::NO_ERROR) return rc;
+    return at == 0 ? os::NO_ERROR : back;
+  }
+  char last = 0;
+  USHORT actual = 0;
+  USHORT rc = os::DosRead(h, &last, 1, &actual);
+  if (rc != os::NO_ERROR) return rc;
+  *open = actual == 1 && last != '\n';
+  return os::NO_ERROR;
+}
+
+}  // namespace
+
+USHORT RECAPP(const char* path, const RECRUN& run, char* why, std::size_t size) {
+  // The layer reads "X:rest" as a file on drive X: a name of our own is
+  // always taken as the file it names.
+  std::string name = path[0] == '/' ? std::string(path) : "./" + std::string(path);
+  std::string line = RECJSON(run) + "\n";
+
+  HFILE h = 0;
+  USHORT action = 0;
+  USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, kOpenOrCreate, kReadWriteExclusive, 0);
+  if (rc != os::NO_ERROR) return Failed(rc, path, why, size);
+  bool open = false;
+  rc = LastLineOpen(h, &open);
+  ULONG end = 0;
+  if (rc == os::NO_ERROR) rc = os::DosChgFilePtr(h, 0, os::FILE_END, &end);
+  if (rc == os::NO_ERROR) rc = WriteAll(h, open ? "\n" + line : line);
+  if (rc != os::NO_ERROR) {
+    Failed(rc, path, why, size);
+    os::DosClose(h);
+    return rc;
+  }
+  rc = os::DosClose(h);
+  if (rc != os::NO_ERROR) return Failed(rc, path, why, size);
+  return os::NO_ERROR;
+}
+
+}  // namespace report

@@ -1,0 +1,142 @@
+// The record's JSON. Keys keep the order in which they are documented; the
+// library does all the escaping, so the text is written as UTF-8 and any
+// byte that is not (a path, a host name) becomes U+FFFD rather than
+// spoiling the line.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/console.h"
+#include "os/sysinfo.h"
+#include "report/record.h"
+
+namespace report {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// 10,000 ms: the reference machine's loop time.
+constexpr double kCpuRefNs = 1e10;
+// 118,977.7 ms: the reference disk's adjusted time.
+constexpr double kDiskRefNs = 118977.7e6;
+// The processor's share of the disk time, per unit of loop time.
+constexpr double kCpuShare = 2.46406;
+
+constexpr const char* kMode[] = {"cached", "sync"};
+
+std::string Utf8(std::string_view cp437) {
+  os::ConsoleInit();
+  std::vector<char> out(os::ConsoleMaxOut(cp437.size()) + 1);
+  std::size_t n = os::ConsoleConvert(reinterpret_cast<const unsigned char*>(cp437.data()),
+                                     cp437.size(), out.data());
+  return std::string(out.data(), n);
+}
+
+std::string_view TrimEnd(std::string_view field) {
+  std::size_t end = field.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+}
+
+Json Text(const std::string& s) { return s.empty() ? Json() : Json(s); }
+Json Count(std::uint64_t n) { return n == 0 ? Json() : Json(n); }
+// num / den when defined and den is positive, else null.
+Json Ratio(bool defined, double num, double den) {
+  return defined && den > 0 ? Json(num / den) : Json();
+}
+template <typename T>
+Json Measured(bool measured, T value) {
+  return measured ? Json(value) : Json();
+}
+
+Json Host() {
+  os::HOSTINFO h = os::DosHostInfo();
+  Json kernel = Json::object();
+  kernel["sysname"] = Text(h.sysname);
+  kernel["release"] = Text(h.release);
+  kernel["machine"] = Text(h.machine);
+  Json host = Json::object();
+  host["name"] = Text(h.name);
+  host["kernel"] = kernel;
+  host["cpu"] = Text(h.cpu);
+  host["cpus"] = Count(h.cpus);
+  host["memory_bytes"] = Count(h.memory);
+  return host;
+}
+
+Json Drive(const RECRUN& run) {
+  os::DRIVEINFO d = os::DosDriveInfo(run.drive_dir.c_str());
+  Json drive = Json::object();
+  drive["letter"] = Utf8(std::string_view(&run.drive_letter, 1));
+  drive["path"] = Text(d.path);
+  drive["fs"] = Text(d.fs);
+  drive["device"] = Text(d.device);
+  drive["free_bytes"] = Measured(d.has_free, d.free);
+  return drive;
+}
+
+Json Cpu(const RECRUN& run) {
+  Json cpu = Json::object();
+  cpu["loop_ns"] = Measured(run.cpu_measured, run.cpu_loop_ns);
+  cpu["figure"] = Ratio(run.cpu_measured, kCpuRefNs, static_cast<double>(run.cpu_loop_ns));
+  cpu["shown"] = Text(run.cpu_shown);
+  return cpu;
+}
+
+Json Test(const RECTST& t) {
+  Json test = Json::object();
+  test["size"] = t.size;
+  test["records"] = t.records;
+  test["write_ns"] = Measured(t.write_measured, t.write_ns);
+  test["read_ns"] = Measured(t.read_measured, t.read_ns);
+  test["write_ms"] = Measured(t.write_measured, t.write_ms);
+  test["read_ms"] = Measured(t.read_measured, t.read_ms);
+  // A test the run was cut short in has neither finished nor failed.
+  bool ok = !t.failed && t.write_measured && t.read_measured;
+  test["status"] = t.failed ? Json("failed") : ok ? Json("ok") : Json();
+  if (t.failed) {
+    test["step"] = Text(t.step);
+    test["errno"] = Text(t.errname);
+    test["reason"] = Text(t.reason);
+  }
+  return test;
+}
+
+Json Disk(const RECRUN& run) {
+  bool rated = run.disk_measured && run.cpu_measured;
+  for (const RECTST& t : run.tests) rated = rated && !t.failed;
+  double adjusted = static_cast<double>(run.disk_ns) - kCpuShare * static_cast<double>(run.cpu_loop_ns);
+  Json disk = Json::object();
+  disk["time_ns"] = Measured(run.disk_measured, run.disk_ns);
+  disk["figure"] = Ratio(rated, kDiskRefNs, adjusted);
+  disk["shown"] = Text(run.disk_shown);
+  return disk;
+}
+
+}  // namespace
+
+std::string RECJSON(const RECRUN& run) {
+  Json record = Json::object();
+  record["schema"] = 1;
+  record["version"] = Text(run.version);
+  record["start"] = Text(os::DosIsoTime(run.start_epoch));
+  record["exit"] = run.exit;
+  record["status"] = Text(run.status);
+  record["mode"] = kMode[run.sync];
+  record["host"] = Host();
+  record["drive"] = Drive(run);
+  Json fields = Json::array();
+  for (const std::string& f : run.fields) fields.push_back(Utf8(TrimEnd(f)));
+  record["fields"] = fields;
+  record["cpu"] = Cpu(run);
+  Json tests = Json::array();
+  for (const RECTST& t : run.tests) tests.push_back(Test(t));
+  record["tests"] = tests;
+  record["disk"] = Disk(run);
+  record["report_offset"] = Measured(run.report_offset >= 0, run.report_offset);
+  return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace report

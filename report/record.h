@@ -1,0 +1,55 @@
+// The record of a run: one line of JSON appended to a file of its own, with
+// the exact times beside the shown ones, the machine and the tested drive,
+// so that runs can be compared and joined to their reports in VORLA.LOG.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "os/os.h"
+
+namespace report {
+
+// One disk test, in table order.
+struct RECTST {
+  unsigned size = 0, records = 0;
+  bool write_measured = false, read_measured = false;
+  std::uint64_t write_ns = 0, read_ns = 0;  // valid when measured
+  std::uint32_t write_ms = 0, read_ms = 0;  // the times shown (ms), valid when measured
+  bool failed = false;
+  std::string step;     // "create", "write", "close", "open", "read", "delete", "start" when failed
+  std::string errname;  // "EIO", "ENOSPC", ... or "" when not known
+  std::string reason;   // the same text as the report's failure line
+};
+
+struct RECRUN {
+  std::string version;           // the program's, such as "1.1.0"
+  std::int64_t start_epoch = 0;  // seconds since 1970 at the run's start
+  int exit = 0;
+  std::string status;            // "complete", "failed" or "cut short"
+  bool sync = false;             // synchronous writes and cold reads, else cached
+  char drive_letter = 'C';       // as typed
+  std::string drive_dir;         // the drive's directory as configured (may be relative)
+  std::string fields[7];         // the description fields: code page 437, full width
+  std::uint64_t cpu_loop_ns = 0;
+  bool cpu_measured = false;
+  std::string cpu_shown;         // such as "0.00"
+  RECTST tests[5];
+  bool disk_measured = false;
+  std::uint64_t disk_ns = 0;
+  std::string disk_shown;        // such as "2.210", "" when not shown
+  std::int64_t report_offset = -1;  // where this run's report starts in VORLA.LOG, -1 for none
+};
+
+// The record as one line of JSON, without the line end. Host and drive
+// facts are looked up now.
+std::string RECJSON(const RECRUN& run);
+
+// Appends the record and a line end to the file at path (created if
+// missing, never truncated, locked while written; a last line without its
+// end gets one first). Returns 0 or the code of the call that failed, and
+// then puts "FILE: reason" into why.
+os::USHORT RECAPP(const char* path, const RECRUN& run, char* why, std::size_t size);
+
+}  // namespace report
