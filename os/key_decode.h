@@ -16,12 +16,27 @@ enum class Decoded {
   kKey,      // one key: its word and the bytes it took
 };
 
+// The code page byte (0x80 to 0xFF) of a character beyond ASCII, or 0 when
+// the code page lacks it.
+using CodePageByte = unsigned char (*)(char32_t character);
+
+// The key word of a character typed that the code page lacks (the euro
+// sign, an emoji): no key of the original keyboard gives it, so the
+// keyboard rings the bell and waits for another key.
+constexpr USHORT kKeyNotInCodePage = 0xFE00;
+
 // Decodes the first key of count bytes. `ended` says that no byte follows
 // these (end of input, or the wait for the rest of a sequence is over): an
 // Esc that starts nothing more is then the Esc key, and a sequence cut
 // short is taken whole as a key of its own. With `ended` the answer is
 // never kMore.
+//
+// A UTF-8 character beyond ASCII becomes the word 0x00XX, XX its byte in
+// `page` (scan code 0, as a character typed with Alt and the number pad),
+// or kKeyNotInCodePage when `page` has none or is null. A byte that starts
+// no well-formed character stands alone, with the continuation bytes that
+// fitted it, as a key of no use (word 0).
 Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, USHORT* word,
-                  std::size_t* used);
+                  std::size_t* used, CodePageByte page = nullptr);
 
 }  // namespace os

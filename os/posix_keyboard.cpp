@@ -1,13 +1,16 @@
 // The keyboard is standard input: a terminal switched to raw input at the
 // first key, or a pipe or file that scripts the keys. Both are decoded the
 // same way; the end of input ends a lone Esc, and a key needed after it
-// ends the run.
+// ends the run. Characters typed beyond ASCII arrive as UTF-8 and are
+// given as their code page 437 bytes.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "os/console.h"
+#include "os/cp437.h"
 #include "os/key_decode.h"
 #include "os/posix_backend.h"
 #include "os/terminal.h"
@@ -63,9 +66,17 @@ USHORT PosixBackend::KbdCharIn(KBDKEYINFO* key, USHORT, USHORT) {
     std::size_t used = 0;
     std::size_t count = tail - head;
     bool last = ended || waited || count == sizeof pending;
-    Decoded d = DecodeKey(pending + head, count, last, &word, &used);
+    Decoded d = DecodeKey(pending + head, count, last, &word, &used, Cp437Byte);
     if (d == Decoded::kKey) {
       head += used;
+      // No key of the original keyboard types it: say so, and wait on.
+      if (word == kKeyNotInCodePage) {
+        const unsigned char bell = 0x07;
+        USHORT written = 0;
+        ConsoleWrite(&bell, 1, &written);
+        waited = false;
+        continue;
+      }
       key->chChar = static_cast<UCHAR>(word & 0xFF);
       key->chScan = static_cast<UCHAR>(word >> 8);
       return NO_ERROR;

@@ -1,10 +1,13 @@
-// Terminal bytes into key words: single answers of the decoder, and whole
-// streams arriving in pieces as reads deliver them.
+// Terminal bytes into key words: single answers of the decoder, characters
+// typed beyond ASCII, and whole streams arriving in pieces as reads deliver
+// them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "os/console.h"
+#include "os/cp437.h"
 #include "os/key_decode.h"
 
 namespace {
@@ -14,7 +17,8 @@ using os::USHORT;
 
 constexpr USHORT kEsc = 0x011B, kEnter = 0x1C0D, kBackspace = 0x0E08, kUp = 0x48E0, kDown = 0x50E0;
 constexpr USHORT kOther = 0xFF00;  // a sequence with no use here
-constexpr USHORT kWide = 0x0000;   // a character beyond ASCII
+constexpr USHORT kNoUse = 0x0000;  // bytes of no character
+constexpr USHORT kLacking = os::kKeyNotInCodePage;
 
 struct One {
   const char* bytes;
@@ -23,6 +27,21 @@ struct One {
   USHORT word;
   std::size_t used;
 };
+
+template <std::size_t N>
+void ExpectFirstKeys(const One (&cases)[N], os::CodePageByte page) {
+  for (const One& c : cases) {
+    std::string bytes = c.bytes;
+    USHORT word = 0;
+    std::size_t used = 0;
+    Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                   c.ended, &word, &used, page);
+    EXPECT_EQ(answer, c.answer) << testing::PrintToString(bytes) << " ended " << c.ended;
+    if (answer != Decoded::kKey || c.answer != Decoded::kKey) continue;
+    EXPECT_EQ(word, c.word) << testing::PrintToString(bytes);
+    EXPECT_EQ(used, c.used) << testing::PrintToString(bytes);
+  }
+}
 
 TEST(KeyDecode, FirstKeyOfTheBytes) {
   const One cases[] = {
@@ -68,33 +87,85 @@ TEST(KeyDecode, FirstKeyOfTheBytes) {
       {"\x1bO", true, Decoded::kKey, kOther, 2},
       {"\x1b[1\r", false, Decoded::kKey, kOther, 3},  // broken off: the Enter stays
       {"\x1bx", false, Decoded::kKey, 0x2D00, 2},    // Alt+X
-      // UTF-8: one ignored key per character.
-      {"\xc3\xa9", false, Decoded::kKey, kWide, 2},
-      {"\xe2\x82\xac", false, Decoded::kKey, kWide, 3},
-      {"\xf0\x9f\x98\x80", false, Decoded::kKey, kWide, 4},
-      {"\xe2\x82", false, Decoded::kMore, 0, 0},
-      {"\xe2\x82", true, Decoded::kKey, kWide, 2},
-      {"\xc3" "A", false, Decoded::kKey, kWide, 1},
-      {"\x80", false, Decoded::kKey, kWide, 1},
-      {"\xff", false, Decoded::kKey, kWide, 1},
+      // Bytes beyond ASCII with no code page to hand: no character enters.
+      {"\xc3\xa9", false, Decoded::kKey, os::kKeyNotInCodePage, 2},
+      {"\x80", false, Decoded::kKey, kNoUse, 1},
   };
-  for (const One& c : cases) {
-    std::string bytes = c.bytes;
+  ExpectFirstKeys(cases, nullptr);
+}
+
+// Characters typed beyond ASCII, decoded with the keyboard's code page:
+// each one the code page has is its byte with scan code 0; one it lacks is
+// a key of its own that enters nothing; bytes of no well-formed character
+// stand alone.
+TEST(KeyDecode, CharactersBeyondAscii) {
+  const One cases[] = {
+      {"\xc3\xa9", false, Decoded::kKey, 0x0082, 2},        // é
+      {"\xc3\xbc", false, Decoded::kKey, 0x0081, 2},        // ü
+      {"\xc3\x9c", false, Decoded::kKey, 0x009A, 2},        // Ü
+      {"\xc3\xb1", false, Decoded::kKey, 0x00A4, 2},        // ñ
+      {"\xc3\x9f", false, Decoded::kKey, 0x00E1, 2},        // ß
+      {"\xc2\xa3", false, Decoded::kKey, 0x009C, 2},        // £
+      {"\xc2\xbd", false, Decoded::kKey, 0x00AB, 2},        // ½
+      {"\xe2\x94\x80", false, Decoded::kKey, 0x00C4, 3},    // ─
+      {"\xe2\x95\x94", false, Decoded::kKey, 0x00C9, 3},    // ╔
+      {"\xe2\x96\x88", false, Decoded::kKey, 0x00DB, 3},    // █
+      {"\xcf\x80", false, Decoded::kKey, 0x00E3, 2},        // π
+      {"\xc2\xa0", false, Decoded::kKey, 0x00FF, 2},        // no-break space
+      {"\xc3\xa9x", false, Decoded::kKey, 0x0082, 2},       // the next key stays
+      // Characters the code page lacks.
+      {"\xe2\x82\xac", false, Decoded::kKey, kLacking, 3},  // €
+      {"\xf0\x9f\x98\x80", false, Decoded::kKey, kLacking, 4},
+      {"\xc5\x93", false, Decoded::kKey, kLacking, 2},      // œ
+      {"\xe2\x98\xba", false, Decoded::kKey, kLacking, 3},  // ☺: the screen shows byte 1 as itself
+      // Split reads: the rest may still come.
+      {"\xc3", false, Decoded::kMore, 0, 0},
+      {"\xe2\x94", false, Decoded::kMore, 0, 0},
+      {"\xf0\x9f\x98", false, Decoded::kMore, 0, 0},
+      {"\xe2\x94", true, Decoded::kKey, kNoUse, 2},
+      {"\xf0\x9f\x98", true, Decoded::kKey, kNoUse, 3},
+      // Malformed: the lead and what fitted it, then the rest on its own.
+      {"\xc3" "A", false, Decoded::kKey, kNoUse, 1},
+      {"\xe2\x94" "A", false, Decoded::kKey, kNoUse, 2},
+      {"\xe2\xc3\xa9", false, Decoded::kKey, kNoUse, 1},
+      {"\x80", false, Decoded::kKey, kNoUse, 1},
+      {"\xbf\xbf", false, Decoded::kKey, kNoUse, 1},
+      {"\xff", false, Decoded::kKey, kNoUse, 1},
+      {"\xc0\x80", false, Decoded::kKey, kNoUse, 1},       // overlong NUL
+      {"\xc1\xa9", false, Decoded::kKey, kNoUse, 1},       // overlong 'i'
+      {"\xe0\x80\x80", false, Decoded::kKey, kNoUse, 1},   // overlong
+      {"\xed\xa0\x80", false, Decoded::kKey, kNoUse, 1},   // a surrogate
+      {"\xf4\x90\x80\x80", false, Decoded::kKey, kNoUse, 1},  // beyond U+10FFFF
+      {"\xf5\x80\x80\x80", false, Decoded::kKey, kNoUse, 1},
+  };
+  ExpectFirstKeys(cases, os::Cp437Byte);
+}
+
+// What is typed comes back as the same glyph on the screen: every byte
+// from 0x80 up, converted as the console shows it and decoded as typed.
+TEST(KeyDecode, EveryGlyphTypedIsItsOwnByte) {
+  os::ConsoleInit();
+  for (unsigned b = 0x80; b < 0x100; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    char glyph[os::ConsoleMaxOut(1)];
+    std::size_t length = os::ConsoleConvert(&byte, 1, glyph);
     USHORT word = 0;
     std::size_t used = 0;
-    Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                   c.ended, &word, &used);
-    EXPECT_EQ(answer, c.answer) << testing::PrintToString(bytes) << " ended " << c.ended;
-    if (answer != Decoded::kKey || c.answer != Decoded::kKey) continue;
-    EXPECT_EQ(word, c.word) << testing::PrintToString(bytes);
-    EXPECT_EQ(used, c.used) << testing::PrintToString(bytes);
+    Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(glyph), length, true, &word,
+                                   &used, os::Cp437Byte);
+    EXPECT_EQ(answer, Decoded::kKey) << b;
+    EXPECT_EQ(word, b) << std::hex << b;
+    EXPECT_EQ(used, length) << std::hex << b;
   }
+  EXPECT_EQ(os::Cp437Byte(U'A'), 0) << "ASCII is no byte beyond it";
+  EXPECT_EQ(os::Cp437Byte(U'\u20AC'), 0);
 }
 
 // The keys of a stream that arrives in the given pieces, decoded as the
 // keyboard does: a key that needs more waits for the next piece, and the
 // wait ends when there is none.
 std::vector<USHORT> Keys(const std::vector<std::string>& pieces) {
+  // The keyboard's own code page.
   std::vector<USHORT> keys;
   std::string pending;
   std::size_t next = 0;
@@ -103,7 +174,7 @@ std::vector<USHORT> Keys(const std::vector<std::string>& pieces) {
     USHORT word = 0;
     std::size_t used = 0;
     Decoded d = os::DecodeKey(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                              ended, &word, &used);
+                              ended, &word, &used, os::Cp437Byte);
     if (d == Decoded::kKey) {
       keys.push_back(word);
       pending.erase(0, used);
@@ -126,7 +197,11 @@ TEST(KeyDecode, StreamsInPieces) {
       {{"\x1b", "O", "A"}, {kUp}},
       {{"ab\x1b"}, {0x1E61, 0x3062, kEsc}},
       {{"\r\x1b"}, {kEnter, kEsc}},
-      {{"\xe2\x82", "\xac", "x"}, {kWide, 0x2D78}},
+      {{"\xe2\x82", "\xac", "x"}, {kLacking, 0x2D78}},
+      // Characters split between reads, as a terminal may send them.
+      {{"M\xc3", "\xbcller"}, {0x324D, 0x0081, 0x266C, 0x266C, 0x1265, 0x1372}},
+      {{"\xe2", "\x94", "\x80\r"}, {0x00C4, kEnter}},
+      {{"\xf0\x9f", "\x98", "\x80", "a"}, {kLacking, 0x1E61}},
       {{"\x1b[20", "0~hi\x1b[201~"}, {kOther, 0x2368, 0x1769, kOther}},
       {{"\x1b[<0;1", "0;5m\r"}, {kOther, kEnter}},
   };

@@ -166,6 +166,31 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
       << report;
 }
 
+// Letters beyond ASCII typed as a UTF-8 terminal sends them: each one code
+// page 437 has is shown as itself and reported as its byte; one it lacks
+// rings the bell and enters nothing.
+TEST_F(TerminalRun, TypedLettersBeyondAsciiReachTheReportAsCodePageBytes) {
+  vtest::PtySession s(Options());
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  s.send("M\xc3");  // a character split between two reads
+  s.send("\xbcller");
+  ASSERT_TRUE(CursorAt(s, 13, 34));
+  s.send("\xe2\x82\xac");  // the euro sign
+  s.send("\xc3\x9f\xe2\x94\x80\xc2\xbd");
+  ASSERT_TRUE(CursorAt(s, 13, 37)) << s.output();
+  EXPECT_EQ(s.render().text(13, 28, 10), "Müllerß─½_");
+  EXPECT_EQ(std::count(s.output().begin(), s.output().end(), '\a'), 1) << "one bell, for the euro sign";
+  s.send(kEsc);
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
+  EXPECT_NE(dir_.read("VORLA.LOG").find("Test System: " + Pad("M\x81ller\xe1\xc4\xab", 38) + "   Drive: C\r\n"),
+            std::string::npos)
+      << dir_.read("VORLA.LOG");
+}
+
 // The run with the hold-writes shim preloaded: writes to the test files
 // held for good (us 0) or each slowed by us microseconds; each file written
 // is announced in `held`.

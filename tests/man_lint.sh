@@ -1,0 +1,13 @@
+#!/bin/sh
+# Renders a manual page for the printer and for terminals; any warning or
+# error groff gives fails it. Usage: man_lint.sh PAGE
+page=$1
+command -v groff >/dev/null || { echo "groff is not installed" >&2; exit 1; }
+for device in ps utf8 ascii; do
+  warnings=$(groff -man -ww -z -T"$device" "$page" 2>&1 >/dev/null)
+  status=$?
+  if [ "$status" -ne 0 ] || [ -n "$warnings" ]; then
+    printf 'groff -T%s (status %s):\n%s\n' "$device" "$status" "$warnings" >&2
+    exit 1
+  fi
+done
