@@ -130,10 +130,12 @@ void CPUFIG() {
   TEMP1 = static_cast<USHORT>(t);
   ULONG q = console::ROUND(DIVLW(kReference, TEMP1).quotient);
   console::QUOREM ih = DIVLW(q, C100);
+  SHWINI(&CPUTXT);
   SHOWLOG(ih.quotient, 3, kFigurePos);
   SENDLOG(console::MSG06A);
   if (ih.remainder < 10) SENDLOG(console::MSG08A);
   SHOWLOG(ih.remainder, 2, console::HERE);
+  SHWINI(nullptr);
   report::LOGIT(report::MSG02A);
 }
 

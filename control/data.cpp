@@ -9,6 +9,7 @@ volatile USHORT TEMP1;
 USHORT TEMP2, TEMP3;
 os::SEL GDTSEG, LDTSEG;
 const os::GINFOSEG* GINFO;
+SHOWN CPUTXT, DSKTXT;
 
 void DATINI() {
   TIME0 = TIME1 = TIME2 = TIME3 = 0;
@@ -18,6 +19,8 @@ void DATINI() {
   TEMP2 = TEMP3 = 0;
   GDTSEG = LDTSEG = 0;
   GINFO = nullptr;
+  CPUTXT = SHOWN{};
+  DSKTXT = SHOWN{};
 }
 
 }  // namespace control

@@ -2,6 +2,7 @@
 // counter and scratch words, and the information segment.
 #pragma once
 
+#include "control/showlog.h"
 #include "os/os.h"
 
 namespace control {
@@ -17,6 +18,9 @@ extern volatile USHORT TEMP1;
 extern USHORT TEMP2, TEMP3;
 extern os::SEL GDTSEG, LDTSEG;
 extern const os::GINFOSEG* GINFO;
+
+// The figures as shown.
+extern SHOWN CPUTXT, DSKTXT;
 
 // Initial values for a run.
 void DATINI();

@@ -54,11 +54,13 @@ void DSKFIG() {
     f = 0;
     ++i;
   }
+  SHWINI(&DSKTXT);
   SHOWLOG(i, 2, kFigurePos);
   SENDLOG(console::MSG06A);
   if (f < C100) SENDLOG(console::MSG08A);
   if (f < K10) SENDLOG(console::MSG08A);
   SHOWLOG(f, 3, console::HERE);
+  SHWINI(nullptr);
   report::LOGIT(report::MSG02A);
 }
 

@@ -8,6 +8,9 @@ void HEADER();   // phase 3: date, time, drive, operating system
 void FORM();     // phase 4: the description fields
 void SCREEN2();  // phase 5: results box over the description box
 void DSKFIG();   // phase 9: the disk subsystem figure
-void FINISH();   // phase 10: cursor home, colours reset, report closed
+void FINISH();   // phase 10: report closed, record appended, cursor below the box
+
+// The run's record could not be written.
+extern bool RECBAD;
 
 }  // namespace control

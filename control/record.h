@@ -6,4 +6,10 @@ namespace control {
 // The file, or null for none.
 extern const char* JSONFN;
 
+// Appends the run's record when a file is named: exit is the run's code,
+// status "complete", "failed" or "cut short". The record holds what the
+// run had measured when it ended. A record that cannot be written is said
+// like a report failure; returns false then.
+bool RECORD(int exit, const char* status);
+
 }  // namespace control

@@ -38,6 +38,7 @@ int VORLA() {
   report::LOGINI();
   disktest::TSTINI();
   PHASE.store(0);
+  RECBAD = false;
   os::DosSetCutHandler(CUTRUN);
   for (auto phase : PHASES) {
     phase();
@@ -48,7 +49,7 @@ int VORLA() {
       return 1;
     }
   }
-  return report::LOGBAD() || disktest::TSTERR() ? 1 : 0;
+  return report::LOGBAD() || disktest::TSTERR() || RECBAD ? 1 : 0;
 }
 
 }  // namespace control
