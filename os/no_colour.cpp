@@ -20,7 +20,8 @@ unsigned char* Sgr(const unsigned char* p, std::size_t n, unsigned char* o) {
   *o++ = ESC;
   *o++ = '[';
   bool plain = true;
-  for (std::size_t i = 0; i < n; ++i) plain = plain && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';' || p[i] == ':');
+  for (std::size_t i = 0; i < n; ++i)
+    plain = plain && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';' || p[i] == ':');
   if (!plain) {
     // Private or intermediate bytes: not a colour sequence of ours.
     std::memcpy(o, p, n);
@@ -67,7 +68,8 @@ unsigned char* Sgr(const unsigned char* p, std::size_t n, unsigned char* o) {
 
 }  // namespace
 
-std::size_t DropColours(ColourCut& cut, const unsigned char* in, std::size_t n, unsigned char* out) {
+std::size_t DropColours(ColourCut& cut, const unsigned char* in, std::size_t n,
+                        unsigned char* out) {
   unsigned char* o = out;
   auto flush = [&] {
     std::memcpy(o, cut.held, cut.count);

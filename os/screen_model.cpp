@@ -69,7 +69,21 @@ char* Colours(char* o, Pen& at, const Pen& to) {
 }  // namespace
 
 void ScreenModel::Feed(const unsigned char* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) Take(bytes[i]);
+  std::size_t i = 0;
+  while (i < n) {
+    // Text inside a row, most of what the program sends, is stored a run
+    // at a time; the last column, controls and sequences go byte by byte.
+    if (state_ == State::kText && !pending_) {
+      Cell* line = cells_[row_];
+      const Pen pen = pen_;
+      int c = col_;
+      std::size_t end = std::min(n, i + static_cast<std::size_t>(kCols - 1 - c));
+      for (; i < end && bytes[i] >= 0x20 && bytes[i] != 0x7f; ++i) line[c++] = Cell{bytes[i], pen};
+      col_ = c;
+      if (i == n) break;
+    }
+    Take(bytes[i++]);
+  }
 }
 
 void ScreenModel::Take(unsigned char b) {

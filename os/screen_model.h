@@ -52,7 +52,17 @@ class ScreenModel {
   Pen pen() const { return pen_; }
 
  private:
-  enum class State : unsigned char { kText, kEscape, kEscapeMore, kCsi, kCsiIgnore, kString, kStringEscape };
+  // Where the bytes so far leave a sequence; kString is a text sequence
+  // (ESC ] ...) that runs to BEL or ESC \.
+  enum class State : unsigned char {
+    kText,
+    kEscape,
+    kEscapeMore,
+    kCsi,
+    kCsiIgnore,
+    kString,
+    kStringEscape
+  };
   static constexpr int kMaxParams = 16;
 
   void Take(unsigned char b);

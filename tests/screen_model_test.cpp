@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +28,9 @@ using vtest::VtermScreen;
 
 std::string Bytes(console::TEXT t) { return std::string(t.bytes, t.count); }
 
-const unsigned char* U(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* U(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 // What the program's own routines hand to the console for a piece of work.
 template <typename F>
@@ -52,7 +54,8 @@ std::string Repaint(const ScreenModel& model) {
 }
 
 // What a shell may leave on the terminal while the run is stopped.
-const std::string kShellJunk = "\x1b[2J\x1b[H\x1b[1;35;42m$ jobs\r\n[1]+ Stopped vorla\r\n\x1b[7;9H";
+const std::string kShellJunk =
+    "\x1b[2J\x1b[H\x1b[1;35;42m$ jobs\r\n[1]+ Stopped vorla\r\n\x1b[7;9H";
 
 struct Scene {
   const char* name;
@@ -98,17 +101,35 @@ std::vector<Scene> Scenes() {
       "\x1b[0;40;37m\x1b[2J"
       "\x1b[5;9Hunpadded\x1b[Hhome\x1b[;7Hseven"           // digits without zeros, absent ones
       "\x1b[?25l\x1b[3;3H\x1b[22;39;49mplain\a\x1b[4mx"  // tolerated, ignored
-      "\x1b[1;31m\x1b[25;75Hlast row\xCE\b\b!"                  // wraps and scrolls, BS
-      "\x1b[24;79H\x1b[44mab\bc\x1b[12;80Hz\b\by"               // BS from the wrap position
-      "\x1b[0;32m\x1b[15;10H\x1b[K\x1b[16;20H\x1b[1J\x1b[20;5H\x1b[J"
+      "\x1b[1;31m\x1b[25;75Hlast row\xCE\b\b!"            // wraps and scrolls, BS
+      "\x1b[20;79H\x1b[44mab\bc\x1b[12;80Hz\b\by"         // BS from the wrap position
+      "\x1b[0;32m\x1b[15;1Hfifteen text\x1b[15;10H\x1b[K"  // erasing parts of the screen
+      "\x1b[16;1Hsixteen text\x1b[16;5H\x1b[1K\x1b[17;1Hseventeen\x1b[17;3H\x1b[2K"
+      "\x1b[2;5H\x1b[1J\x1b[22;40H\x1b[J"
       "\r\n\x1b[33;46;1m";
+  // Every cell in colours of its own, in the longest glyphs: the most a
+  // repaint can be.
+  std::string motley = "\x1b[2J\x1b[H";
+  for (int i = 0; i < 25 * 80 - 1; ++i) {
+    const char* sgr[] = {"\x1b[0;3", "\x1b[1;4", "\x1b[0m\x1b[4", "\x1b[3"};
+    motley += sgr[i % 4] + std::to_string(i % 8) + "m" + (i % 3 ? "\xCE" : "\xDB");
+  }
   return {
       {"background", {bg}},
+      {"motley", {motley}},
       {"form", {bg, form, header}},
       {"results", {bg, form, header, erase, results, times}},
       {"end", {bg, form, erase, results, times, end}},
       {"edges", {edges}},
+      {"white on black", {"\x1b[0;37;40m\x1b[2J\x1b[10;10H\x1b[0;30;47m box \x1b[0;37;40m"}},
   };
+}
+
+Scene Named(const std::string& name) {
+  for (Scene& s : Scenes())
+    if (s.name == name) return s;
+  ADD_FAILURE() << "no scene " << name;
+  return {};
 }
 
 std::string Joined(const Scene& s) {
@@ -206,20 +227,24 @@ TEST(NoColour, LeavesOutColoursOnly) {
     for (std::size_t cut = 0; cut <= in.size(); ++cut) {
       os::ColourCut state;
       std::string out(in.size() + os::ColourCut::kHeld, '\0');
-      std::size_t n = os::DropColours(state, U(in), cut, reinterpret_cast<unsigned char*>(out.data()));
+      std::size_t n =
+          os::DropColours(state, U(in), cut, reinterpret_cast<unsigned char*>(out.data()));
       n += os::DropColours(state, U(in) + cut, in.size() - cut,
                            reinterpret_cast<unsigned char*>(out.data()) + n);
-      EXPECT_EQ(out.substr(0, n), c.out) << "input " << testing::PrintToString(in) << " cut at " << cut;
+      EXPECT_EQ(out.substr(0, n), c.out)
+          << "input " << testing::PrintToString(in) << " cut at " << cut;
       EXPECT_EQ(state.count, 0u);
     }
   }
 }
 
 TEST(NoColour, TemplatesKeepTheirTextWithoutColour) {
-  std::string all = Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG07A) + "12";
+  std::string all =
+      Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG07A) + "12";
   os::ColourCut state;
   std::string plain(all.size() + os::ColourCut::kHeld, '\0');
-  plain.resize(os::DropColours(state, U(all), all.size(), reinterpret_cast<unsigned char*>(plain.data())));
+  plain.resize(
+      os::DropColours(state, U(all), all.size(), reinterpret_cast<unsigned char*>(plain.data())));
   VtermScreen coloured, uncoloured;
   coloured.feedCp437(all);
   uncoloured.feedCp437(plain);
@@ -295,8 +320,8 @@ void Write(const std::string& cp437) {
   os::ConsoleWrite(U(cp437), static_cast<os::USHORT>(cp437.size()), &actual);
 }
 
-TEST(Console, RepaintIsOneWriteOfTheScreenAsDrawn) {
-  const Scene scene = Scenes()[3];
+TEST(ConsoleScreen, RepaintIsOneWriteOfTheScreenAsDrawn) {
+  const Scene scene = Named("end");
   Records records;
   Stdout out(records.fd());
   for (const std::string& w : scene.writes) Write(w);
@@ -315,8 +340,8 @@ TEST(Console, RepaintIsOneWriteOfTheScreenAsDrawn) {
   EXPECT_EQ(again.cursor(), shown.cursor());
 }
 
-TEST(Console, NoteHoldsTheTerminalUntilTheRepaint) {
-  const Scene scene = Scenes()[2];
+TEST(ConsoleScreen, NoteHoldsTheTerminalUntilTheRepaint) {
+  const Scene scene = Named("results");
   std::string later = Sent([] {
     console::SENDIT(console::MSG07A);
     console::SHOWRJ(4321, 6, 0x0D20);
@@ -345,8 +370,9 @@ TEST(Console, NoteHoldsTheTerminalUntilTheRepaint) {
   EXPECT_EQ(again.cursor(), shown.cursor());
 }
 
-TEST(Console, NoColourDrawsAndRepaintsWithoutColour) {
-  std::string all = Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG03A) + "05";
+TEST(ConsoleScreen, NoColourDrawsAndRepaintsWithoutColour) {
+  std::string all =
+      Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG03A) + "05";
   Records records;
   Stdout out(records.fd());
   os::ConsoleNoColour(true);
@@ -373,7 +399,7 @@ TEST(Console, NoColourDrawsAndRepaintsWithoutColour) {
   }
 }
 
-TEST(Console, OutputThatWouldBlockLosesNoByte) {
+TEST(ConsoleScreen, OutputThatWouldBlockLosesNoByte) {
   int pipefd[2];
   ASSERT_EQ(::pipe(pipefd), 0);
   ::fcntl(pipefd[1], F_SETPIPE_SZ, 4096);
@@ -388,58 +414,81 @@ TEST(Console, OutputThatWouldBlockLosesNoByte) {
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   });
+  // Each template is more than the pipe holds.
   std::string expected;
-  std::vector<os::USHORT> codes;
+  std::vector<std::string> faults;
   {
     Stdout out(pipefd[1]);
     ::close(pipefd[1]);
     for (int i = 0; i < 3; ++i) {
       for (console::TEXT t : {console::MSG01A(), console::MSG10A(), console::MSG07A}) {
         os::USHORT actual = 0;
-        codes.push_back(os::ConsoleWrite(reinterpret_cast<const unsigned char*>(t.bytes), t.count, &actual));
-        codes.push_back(static_cast<os::USHORT>(actual == t.count ? 0 : 1));
+        os::USHORT rc =
+            os::ConsoleWrite(reinterpret_cast<const unsigned char*>(t.bytes), t.count, &actual);
+        if (rc != os::NO_ERROR || actual != t.count)
+          faults.push_back("code " + std::to_string(rc) + ", " + std::to_string(actual) + " of " +
+                           std::to_string(t.count));
         expected += Utf8(Bytes(t));
       }
     }
   }
   reader.join();
   ::close(pipefd[0]);
-  for (os::USHORT c : codes) EXPECT_EQ(c, 0);
+  EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "every byte, in order";
 }
 
-TEST(Console, SeveralWritersAndRepaintsStayInStep) {
+TEST(ConsoleScreen, SeveralWritersAndRepaintsStayInStep) {
   std::string bg = Bytes(console::MSG01A()) + Bytes(console::MSG10A());
   Records records;
   Stdout out(records.fd());
   Write(bg);
   // Each writer paints the same cells in its own colour, so that the order
   // of the writes decides the screen.
-  std::atomic<bool> go{false};
+  constexpr int kWriters = 4, kPieces = 300;
+  std::atomic<int> running{kWriters};
   std::vector<std::thread> writers;
-  for (int t = 0; t < 4; ++t) {
-    writers.emplace_back([t, &go] {
-      while (!go.load()) std::this_thread::yield();
-      for (int i = 0; i < 200; ++i) {
-        std::string piece = "\x1b[0;3" + std::to_string(t + 1) + ";47m\x1b[14;33H" + std::to_string(t) +
-                            std::string(5, static_cast<char>('a' + i % 26));
+  for (int t = 0; t < kWriters; ++t) {
+    writers.emplace_back([t, &running] {
+      for (int i = 0; i < kPieces; ++i) {
+        std::string piece = "\x1b[0;3" + std::to_string(t + 1) + ";47m\x1b[14;33H" +
+                            std::to_string(t) + std::string(5, static_cast<char>('a' + i % 26));
         Write(piece);
       }
+      running.fetch_sub(1);
     });
   }
-  go.store(true);
-  for (int i = 0; i < 20; ++i) os::ConsoleRepaint();
+  int repaints = 0;
+  while (running.load() > 0 && repaints < 200) {
+    os::ConsoleRepaint();
+    ++repaints;
+  }
   for (std::thread& w : writers) w.join();
   os::ConsoleRepaint();
   out.Restore();
   std::vector<std::string> got = records.Close();
-  ASSERT_EQ(got.size(), 1u + 4 * 200 + 21);
-  VtermScreen shown, again;
-  for (std::size_t i = 0; i + 1 < got.size(); ++i) shown.feed(got[i]);
-  again.feed(got.back());
-  EXPECT_EQ(again.difference(shown), "");
-  EXPECT_EQ(again.cursor(), shown.cursor());
+  ASSERT_EQ(got.size(), 1u + kWriters * kPieces + repaints + 1);
+  // Every repaint shows what the terminal had been sent before it.
+  const std::string repaint_start = "\x1b[0m\x1b[";
+  VtermScreen shown;
+  int checked = 0;
+  for (const std::string& record : got) {
+    if (record.compare(0, repaint_start.size(), repaint_start) == 0) {
+      VtermScreen again;
+      again.feed(record);
+      std::string difference = again.difference(shown);
+      if (difference.empty() && again.cursor() != shown.cursor()) difference = "the cursor";
+      if (!difference.empty()) {
+        ADD_FAILURE() << "repaint " << checked << " differs from the screen sent before it at "
+                      << difference;
+        break;
+      }
+      ++checked;
+    }
+    shown.feed(record);
+  }
+  EXPECT_EQ(checked, repaints + 1);
 }
 
 }  // namespace
