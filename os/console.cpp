@@ -1,6 +1,7 @@
 #include "os/console.h"
 
 #include <iconv.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <mutex>
 
 #include "os/errors.h"
+#include "os/no_colour.h"
+#include "os/screen_model.h"
 
 namespace os {
 
@@ -80,49 +83,113 @@ std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out) {
 }
 
 namespace {
-// Held around each write to the terminal. Once sealed, no write goes out:
-// a write in progress ends first, later ones are dropped.
-std::timed_mutex writing;
-std::atomic<bool> sealed{false};
-}  // namespace
 
-void ConsoleSeal() {
-  // A write stuck on a terminal nobody reads must not stop the end.
-  bool held = writing.try_lock_for(std::chrono::seconds(1));
-  sealed.store(true);
-  if (held) writing.unlock();
+// The screen as the terminal shows it, the NO_COLOR filter and the note
+// mode, all under one lock that is also held around the terminal write:
+// what the model holds is what the terminal was sent, in the same order.
+std::timed_mutex screen_lock;
+ScreenModel model;
+// Once sealed (a run cut short), nothing more reaches the terminal.
+std::atomic<bool> sealed{false};
+ColourCut cut;
+bool no_colour = false;
+bool noted = false;
+
+// Room for the biggest screen template; larger pieces, which the program
+// never sends, take the heap. Used only under screen_lock.
+constexpr std::size_t kLocal = 4096;
+unsigned char filtered[kLocal + ColourCut::kHeld];
+char converted[ConsoleMaxOut(kLocal + ColourCut::kHeld)];
+char repaint[ScreenModel::kRepaintMax];
+
+// The whole text to standard output: a short or interrupted write goes on
+// with the rest, and an output that would block (standard output may have
+// been left non-blocking) is waited for, so that no byte of the screen is
+// lost.
+USHORT WriteAll(const char* text, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A hang-up or error shows in the next write's own error.
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+      }
+      continue;
+    }
+    return n < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
+  }
+  return NO_ERROR;
 }
 
-void ConsoleRepaint() {}
-void ConsoleNote(const char*) {}
+}  // namespace
 
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   ConsoleInit();
-  // Room for the biggest screen template on the stack; larger pieces, which
-  // the program never sends, take the heap.
-  constexpr std::size_t kLocal = 4096;
-  char local[ConsoleMaxOut(kLocal)];
-  std::unique_ptr<char[]> heap;
-  char* buffer = local;
-  if (count > kLocal) buffer = (heap = std::make_unique<char[]>(ConsoleMaxOut(count))).get();
-  std::size_t length = ConsoleConvert(bytes, count, buffer);
-  std::lock_guard<std::timed_mutex> hold(writing);
+  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  std::size_t room = std::size_t{count} + ColourCut::kHeld;
+  std::unique_ptr<unsigned char[]> big_filtered;
+  std::unique_ptr<char[]> big_converted;
+  unsigned char* plain = filtered;
+  char* out = converted;
+  if (room > sizeof filtered) {
+    plain = (big_filtered = std::make_unique<unsigned char[]>(room)).get();
+    out = (big_converted = std::make_unique<char[]>(ConsoleMaxOut(room))).get();
+  }
+  const unsigned char* in = bytes;
+  std::size_t length = count;
+  if (no_colour) {
+    length = DropColours(cut, bytes, count, plain);
+    in = plain;
+  }
   if (sealed.load()) {
     *actual = 0;
     return ERROR_WRITE_FAULT;
   }
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(STDOUT_FILENO, buffer + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *actual = 0;
-      return n < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  model.Feed(in, length);
   *actual = count;
-  return NO_ERROR;
+  // A terminal too small for the screen shows the note; the screen is kept
+  // for the repaint that follows when it is large enough again.
+  if (noted) return NO_ERROR;
+  USHORT rc = WriteAll(out, ConsoleConvert(in, length, out));
+  if (rc != NO_ERROR) *actual = 0;
+  return rc;
+}
+
+void ConsoleRepaint() {
+  ConsoleInit();
+  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  if (sealed.load()) return;
+  noted = false;
+  WriteAll(repaint, model.Repaint(repaint));
+}
+
+void ConsoleNote(const char* utf8) {
+  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  if (sealed.load()) return;
+  noted = true;
+  char text[512] = "\x1b[0m\x1b[2J\x1b[1;1H";
+  std::size_t n = std::strlen(text);
+  for (const char* p = utf8; *p && n < sizeof text; ++p) text[n++] = *p;
+  WriteAll(text, n);
+}
+
+void ConsoleSeal() {
+  // A write stuck on a terminal nobody reads must not stop the end.
+  bool held = screen_lock.try_lock_for(std::chrono::seconds(1));
+  sealed.store(true);
+  if (held) screen_lock.unlock();
+}
+
+void ConsoleNoColour(bool on) {
+  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  no_colour = on;
+  cut.count = 0;
 }
 
 }  // namespace os

@@ -18,14 +18,29 @@ constexpr std::size_t ConsoleMaxOut(std::size_t n) { return 3 * n; }
 // length written.
 std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out);
 
-// Converts and writes the whole piece to standard output with one write.
+// Converts and writes the whole piece to standard output with one write
+// (more only when the terminal takes it in parts, or must be waited for),
+// and keeps it in the screen that ConsoleRepaint draws again. Safe from
+// several threads; each piece reaches the terminal whole.
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual);
 
-// Stops every later screen write for good (the end of a run cut short).
-void ConsoleSeal();
-// Draws the screen again as the program has drawn it.
+// Draws the whole 80 x 25 screen again as the program last left it, in one
+// write, with the cursor and the colours where the program had them: for a
+// terminal that lost the screen (continued after a stop, resized). Ends
+// the note mode of ConsoleNote.
 void ConsoleRepaint();
-// For a terminal too small for the screen: a one-line note in its place.
+
+// For a terminal too small for the screen: clears it and shows the one-line
+// note (UTF-8). Until ConsoleRepaint, writes only update the kept screen
+// and nothing reaches the terminal.
 void ConsoleNote(const char* utf8);
+
+// Leaves the colours out of everything drawn from now on (NO_COLOR); reset
+// and bold stay. Set before the first write.
+void ConsoleNoColour(bool on);
+
+// Stops every later screen write, repaint and note for good (the end of a
+// run cut short); a write in progress ends first.
+void ConsoleSeal();
 
 }  // namespace os
