@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "os/console.h"
 #include "os/errors.h"
@@ -99,13 +100,24 @@ bool PosixStart() {
   // A screen nobody reads any more makes its writes fail, which the run
   // ignores; it must not end the run.
   ::signal(SIGPIPE, SIG_IGN);
-  winsize ws{};
-  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 &&
-      !ConsoleFits(ws.ws_col, ws.ws_row)) {
-    std::fprintf(stderr, "vorla: the terminal is %u x %u; the benchmark needs at least 80 x 25\n",
-                 static_cast<unsigned>(ws.ws_col), static_cast<unsigned>(ws.ws_row));
-    return false;
+  if (::isatty(STDOUT_FILENO)) {
+    // A terminal that cannot place the cursor cannot show the screen.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+      std::fprintf(stderr, "vorla: the terminal (TERM=%s) cannot place the cursor; the benchmark needs one that can\n",
+                   term && *term ? term : "unset");
+      return false;
+    }
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 && !ConsoleFits(ws.ws_col, ws.ws_row)) {
+      std::fprintf(stderr, "vorla: the terminal is %u x %u; the benchmark needs at least 80 x 25\n",
+                   static_cast<unsigned>(ws.ws_col), static_cast<unsigned>(ws.ws_row));
+      return false;
+    }
   }
+  // The convention of NO_COLOR: set and not empty.
+  const char* no_colour = std::getenv("NO_COLOR");
+  ConsoleNoColour(no_colour && *no_colour);
   ConsoleInit();
   TerminalInstall();
   return true;

@@ -116,6 +116,17 @@ void ScreenModel::Take(unsigned char b) {
       } else if (b < 0x20) {
         Control(b);
       } else {
+        if (b == '7') {
+          saved_row_ = row_;
+          saved_col_ = col_;
+          saved_pending_ = pending_;
+          saved_pen_ = pen_;
+        } else if (b == '8') {
+          row_ = saved_row_;
+          col_ = saved_col_;
+          pending_ = saved_pending_;
+          pen_ = saved_pen_;
+        }
         state_ = State::kText;
       }
       return;

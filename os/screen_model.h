@@ -82,6 +82,12 @@ class ScreenModel {
   // than the screen shows beyond it.
   Pen erased_;
 
+  // ESC 7 saves the cursor, its colours and a pending wrap; ESC 8 puts
+  // them back (a message on row 25 drawn between the two).
+  int saved_row_ = 0, saved_col_ = 0;
+  bool saved_pending_ = false;
+  Pen saved_pen_;
+
   State state_ = State::kText;
   int params_[kMaxParams] = {};
   int nparams_ = 0;

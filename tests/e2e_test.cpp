@@ -17,20 +17,12 @@ namespace {
 // possibly loaded machine. They bound a hang; nothing is timed.
 constexpr int kWait = 60000;
 
-// Our environment without the drive settings, so that drive C is the
-// directory the program starts in.
-std::vector<std::string> Environment() {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "VORLA_", 6) != 0) env.emplace_back(*e);
-  return env;
-}
 
 vtest::PtyOptions Options(const vtest::TempDir& dir, int cols, int rows) {
   vtest::PtyOptions o;
   o.program = VORLA_BINARY;
   o.dir = dir.path();
-  o.env = Environment();
+  o.env = vtest::TerminalEnvironment();
   o.cols = cols;
   o.rows = rows;
   o.timeout_ms = 2 * kWait;

@@ -121,6 +121,9 @@ std::vector<Scene> Scenes() {
       {"results", {bg, form, header, erase, results, times}},
       {"end", {bg, form, erase, results, times, end}},
       {"edges", {edges}},
+      // A message on row 25 between a save and a restore of the cursor
+      // and its colours, in the middle of a field being typed.
+      {"message", {bg, form, header, "\x1b" "7\x1b[25;01H\x1b[0mdrive q: VORLA_DRIVE_Q is not set\x1b" "8", "d"}},
       {"white on black", {"\x1b[0;37;40m\x1b[2J\x1b[10;10H\x1b[0;30;47m box \x1b[0;37;40m"}},
   };
 }

@@ -65,16 +65,6 @@ std::string DateText(std::time_t t) {
          std::to_string((tm.tm_year) % 100);
 }
 
-// Our environment without drive settings (drive C is the directory the
-// program starts in) and without preloads.
-std::vector<std::string> Environment() {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("VORLA_", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0) env.push_back(v);
-  }
-  return env;
-}
 
 // "H:MM:SS" or "HH:MM:SS", then blanks.
 bool IsTime(std::string t) {
@@ -100,7 +90,7 @@ class TerminalRun : public testing::Test {
     vtest::PtyOptions o;
     o.program = kProgram;
     o.dir = dir_.path();
-    o.env = Environment();
+    o.env = vtest::TerminalEnvironment();
     o.timeout_ms = 3 * kWaitMs;
     return o;
   }

@@ -224,6 +224,18 @@ VtermScreen PtySession::render() const {
   return screen;
 }
 
+std::vector<std::string> TerminalEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("VORLA_", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0 && v.rfind("NO_COLOR=", 0) != 0 &&
+        v.rfind("TERM=", 0) != 0)
+      env.push_back(v);
+  }
+  env.push_back("TERM=xterm");
+  return env;
+}
+
 PtyResult RunInPty(const PtyOptions& options) {
   PtySession session(options);
   if (!session.started()) return PtyResult{PtyExit{}, "", VtermScreen(options.rows, options.cols), session.error()};

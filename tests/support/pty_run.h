@@ -108,6 +108,11 @@ struct PtyResult {
   std::string error;  // why the program could not be started, if so
 };
 
+// Our environment as a user's terminal would give it to the program: no
+// drive settings (drive C is the directory it starts in), no preloads, no
+// NO_COLOR, and TERM set to a terminal that places the cursor.
+std::vector<std::string> TerminalEnvironment();
+
 // Starts the program, types options.input at its times, and waits for the
 // end.
 PtyResult RunInPty(const PtyOptions& options);
