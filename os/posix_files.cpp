@@ -114,7 +114,7 @@ USHORT PosixBackend::DosOpen(const char* name, HFILE* handle, USHORT* action, UL
   int base = access | O_CLOEXEC | (replace ? O_NOFOLLOW : 0) |
              ((mode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
 
-  if (replace) ScratchEnter();
+  if (replace && !ScratchEnter()) return ERROR_NOT_READY;
   bool made = false;
   int fd = OpenAt(dir, file, base, exists, create, &made);
   USHORT rc = NO_ERROR;

@@ -31,7 +31,14 @@ bool Same(const Slot& s, int dir, const char* name) { return s.dir == dir && std
 
 }  // namespace
 
-void ScratchEnter() { opening.fetch_add(1); }
+// An open that begins after the removal has begun must not make a file at
+// all: the process may end before it could delete it.
+bool ScratchEnter() {
+  opening.fetch_add(1);
+  if (!sealed.load()) return true;
+  opening.fetch_sub(1);
+  return false;
+}
 void ScratchLeave() { opening.fetch_sub(1); }
 
 // A file replaced again (the same test in a later run) keeps its one entry,

@@ -5,8 +5,9 @@
 namespace os {
 
 // Around an open that may create a file: the removal waits for opens in
-// progress, so that no file made at the last moment escapes it.
-void ScratchEnter();
+// progress, so that no file made at the last moment escapes it. False once
+// the removal has begun: then no file may be made.
+bool ScratchEnter();
 void ScratchLeave();
 
 // The file `name` in the directory handle `dir`. After ScratchDeleteAll a
