@@ -88,13 +88,19 @@ OPTIONS OPTPRS(int argc, char** argv, std::FILE* err) {
         break;
       case kCsv: o.csv = true; break;
       case ':':
-        if (optopt != 0) std::fprintf(err, "vorla: option requires an argument -- '%c'\n", optopt);
-        else std::fprintf(err, "vorla: option '%s' requires an argument\n", argv[optind - 1]);
+      default: {
+        // The option as given: the argument it came in, for a long one.
+        const char* given = argv[optind - 1];
+        bool long_form = std::strncmp(given, "--", 2) == 0;
+        int name = static_cast<int>(std::strcspn(given, "="));
+        if (c == ':' && long_form) std::fprintf(err, "vorla: option '%s' requires an argument\n", given);
+        else if (c == ':') std::fprintf(err, "vorla: option requires an argument -- '%c'\n", optopt);
+        else if (long_form && optopt != 0)
+          std::fprintf(err, "vorla: option '%.*s' doesn't allow an argument\n", name, given);
+        else if (long_form) std::fprintf(err, "vorla: unrecognized option '%.*s'\n", name, given);
+        else std::fprintf(err, "vorla: invalid option -- '%c'\n", optopt);
         return USAGE(err);
-      default:
-        if (optopt != 0) std::fprintf(err, "vorla: invalid option -- '%c'\n", optopt);
-        else std::fprintf(err, "vorla: unrecognized option '%s'\n", argv[optind - 1]);
-        return USAGE(err);
+      }
     }
   }
   if (optind < argc) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "os/errors.h"
 #include "os/no_colour.h"
@@ -87,7 +88,7 @@ namespace {
 // The screen as the terminal shows it, the NO_COLOR filter and the note
 // mode, all under one lock that is also held around the terminal write:
 // what the model holds is what the terminal was sent, in the same order.
-std::timed_mutex screen_lock;
+std::mutex screen_lock;
 ScreenModel model;
 // Once sealed (a run cut short), nothing more reaches the terminal.
 std::atomic<bool> sealed{false};
@@ -131,7 +132,7 @@ USHORT WriteAll(const char* text, std::size_t length) {
 
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   ConsoleInit();
-  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  std::lock_guard<std::mutex> hold(screen_lock);
   std::size_t room = std::size_t{count} + ColourCut::kHeld;
   std::unique_ptr<unsigned char[]> big_filtered;
   std::unique_ptr<char[]> big_converted;
@@ -163,14 +164,14 @@ USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
 
 void ConsoleRepaint() {
   ConsoleInit();
-  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  std::lock_guard<std::mutex> hold(screen_lock);
   if (sealed.load()) return;
   noted = false;
   WriteAll(repaint, model.Repaint(repaint));
 }
 
 void ConsoleNote(const char* utf8) {
-  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  std::lock_guard<std::mutex> hold(screen_lock);
   if (sealed.load()) return;
   noted = true;
   char text[512] = "\x1b[0m\x1b[2J\x1b[1;1H";
@@ -180,14 +181,19 @@ void ConsoleNote(const char* utf8) {
 }
 
 void ConsoleSeal() {
-  // A write stuck on a terminal nobody reads must not stop the end.
-  bool held = screen_lock.try_lock_for(std::chrono::seconds(1));
+  // A write stuck on a terminal nobody reads must not stop the end: a
+  // second at most is waited for it.
+  bool held = screen_lock.try_lock();
+  for (int waited = 0; !held && waited < 1000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held = screen_lock.try_lock();
+  }
   sealed.store(true);
   if (held) screen_lock.unlock();
 }
 
 void ConsoleNoColour(bool on) {
-  std::lock_guard<std::timed_mutex> hold(screen_lock);
+  std::lock_guard<std::mutex> hold(screen_lock);
   no_colour = on;
   cut.count = 0;
 }

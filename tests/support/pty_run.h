@@ -63,6 +63,8 @@ class PtySession {
   void send(std::string_view bytes);
   // Sends a signal to the child.
   void signal(int sig);
+  // Gives the terminal a new size; the program is told with SIGWINCH.
+  void resize(int rows, int cols);
   // The terminal's settings as the program left them at this moment (the
   // master answers for the slave side).
   std::optional<termios> settings() const;

@@ -1,0 +1,158 @@
+// The built program's command line and its report file as a user meets
+// them: what each command line prints, exits with and leaves behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_backend.h"
+
+namespace {
+
+const std::string kProgram = VORLA_BINARY;
+const std::string kTry = "Try 'vorla --help' for more information.\n";
+
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs the program in the current directory with keys from a pipe, its
+// output and errors in files beside it (removed afterwards).
+Ran Start(const vtest::TempDir& dir, const std::string& args, const std::string& keys = "",
+        const std::string& prefix = "") {
+  std::string command = "printf '" + keys + "' | " + prefix + "timeout -s KILL 120 " + kProgram + " " + args +
+                        " >.out 2>.err";
+  int status = std::system(command.c_str());
+  Ran r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = dir.read(".out");
+  r.err = dir.read(".err");
+  ::unlink(".out");
+  ::unlink(".err");
+  return r;
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+bool StartsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+TEST(CommandLine, WhatEachLineGives) {
+  const struct {
+    std::string args;
+    int code;
+    std::string out;  // the start of standard output
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {"--help", 0, "Usage: vorla [OPTION]...\n", ""},
+      {"-h", 0, "Usage: vorla [OPTION]...\n", ""},
+      {"-h --bogus", 2, "", "vorla: unrecognized option '--bogus'\n" + kTry},
+      {"--version", 0, "vorla " VORLA_VERSION "\n", ""},
+      {"-V", 0, "vorla " VORLA_VERSION "\n", ""},
+      {"--bogus", 2, "", "vorla: unrecognized option '--bogus'\n" + kTry},
+      {"-x", 2, "", "vorla: invalid option -- 'x'\n" + kTry},
+      {"-C", 2, "", "vorla: option requires an argument -- 'C'\n" + kTry},
+      {"--json", 2, "", "vorla: option '--json' requires an argument\n" + kTry},
+      {"--directory", 2, "", "vorla: option '--directory' requires an argument\n" + kTry},
+      {"now", 2, "", "vorla: unexpected argument 'now'\n" + kTry},
+      {"--sync later", 2, "", "vorla: unexpected argument 'later'\n" + kTry},
+      {"--csv", 2, "", "vorla: --csv goes with --history\n" + kTry},
+      {"-C missing", 2, "", "vorla: cannot enter missing: No such file or directory\n" + kTry},
+      {"--help=x", 2, "", "vorla: option '--help' doesn't allow an argument\n" + kTry},
+  };
+  for (const auto& c : cases) {
+    vtest::TempDir dir;
+    Ran r = Start(dir, c.args, "\\r\\033");
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_TRUE(StartsWith(r.out, c.out)) << c.args << ": " << r.out;
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "") << c.args << ": nothing drawn";
+    }
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(Files(dir.path()), std::vector<std::string>{}) << c.args << ": no file created";
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
+  vtest::TempDir dir;
+  std::string help = Start(dir, "--help").out;
+  for (const char* part : {"-C, --directory=DIR", "--json=FILE", "--sync", "--history[=FILE]", "--csv",
+                           "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+TEST(CommandLine, DirectoryRunsThereAsIfStartedThere) {
+  vtest::TempDir dir;
+  ASSERT_EQ(::mkdir("there", 0755), 0);
+  Ran r = Start(dir, "-C there", "\\r\\033");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(dir.exists("there/VORLA.LOG"));
+  EXPECT_FALSE(dir.exists("VORLA.LOG"));
+  r = Start(dir, "--directory=there", "\\r\\033");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(dir.read("there/VORLA.LOG").find(std::string(80, '-')), std::string::npos) << "a second report";
+}
+
+// The report file in the ways a user's directory may hold it.
+TEST(ReportFile, LockedByAnotherRunTheRunDoesNotStart) {
+  vtest::TempDir dir;
+  dir.write("VORLA.LOG", "earlier\r\n");
+  int fd = ::open("VORLA.LOG", O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // this process is the other run
+  Ran r = Start(dir, "", "\\r\\033");
+  ::close(fd);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "vorla: another vorla run is using VORLA.LOG here\n");
+  EXPECT_EQ(r.out, "") << "nothing drawn";
+  EXPECT_EQ(dir.read("VORLA.LOG"), "earlier\r\n");
+  EXPECT_EQ(Files(dir.path()), std::vector<std::string>{"VORLA.LOG"}) << "nothing created";
+}
+
+TEST(ReportFile, ReadOnlyTheRunGoesOnUnrecorded) {
+  vtest::TempDir dir;
+  dir.write("VORLA.LOG", "earlier\r\n");
+  ASSERT_EQ(::chmod("VORLA.LOG", 0444), 0);
+  // Root may write anything: the program then runs as nobody.
+  std::string prefix;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((prefix + "test -x " + kProgram).c_str()) != 0)
+      GTEST_SKIP() << "the program cannot be run as nobody from where it was built";
+  }
+  Ran r = Start(dir, "", "\\r\\033", prefix);
+  const std::string said = "VORLA.LOG: Permission denied: this run will not be recorded";
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err, "vorla: " + said + "\n");
+  EXPECT_NE(r.out.find("\x1b[25;01H\x1b[0m" + said), std::string::npos) << "said on row 25";
+  EXPECT_EQ(dir.read("VORLA.LOG"), "earlier\r\n");
+}
+
+TEST(ReportFile, ALinkToAFileElsewhereIsAppendedThroughAndALastLineEnded) {
+  vtest::TempDir dir;
+  ASSERT_EQ(::mkdir("keep", 0755), 0);
+  dir.write("keep/ALL.LOG", "Time: 17:05:20");  // a report cut short long ago
+  ASSERT_EQ(::symlink("keep/ALL.LOG", "VORLA.LOG"), 0);
+  Ran r = Start(dir, "", "\\r\\033");
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::string log = dir.read("keep/ALL.LOG");
+  EXPECT_TRUE(StartsWith(log, "Time: 17:05:20\r\n" + std::string(80, '-') + "\r\nUVO Disk Subsystem Performance Test\r\n"))
+      << log.substr(0, 120);
+  struct stat st {};
+  ASSERT_EQ(::lstat("VORLA.LOG", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace
