@@ -50,10 +50,9 @@ constexpr char kTests[] = "12345";
 constexpr char kWord[] = "abcdefghijklmnopqrstuvwxyz";
 
 // What the disk tests and the disk figure write besides the report's own
-// texts: the file names of the failure lines, the step's word before
-// " failed", and the figure of a run with a failed test.
-constexpr TEXT MSGTMP = MakeText("VORLA00");
-constexpr TEXT MSGTMX = MakeText(".TMP: ");
+// texts: the failure lines ("VORLA003.TMP: write failed: reason"), the
+// cell of a time not measured, and the figure of a run with a failed test.
+constexpr TEXT MSGSEP = MakeText(": ");
 constexpr TEXT MSGFLX = MakeText(" failed: ");
 constexpr TEXT MSGNRL = MakeText("not rated (a disk test failed)");
 constexpr TEXT MSGFLD = MakeText("failed");
@@ -179,7 +178,7 @@ void STCELL(HROW& row, const HCAP* caps, int, const char*, std::size_t, bool ful
 void STFAIL(HROW& row, const HCAP* caps, int, const char* line, std::size_t n, bool full, int) {
   if (!full) return;
   HFAILS& fail = row.FAILS[caps[1].p[0] - '1'];
-  fail.STEP.set(caps[3].p, caps[3].n);
+  fail.STEP.set(caps[4].p, caps[4].n);
   fail.LINE.set(line, n);
 }
 
@@ -229,7 +228,7 @@ constexpr PIECE TROW2[] = {L(MSG35A), C()};
 constexpr PIECE TROW3[] = {L(MSG36A), C()};
 constexpr PIECE TROW4[] = {L(MSG37A), C()};
 constexpr PIECE TROW5[] = {L(MSG38A), C()};
-constexpr PIECE FAILLN[] = {L(MSGTMP), S(kTests, 1, 1), L(MSGTMX), S(kWord, 1, 15), L(MSGFLX), R(0, 200)};
+constexpr PIECE FAILLN[] = {L(MSGTMP), S(kTests, 1, 1), L(MSGTMS), L(MSGSEP), S(kWord, 1, 15), L(MSGFLX), R(0, 200)};
 constexpr PIECE ROW16[] = {L(LINEOF(MSG40A, 1)), S(kDigits, 1, 10), L(console::MSG06A), S(kDigits, 3, 3)};
 constexpr PIECE ROW16N[] = {L(LINEOF(MSG40A, 1)), L(MSGNRL)};
 constexpr PIECE MODELN[] = {L(LINEOF(MSGMOD, 0))};

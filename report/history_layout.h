@@ -21,6 +21,11 @@ constexpr console::TEXT LINEOF(console::TEXT text, int k) {
   return console::TEXT{text.bytes + at, static_cast<unsigned short>(end - at)};
 }
 
+// The test files as the failure lines name them: MSGTMP, the test's
+// digit, MSGTMS.
+inline constexpr console::TEXT MSGTMP = console::MakeText("VORLA00");
+inline constexpr console::TEXT MSGTMS = console::MakeText(".TMP");
+
 // How a line compares with a line of the layout.
 enum HMATCH : unsigned char {
   HNO,    // it is not that line

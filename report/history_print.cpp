@@ -59,9 +59,9 @@ bool FAILOF(const HROW& r, int n, HOUT& o) {
     else if (r.READ[n].KIND == HFAIL) step = "read";
     else if (r.WRITE[n].KIND != HBLANK && r.READ[n].KIND != HBLANK) return false;
   }
-  o.put("VORLA00");
+  o.put(MSGTMP);
   o.chr(static_cast<char>('1' + n));
-  o.put(".TMP");
+  o.put(MSGTMS);
   if (f.LINE.n) {
     o.chr(' ');
     o.text(f.STEP.b, f.STEP.n);
