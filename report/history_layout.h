@@ -1,0 +1,42 @@
+// The report's layout as a reader sees it: each line after the banner's
+// first, the pieces it is made of, and where its values go.
+#pragma once
+
+#include <cstddef>
+
+#include "console/messages.h"
+#include "report/history_parse.h"
+
+namespace report {
+
+// The k-th line (from 0) of a text whose lines end in CR LF, without it.
+constexpr console::TEXT LINEOF(console::TEXT text, int k) {
+  unsigned short at = 0;
+  for (int i = 0; i < k; ++i) {
+    while (at + 1 < text.count && !(text.bytes[at] == '\r' && text.bytes[at + 1] == '\n')) ++at;
+    at = static_cast<unsigned short>(at + 2);
+  }
+  unsigned short end = at;
+  while (end < text.count && text.bytes[end] != '\r') ++end;
+  return console::TEXT{text.bytes + at, static_cast<unsigned short>(end - at)};
+}
+
+// The test files as the failure lines name them: MSGTMP, the test's
+// digit, MSGTMS.
+inline constexpr console::TEXT MSGTMP = console::MakeText("VORLA00");
+inline constexpr console::TEXT MSGTMS = console::MakeText(".TMP");
+
+// How a line compares with a line of the layout.
+enum HMATCH : unsigned char {
+  HNO,    // it is not that line
+  HPART,  // it is the start of it and ends early: a report's cut-off last line
+  HFULL,
+};
+
+// Matches a line (without CR LF) against the layout from *step on,
+// passing over lines that may be absent. A full match stores what the
+// line holds in row and moves *step past it; a partial one stores what
+// there is only when part is true, and leaves *step.
+HMATCH HLAYLN(int* step, const char* line, std::size_t n, bool part, HROW& row);
+
+}  // namespace report

@@ -1,0 +1,654 @@
+// The history of a report file: reports written by whole runs of the
+// program read back into the values they were written from, the CSV read
+// back by a CSV reader, damaged logs and the rows they give, and the file
+// left as it was.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/sequence.h"
+#include "os/errors.h"
+#include "os/posix_backend.h"
+#include "report/history.h"
+#include "report/history_parse.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using os::HFILE;
+using os::ULONG;
+using os::USHORT;
+
+const std::string kSep = std::string(80, '-') + "\r\n";
+const std::string kCut = "Run cut short: interrupted (SIGINT)\r\n";
+const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
+
+// ---- runs of the program ----
+
+struct Fault {
+  std::string file;
+  bool read;  // else a write
+  int nth;
+  int error;
+};
+
+// Real files; each worker's clock moves `step` on every file call it
+// makes, so a phase takes step x (its calls); chosen calls fail.
+class Timed : public vtest::TestBackend {
+ public:
+  ULONG step = 1;
+  std::vector<Fault> faults;
+
+  USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
+                 USHORT mode) override {
+    Tick();
+    USHORT rc = TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
+    if (rc == os::NO_ERROR && Worker()) {
+      std::lock_guard<std::mutex> g(mu_);
+      names_[*h] = std::string(name).substr(2);
+    }
+    return rc;
+  }
+  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+    if (h == os::STDOUT || !Worker()) return TestBackend::DosWrite(h, b, n, a);
+    Tick();
+    if (int e = Inject(h, false)) return os::ErrorFromErrno(e);
+    return TestBackend::DosWrite(h, b, n, a);
+  }
+  USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) override {
+    if (!Worker()) return TestBackend::DosRead(h, b, n, a);
+    Tick();
+    if (int e = Inject(h, true)) return os::ErrorFromErrno(e);
+    return TestBackend::DosRead(h, b, n, a);
+  }
+  USHORT DosClose(HFILE h) override {
+    Tick();
+    return TestBackend::DosClose(h);
+  }
+  USHORT DosDelete(const char* name) override {
+    Tick();
+    return TestBackend::DosDelete(name);
+  }
+  ULONG msecs() override { return Worker() ? clock_ : TestBackend::msecs(); }
+
+ private:
+  static thread_local ULONG clock_;
+  bool Worker() const { return std::this_thread::get_id() != main_; }
+  void Tick() {
+    if (Worker()) clock_ += step;
+  }
+  int Inject(HFILE h, bool read) {
+    std::lock_guard<std::mutex> g(mu_);
+    const std::string& file = names_[h];
+    int n = ++calls_[{file, read}];
+    for (const Fault& f : faults)
+      if (f.file == file && f.read == read && f.nth == n) return f.error;
+    return 0;
+  }
+  std::thread::id main_ = std::this_thread::get_id();
+  std::mutex mu_;
+  std::map<HFILE, std::string> names_;
+  std::map<std::pair<std::string, bool>, int> calls_;
+};
+thread_local ULONG Timed::clock_ = 0;
+
+// Enter for drive C, then each field typed and ended with Enter: a
+// printable byte with a scan code, a code page 437 letter as the system
+// gives it, without one.
+std::vector<USHORT> FormKeys(const std::vector<std::string>& fields) {
+  std::vector<USHORT> keys = {0x1C0D};
+  for (const std::string& f : fields) {
+    for (unsigned char c : f) keys.push_back(c >= 0x80 ? c : static_cast<USHORT>(0x1000 | c));
+    keys.push_back(0x1C0D);
+  }
+  return keys;
+}
+
+// The report one run writes into a fresh file; processor loop 2,500 ms,
+// disk tests 60,000 ms.
+std::string WrittenReport(const std::vector<std::string>& fields, ULONG step, std::vector<Fault> faults = {}) {
+  vtest::TempDir dir;
+  Timed backend;
+  backend.step = step;
+  backend.faults = std::move(faults);
+  backend.scriptMainClock({1000, 3500, 10000, 70000});
+  backend.scriptKeys(FormKeys(fields));
+  control::VORLA();
+  return dir.read("VORLA.LOG");
+}
+
+// Seven fields as typed (code page 437 bytes) and as read back (UTF-8).
+const std::vector<std::string> kTyped = {
+    "Compaq, \"Deskpro\" 386/20 M\x81ller",
+    "Quantum \"ProDrive\", 105 MB",
+    "Adaptec 1542, \x84\x94\x9a",
+    "Fran\x87ois \"Fr\x82" "d\" O'Neil",
+    std::string(40, 'x') + ",\"",
+    "  two spaces first, \xe1 \xe0 \xe2",
+    "",
+};
+const std::vector<std::string> kRead = {
+    "Compaq, \"Deskpro\" 386/20 Müller",
+    "Quantum \"ProDrive\", 105 MB",
+    "Adaptec 1542, äöÜ",
+    "François \"Fréd\" O'Neil",
+    std::string(40, 'x') + ",\"",
+    "  two spaces first, ß α Γ",
+    "",
+};
+const std::vector<std::string> kLong = {"Zenith Z-386/33 with its tower case", "", "", "", "", "", ""};
+const std::vector<std::string> kEmpty(7, "");
+
+// The reports used throughout, each written once.
+struct Written {
+  std::string complete, slower, failed;
+};
+const Written& Reports() {
+  static const Written w = {
+      WrittenReport(kTyped, 1),
+      WrittenReport(kLong, 2),
+      WrittenReport(kEmpty, 1, {{"VORLA003.TMP", false, 500, ENOSPC}, {"VORLA005.TMP", true, 50, EIO}}),
+  };
+  return w;
+}
+
+// ---- the history and its CSV ----
+
+std::string Slurp(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  char b[4096];
+  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
+  std::fclose(f);
+  return s;
+}
+
+// The real services, with every open and every write to a file seen.
+class Watch : public os::ForwardingBackend {
+ public:
+  Watch() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
+  ~Watch() override { os::InstallBackend(previous_); }
+  std::vector<std::pair<USHORT, USHORT>> opens;  // flags, mode
+  int file_writes = 0;
+  USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
+                 USHORT mode) override {
+    opens.push_back({flags, mode});
+    return posix_.DosOpen(name, h, action, size, attr, flags, mode);
+  }
+  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+    ++file_writes;
+    return posix_.DosWrite(h, b, n, a);
+  }
+
+ private:
+  os::PosixBackend posix_;
+  os::Backend* previous_;
+};
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+Result History(const char* path, bool csv, bool bars = false) {
+  Watch watch;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int code = report::HISTRY({path, csv, bars}, out, err);
+  return {code, Slurp(out), Slurp(err)};
+}
+
+using Record = std::map<std::string, std::string>;
+
+// RFC 4180: records end in CR LF, a field with a comma, quote or line end
+// is quoted, a quote inside one is doubled. Anything else fails the test.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& s) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  std::size_t i = 0;
+  auto end_field = [&] {
+    row.push_back(field);
+    field.clear();
+  };
+  while (i < s.size()) {
+    if (s[i] == '"' && field.empty()) {
+      for (++i;; ++i) {
+        if (i >= s.size()) {
+          ADD_FAILURE() << "quoted field not closed";
+          return rows;
+        }
+        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') field += s[i++];
+        else if (s[i] == '"') break;
+        else field += s[i];
+      }
+      ++i;
+      if (i < s.size() && s[i] != ',' && s[i] != '\r') ADD_FAILURE() << "text after a closing quote at " << i;
+      continue;
+    }
+    if (s[i] == ',') {
+      end_field();
+      ++i;
+    } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      end_field();
+      rows.push_back(row);
+      row.clear();
+      i += 2;
+    } else if (s[i] == '"' || s[i] == '\r' || s[i] == '\n') {
+      ADD_FAILURE() << "bare quote or line end in a field at " << i;
+      ++i;
+    } else {
+      field += s[i++];
+    }
+  }
+  if (!row.empty() || !field.empty()) ADD_FAILURE() << "last record without CR LF";
+  return rows;
+}
+
+// The CSV of a file, one record per row, by column name.
+std::vector<Record> CsvOf(const char* path) {
+  Result r = History(path, true);
+  EXPECT_EQ(r.code, 0) << r.err;
+  auto rows = ParseCsv(r.out);
+  std::vector<Record> records;
+  if (rows.empty()) {
+    ADD_FAILURE() << "no header row";
+    return records;
+  }
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), rows[0].size()) << "record " << i;
+    Record rec;
+    for (std::size_t c = 0; c < rows[0].size() && c < rows[i].size(); ++c) rec[rows[0][c]] = rows[i][c];
+    records.push_back(rec);
+  }
+  return records;
+}
+
+std::vector<Record> CsvOfLog(const std::string& bytes) {
+  vtest::TempDir dir;
+  dir.write("VORLA.LOG", bytes);
+  return CsvOf("VORLA.LOG");
+}
+
+// The first k lines of a text.
+std::string Head(const std::string& text, int k) {
+  std::size_t at = 0;
+  for (int i = 0; i < k && at != std::string::npos; ++i) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
+const char* const kSizes[] = {"1", "10", "100", "1000", "10000"};
+const ULONG kRecords[] = {3000, 2000, 1000, 300, 100};
+
+TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
+  const Written& w = Reports();
+  auto recs = CsvOfLog(w.complete + kSep + w.slower + kSep + w.failed);
+  ASSERT_EQ(recs.size(), 3u);
+
+  const std::vector<std::string> fields = {"test_system",  "drive_type", "controller_type", "conducted_by",
+                                           "remarks_1",    "remarks_2",  "remarks_3"};
+  for (int r = 0; r < 3; ++r) {
+    Record& rec = recs[r];
+    SCOPED_TRACE("report " + std::to_string(r + 1));
+    EXPECT_EQ(rec["number"], std::to_string(r + 1));
+    // 31 lines each, the failed one with its two failure lines; then the separator.
+    const int first[] = {1, 33, 65}, last[] = {31, 63, 97};
+    EXPECT_EQ(rec["first_line"], std::to_string(first[r]));
+    EXPECT_EQ(rec["last_line"], std::to_string(last[r]));
+    EXPECT_EQ(rec["date"], "3/5/91");
+    EXPECT_EQ(rec["time"], "9:04:07");
+    EXPECT_EQ(rec["operating_system"], "OS/2 1.30");
+    EXPECT_EQ(rec["drive"], "C");
+    EXPECT_EQ(rec["cpu"], "4.00");
+    EXPECT_EQ(rec["mode"], "cached");
+    const std::vector<std::string>& typed = r == 0 ? kRead : r == 1 ? kLong : kEmpty;
+    for (int f = 0; f < 7; ++f) EXPECT_EQ(rec[fields[f]], typed[f]) << fields[f];
+  }
+
+  // Every time: the calls of the phase (open, records, close, and the
+  // read phase's delete) times the clock's step.
+  for (int r = 0; r < 2; ++r) {
+    ULONG step = r + 1, wt = 0, rt = 0;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(recs[r][std::string("write_") + kSizes[i]], std::to_string((kRecords[i] + 2) * step));
+      EXPECT_EQ(recs[r][std::string("read_") + kSizes[i]], std::to_string((kRecords[i] + 3) * step));
+      wt += (kRecords[i] + 2) * step;
+      rt += (kRecords[i] + 3) * step;
+    }
+    EXPECT_EQ(recs[r]["write_total"], std::to_string(wt));
+    EXPECT_EQ(recs[r]["read_total"], std::to_string(rt));
+    EXPECT_EQ(recs[r]["disk"], "2.210");
+    EXPECT_EQ(recs[r]["status"], "complete");
+    EXPECT_EQ(recs[r]["detail"], "");
+  }
+
+  Record& f = recs[2];
+  EXPECT_EQ(f["write_100"], "failed");
+  EXPECT_EQ(f["read_100"], "") << "never ran";
+  EXPECT_EQ(f["write_10000"], "102");
+  EXPECT_EQ(f["read_10000"], "failed");
+  EXPECT_EQ(f["write_1"], "3002");
+  EXPECT_EQ(f["write_total"], "");
+  EXPECT_EQ(f["read_total"], "");
+  EXPECT_EQ(f["disk"], "");
+  EXPECT_EQ(f["status"], "failed");
+  EXPECT_EQ(f["detail"],
+            "VORLA003.TMP: write failed: No space left on device; "
+            "VORLA005.TMP: read failed: Input/output error");
+}
+
+// A report cut after each of its lines, with the line that says so: what
+// was written before stays, nothing after it is made up.
+TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
+  const std::string& text = Reports().complete;
+  // The first line of each value, counted from 1.
+  const std::map<std::string, int> from = {
+      {"date", 5},      {"test_system", 6}, {"drive", 6},       {"drive_type", 7},
+      {"remarks_2", 11}, {"cpu", 13},       {"write_1", 17},   {"write_10000", 21},
+      {"read_1", 25},   {"read_10000", 29}, {"disk", 31},       {"mode", 31},
+  };
+  for (int k = 1; k <= 31; ++k) {
+    auto recs = CsvOfLog(Head(text, k) + kCut + kSep + text);
+    ASSERT_EQ(recs.size(), 2u) << k;
+    Record& r = recs[0];
+    EXPECT_EQ(r["status"], "cut short") << k;
+    EXPECT_EQ(r["detail"], "interrupted (SIGINT)") << k;
+    EXPECT_EQ(r["last_line"], std::to_string(k + 1)) << k;
+    for (const auto& [column, line] : from) EXPECT_EQ(r[column].empty(), k < line) << column << " after " << k;
+    EXPECT_EQ(recs[1]["status"], "complete") << k;
+  }
+
+  // Cut while the drive is asked for: the date and time are there, the
+  // operating system is not; the cut line on its own line or glued on.
+  const std::string date = "Date: 3/5/91   Time: 9:04:07";
+  for (const std::string& tail : {date + "\r\n" + kCut, date + kCut, date + "\r\n", date + kSep}) {
+    auto recs = CsvOfLog(Head(text, 4) + tail);
+    ASSERT_EQ(recs.size(), 1u) << tail;
+    EXPECT_EQ(recs[0]["status"], "cut short") << tail;
+    EXPECT_EQ(recs[0]["date"], "3/5/91") << tail;
+    EXPECT_EQ(recs[0]["time"], "9:04:07") << tail;
+    EXPECT_EQ(recs[0]["operating_system"], "") << tail;
+    EXPECT_EQ(recs[0]["detail"], tail.find("Run") != std::string::npos ? "interrupted (SIGINT)" : "") << tail;
+  }
+
+  // Cut after a complete report's last row, and a cut report in the mode
+  // that measures the device.
+  auto recs = CsvOfLog(text + kMode + kCut);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["status"], "cut short");
+  EXPECT_EQ(recs[0]["mode"], "sync");
+  EXPECT_EQ(recs[0]["disk"], "2.210");
+}
+
+// Rows of a file in short: number, status, lines and detail.
+std::vector<std::string> Summary(const std::vector<Record>& recs) {
+  std::vector<std::string> out;
+  for (Record r : recs) {
+    std::string s = (r["number"].empty() ? "-" : r["number"]) + " " + r["status"] + " " + r["first_line"] + "-" +
+                    r["last_line"];
+    if (!r["detail"].empty()) s += " (" + r["detail"] + ")";
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The same rows straight from the parser, fed one byte at a time.
+std::vector<std::string> ByteByByte(const std::string& bytes) {
+  struct Sink {
+    static void Row(const report::HROW& row, void* ctx) {
+      auto* out = static_cast<std::vector<std::string>*>(ctx);
+      static const char* const states[] = {"complete", "failed", "cut short", "unreadable"};
+      out->push_back((row.UNREAD ? std::string("-") : std::to_string(row.NUMBER)) + " " +
+                     states[report::HSTAT(row)] + " " + std::to_string(row.FIRST) + "-" +
+                     std::to_string(row.LAST));
+    }
+  };
+  std::vector<std::string> rows;
+  static report::HPARSE parse;
+  report::HSTINI(parse, Sink::Row, &rows);
+  for (char c : bytes) report::HSTFED(parse, &c, 1);
+  report::HSTEND(parse);
+  return rows;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  return s;
+}
+
+TEST(History, DamagedLogsGiveTheRowsTheyStillHold) {
+  const std::string& r = Reports().complete;
+  std::string binary;
+  for (int i = 0; i < 300; ++i) binary += static_cast<char>(i % 256 == '\n' ? 0 : i % 256);
+  std::string huge(200000, '\x01');
+  std::string typo = Replace(r, "Drive Type: ", "Drive Typo: ");
+  std::string last_cell = "1         3,000    ";
+  const struct {
+    const char* what;
+    std::string log;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"only blank lines", "\r\n\r\n", {}},
+      {"one report", r, {"1 complete 1-31"}},
+      {"a separator before the first report", kSep + r, {"1 complete 2-32"}},
+      {"no separator between reports", r + r, {"1 complete 1-31", "2 complete 32-62"}},
+      {"separator glued onto a cut-off line",
+       Head(r, 4) + "Date: 3/5/91   Time: 17:05:20" + kSep + r,
+       {"1 cut short 1-5", "2 complete 6-36"}},
+      {"truncated in a table", Head(r, 20), {"1 cut short 1-20"}},
+      {"truncated inside a time", Head(r, 16) + last_cell + "   3", {"1 cut short 1-17"}},
+      {"truncated inside the banner", Head(r, 2), {"1 cut short 1-2"}},
+      {"CR LF missing at the end", r.substr(0, r.size() - 2), {"1 complete 1-31"}},
+      {"lines ending in LF alone", Replace(r, "\r\n", "\n"), {"1 complete 1-31"}},
+      {"garbage between reports", r + kSep + binary + "\r\nmore\r\n" + kSep + r,
+       {"1 complete 1-31", "- unreadable 33-34 (lines 33-34)", "2 complete 36-66"}},
+      {"a long binary line between reports", r + kSep + huge + "\r\n" + kSep + r,
+       {"1 complete 1-31", "- unreadable 33-33 (line 33)", "2 complete 35-65"}},
+      {"a note after a report, no separator", r + "checked by hand\r\n" + r,
+       {"1 complete 1-31", "- unreadable 32-32 (line 32)", "2 complete 33-63"}},
+      {"a damaged line inside a report", typo + kSep + r,
+       {"1 cut short 1-6", "- unreadable 7-31 (lines 7-31)", "2 complete 33-63"}},
+      {"a report without its banner", Replace(r, "UVO Disk", "UVO Disc") + kSep + r,
+       {"- unreadable 1-31 (lines 1-31)", "1 complete 33-63"}},
+      {"blank lines between reports", r + "\r\n\r\n" + kSep + r, {"1 complete 1-31", "2 complete 35-65"}},
+      {"nothing but garbage", "hello\r\nworld", {"- unreadable 1-2 (lines 1-2)"}},
+  };
+  for (const auto& c : cases) {
+    vtest::TempDir dir;
+    dir.write("VORLA.LOG", c.log);
+    Result res = History("VORLA.LOG", true);
+    EXPECT_EQ(res.code, 0) << c.what;
+    EXPECT_EQ(res.err, c.rows.empty() ? "vorla: VORLA.LOG: no reports\n" : "") << c.what;
+    auto recs = CsvOf("VORLA.LOG");
+    EXPECT_EQ(Summary(recs), c.rows) << c.what;
+    std::vector<std::string> bare;
+    for (const std::string& s : c.rows) bare.push_back(s.substr(0, s.find(" (")));
+    EXPECT_EQ(ByteByByte(c.log), bare) << c.what << ", fed byte by byte";
+  }
+}
+
+TEST(History, ManyReportsAcrossReadChunksAllComplete) {
+  std::string log = Reports().complete;
+  for (int i = 1; i < 150; ++i) log += kSep + Reports().complete;
+  auto recs = CsvOfLog(log);
+  ASSERT_EQ(recs.size(), 150u);
+  for (Record& r : recs) EXPECT_EQ(r["status"], "complete") << r["number"];
+  EXPECT_EQ(recs[149]["test_system"], kRead[0]);
+}
+
+// The reports of the other tests side by side, as a person reads them.
+TEST(History, TheTableShowsEachRunOnOneLine) {
+  const Written& w = Reports();
+  std::string log = w.complete + kSep + w.slower + kMode + kSep + w.failed + kSep + Head(w.complete, 13) + kCut +
+                    kSep + "stray line\r\n" + kSep + Head(w.complete, 20);
+  vtest::TempDir dir;
+  dir.write("VORLA.LOG", log);
+  const std::string head =
+      "    #  Date      Time      Drive  Test system              CPU    Disk   Write ms   Read ms  ";
+  const std::string rows[] = {
+      "    1  3/5/91    9:04:07   C      Compaq, \"Deskpro\" 3…    4.00   2.210       6410      6415  ",
+      "    2  3/5/91    9:04:07   C      Zenith Z-386/33 wit…    4.00   2.210*     12820     12830  ",
+      "    3  3/5/91    9:04:07   C                              4.00     n/a                       ",
+      "    4  3/5/91    9:04:07   C      Compaq, \"Deskpro\" 3…    4.00                               ",
+      "                                                                                             ",
+      "    5  3/5/91    9:04:07   C      Compaq, \"Deskpro\" 3…    4.00                               ",
+  };
+  const std::string bars[] = {"██████        ", "████████████  ", "              ",
+                              "              ", "              ", "              "};
+  const std::string status[] = {"complete",
+                                "complete",
+                                "failed: VORLA003.TMP write, VORLA005.TMP read",
+                                "cut short: interrupted (SIGINT)",
+                                "unreadable (line 115)",
+                                "cut short"};
+  std::string plain = head + "Status\n", barred = head + "Write + read  Status\n";
+  for (int i = 0; i < 6; ++i) {
+    plain += rows[i] + status[i] + "\n";
+    barred += rows[i] + bars[i] + status[i] + "\n";
+  }
+  const std::string legend = "* Mode: synchronous writes, cold reads\n";
+  Result a = History("VORLA.LOG", false, false);
+  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(a.out, plain + legend);
+  Result b = History("VORLA.LOG", false, true);
+  EXPECT_EQ(b.out, barred + legend);
+  EXPECT_EQ(b.err, "");
+}
+
+// A report with its ten times replaced (write table, then read table),
+// and a line inserted after the read table.
+std::string WithTimes(const std::string& report, const std::vector<ULONG>& ms, const std::string& after = "") {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < report.size();) {
+    std::size_t nl = report.find('\n', at);
+    lines.push_back(report.substr(at, nl + 1 - at));
+    at = nl + 1;
+  }
+  for (int i = 0; i < 10; ++i) {
+    std::string& line = lines[(i < 5 ? 16 : 19) + i];
+    std::string v = std::to_string(ms[i]);
+    line = line.substr(0, 19) + std::string(6 - v.size(), ' ') + v + "\r\n";
+  }
+  lines.insert(lines.begin() + 29, after);
+  std::string out;
+  for (const std::string& l : lines) out += l;
+  return out;
+}
+
+TEST(History, BarsAreEighthsOfACellAgainstTheSlowestCompleteRun) {
+  const std::string& r = Reports().slower;
+  const struct {
+    ULONG total;
+    std::string after, bar, status;
+  } rows[] = {
+      {48, "", "██████", "complete"},
+      {96, "", "████████████", "complete"},
+      {13, "", "█▋", "complete"},
+      {50, "", "██████▎", "complete"},
+      {1, "", "▏", "complete"},
+      {0, "", "", "complete"},
+      // Slower, but a test failed: no bar, and not the measure of the others.
+      {960, "VORLA004.TMP: delete failed: Permission denied\r\n", "", "failed: VORLA004.TMP delete"},
+  };
+  std::string log;
+  for (const auto& row : rows) {
+    std::vector<ULONG> ms(10, 0);
+    ms[0] = row.total;
+    log += WithTimes(r, ms, row.after) + kSep;
+  }
+  vtest::TempDir dir;
+  dir.write("VORLA.LOG", log);
+  Result res = History("VORLA.LOG", false, true);
+  EXPECT_EQ(res.code, 0);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < res.out.size();) {
+    std::size_t nl = res.out.find('\n', at);
+    lines.push_back(res.out.substr(at, nl - at));
+    at = nl + 1;
+  }
+  ASSERT_EQ(lines.size(), 8u) << res.out;
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::size_t cells = rows[i].bar.size() / 3;  // three UTF-8 bytes a glyph
+    std::string tail = "  " + rows[i].bar + std::string(12 - cells, ' ') + "  " + rows[i].status;
+    const std::string& line = lines[i + 1];
+    EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        << "total " << rows[i].total << ":\n" << line;
+  }
+}
+
+TEST(History, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+  vtest::TempDir dir;
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  const struct {
+    const char* path;
+    const char* err;
+  } cases[] = {
+      {"missing.log", "vorla: missing.log: No such file or directory\n"},
+      {"sub", "vorla: sub: Is a directory\n"},
+      {"sub/none/VORLA.LOG", "vorla: sub/none/VORLA.LOG: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool csv : {false, true}) {
+      Result r = History(c.path, csv, true);
+      EXPECT_EQ(r.code, 1) << c.path;
+      EXPECT_EQ(r.err, c.err) << c.path;
+      if (!csv) {
+        EXPECT_EQ(r.out, "") << c.path;
+      }
+    }
+  }
+  // A name that looks like a drive is a file here; an absolute name is kept.
+  dir.write("C:old.log", Reports().complete);
+  EXPECT_EQ(CsvOf("C:old.log").size(), 1u);
+  EXPECT_EQ(CsvOf((dir.path() + "/C:old.log").c_str()).size(), 1u);
+}
+
+// Read under a shared lock taken without waiting, or under none while a
+// run holds the file; opened for reading only, never created or written.
+TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
+  vtest::TempDir dir;
+  const std::string log = Reports().complete + kSep + Head(Reports().complete, 9);
+  dir.write("VORLA.LOG", log);
+  {
+    Watch watch;
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(report::HISTRY({"VORLA.LOG", false, true}, out, stderr), 0);
+    std::fclose(out);
+    EXPECT_EQ(watch.file_writes, 0);
+    ASSERT_EQ(watch.opens.size(), 1u);
+    EXPECT_EQ(watch.opens[0], (std::pair<USHORT, USHORT>{os::FILE_OPEN, 0x20}));
+  }
+  // Nothing is held afterwards; then a run in progress holds it exclusively.
+  int fd = ::open("VORLA.LOG", O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  {
+    Watch watch;
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(report::HISTRY({"VORLA.LOG", true, false}, out, stderr), 0);
+    auto rows = ParseCsv(Slurp(out));
+    EXPECT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
+    EXPECT_EQ(watch.opens, (std::vector<std::pair<USHORT, USHORT>>{{os::FILE_OPEN, 0x20}, {os::FILE_OPEN, 0x40}}));
+    EXPECT_EQ(watch.file_writes, 0);
+  }
+  ::close(fd);
+  EXPECT_EQ(dir.read("VORLA.LOG"), log);
+  EXPECT_FALSE(dir.exists("missing.log"));
+  EXPECT_EQ(History("missing.log", false).code, 1);
+  EXPECT_FALSE(dir.exists("missing.log")) << "never created";
+}
+
+}  // namespace
