@@ -1,12 +1,16 @@
-#include <cstdio>
-
 #include "control/options.h"
+#include "report/history.h"
+#include "report/report.h"
 
 namespace control {
 
-int HISTORY(const OPTIONS&) {
-  std::fputs("vorla: --history is not built yet\n", stderr);
-  return 1;
+// The bars are for a person at a terminal.
+int HISTORY(const OPTIONS& options) {
+  os::USHORT type = 0, attribute = 0;
+  bool terminal = os::DosQHandType(1, &type, &attribute) == os::NO_ERROR && type == os::HANDTYPE_DEVICE &&
+                  attribute == os::DEVATTR_CONSOLE;
+  report::HISTOPT h{options.history ? options.history : report::LOGNAM, options.csv, terminal && !options.csv};
+  return report::HISTRY(h, stdout, stderr);
 }
 
 }  // namespace control
