@@ -18,6 +18,7 @@
 #include "control/data.h"
 #include "control/sequence.h"
 #include "disktest/disktest.h"
+#include "disktest/table.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
@@ -140,6 +141,10 @@ class Recorder : public vtest::TestBackend {
     if (USHORT rc = Inject(kClose, file)) return rc;
     return TestBackend::DosClose(h);
   }
+  USHORT DosResetBuffer(HFILE h) override {
+    Step("reset " + Name(h));
+    return TestBackend::DosResetBuffer(h);
+  }
   USHORT DosDelete(const char* name) override {
     Step("delete " + Base(name));
     if (USHORT rc = Inject(kDelete, Base(name))) return rc;
@@ -225,6 +230,12 @@ std::string Shown(int row, int column, const std::string& six) {
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+// Row 25 as the run writes a message there.
+std::string Row25(const std::string& text) {
+  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
+}
+
+
 std::vector<std::string> TestFiles(const std::string& dir) {
   std::vector<std::string> found;
   for (const DiskTest& t : kTests) {
@@ -303,6 +314,48 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
   }
 }
 
+// The device mode: every open asks for writes that reach the device, and
+// each read phase starts from the device, its file flushed and dropped
+// from the cache before the read stamp; still one call per record.
+TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
+  vtest::TempDir dir;
+  Recorder r;
+  disktest::SYNC = true;
+  int code = WholeRun(r);
+  disktest::SYNC = false;
+  ASSERT_EQ(code, 0);
+  std::map<std::string, std::vector<std::string>> by_file;
+  for (const auto& log : r.logs()) by_file[log[1].substr(5, 12)] = Squeeze(log);
+  ASSERT_EQ(by_file.size(), 5u);
+  for (const DiskTest& t : kTests) {
+    std::string rec = std::to_string(t.size) + " " + t.file;
+    std::string n = " x" + std::to_string(t.count);
+    std::vector<std::string> expected = {
+        "msecs",
+        "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x4012",
+        "write " + rec + n,
+        "close " + t.file,
+        "msecs",
+        "screen x3",
+        "open " + t.file + " 0 0x01 0x4020",  // outside both phases
+        "reset " + t.file,
+        "close " + t.file,
+        "msecs",
+        "open " + t.file + " 0 0x01 0x4020",
+        "read " + rec + n,
+        "close " + t.file,
+        "delete " + t.file,
+        "msecs",
+        "screen x3",
+    };
+    EXPECT_EQ(by_file[t.file], expected) << t.file;
+  }
+  std::string log = dir.read("VORLA.LOG");
+  const std::string last = "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\nMode: synchronous writes, cold reads\r\n";
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+  EXPECT_TRUE(Has(r.screen(), Row25("synchronous writes, cold reads")));
+}
+
 TEST(DiskTests, ShowsAndReportsEveryTime) {
   vtest::TempDir dir;
   Recorder r;
@@ -364,11 +417,6 @@ TEST(DiskTests, APlantedLinkIsNotFollowedAndItsTestFailsCleanly) {
   EXPECT_EQ(TailOf(dir.read("VORLA.LOG")),
             Tail(t, "VORLA003.TMP: create failed: is a symbolic link, not followed\r\n",
                  "not rated (a disk test failed)"));
-}
-
-// Row 25 as the run writes a message there.
-std::string Row25(const std::string& text) {
-  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
 }
 
 // Every tested step of every test, failed in turn with a table of errors:

@@ -65,7 +65,19 @@ void TestBackend::DosExit(os::USHORT action, os::USHORT code) {
   ADD_FAILURE() << "the run called DosExit(" << action << ", " << code << ") in-process";
 }
 
+os::ULONG TestBackend::stamp(os::ULLONG* nanos) {
+  if (os::ULLONG step = nanos_step.load()) {
+    *nanos = nanos_now.fetch_add(step) + step;
+    return static_cast<os::ULONG>(*nanos / 1000000u);
+  }
+  return Backend::stamp(nanos);
+}
+
 os::ULONG TestBackend::msecs() {
+  if (nanos_step.load() != 0) {
+    os::ULLONG nanos = 0;
+    return stamp(&nanos);
+  }
   if (std::this_thread::get_id() != main_) return worker_msecs.load();
   std::lock_guard<std::mutex> g(mu_);
   if (!clock_.empty()) {

@@ -41,8 +41,13 @@ class TestBackend : public os::ForwardingBackend {
   os::USHORT KbdCharIn(os::KBDKEYINFO* key, os::USHORT wait, os::USHORT keyboard) override;
   void DosExit(os::USHORT action, os::USHORT code) override;
   os::ULONG msecs() override;
-  // The scripted milliseconds, as whole milliseconds of nanoseconds.
-  os::ULONG stamp(os::ULLONG* nanos) override { return Backend::stamp(nanos); }
+  // The scripted milliseconds, as whole milliseconds of nanoseconds; or,
+  // with nanos_step set, one clock of nanoseconds for every thread that
+  // steps by it at each reading, its milliseconds derived from the same
+  // reading as the real clock's are.
+  os::ULONG stamp(os::ULLONG* nanos) override;
+  std::atomic<os::ULLONG> nanos_step{0};
+  std::atomic<os::ULLONG> nanos_now{0};
   os::LocalTime localTime() override { return local_time; }
   void version(os::UCHAR* ma, os::UCHAR* mi, os::UCHAR* r) override {
     *ma = major;

@@ -1,0 +1,177 @@
+// Whole runs in-process with a record file named: the record a run
+// appends, read back with the JSON library, against the run's report and
+// against its own exact values.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/data.h"
+#include "control/record.h"
+#include "control/sequence.h"
+#include "disktest/tdata.h"
+#include "os/errors.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+using nlohmann::json;
+constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B;
+
+// A backend whose nth write to one test file fails with an errno value.
+class Faulty : public vtest::TestBackend {
+ public:
+  std::string file;
+  int nth = 0, error = 0;
+  os::USHORT DosOpen(const char* name, os::HFILE* h, os::USHORT* action, os::ULONG size, os::USHORT attr,
+                     os::USHORT flags, os::USHORT mode) override {
+    os::USHORT rc = vtest::TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
+    if (rc == os::NO_ERROR && !file.empty() && std::string(name).find(file) != std::string::npos) watched = *h;
+    return rc;
+  }
+  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
+    if (h == watched && h != os::STDOUT && ++writes == nth) return os::ErrorFromErrno(error);
+    return vtest::TestBackend::DosWrite(h, b, n, a);
+  }
+
+ private:
+  std::atomic<int> watched{-1};
+  std::atomic<int> writes{0};
+};
+
+// A run with the record named, Enter for drive C, a field, Esc.
+int RunWith(vtest::TestBackend& b, const char* record = "run.json") {
+  b.scriptMainClock({1000, 3500, 10000, 70000});
+  b.scriptKeys({kEnter, 0x1E41, 0x0081, 0x332C, kEsc});  // "Aü," then Esc
+  control::JSONFN = record;
+  int code = control::VORLA();
+  control::JSONFN = nullptr;
+  return code;
+}
+
+std::vector<json> Lines(const vtest::TempDir& dir, const std::string& name = "run.json") {
+  std::vector<json> lines;
+  std::istringstream in(dir.read(name));
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// The report's six characters of a time, as a number.
+long Shown(const std::string& log, const std::string& head, int test) {
+  std::size_t at = log.find(head);
+  for (int i = 0; i <= test; ++i) at = log.find("\r\n", at + 1) + 2;
+  at = log.find("\r\n", at + 1) + 2;  // the caption line
+  std::string row = log.substr(at, log.find("\r\n", at) - at);
+  return std::stol(row.substr(row.size() - 6));
+}
+
+TEST(RecordRun, EveryStampIsOneReadingOfTheClockInTwoResolutions) {
+  vtest::TempDir dir;
+  vtest::TestBackend b;
+  b.nanos_step = 1234567;                                     // ns per reading
+  b.nanos_now = (0x100000000ull - 2) * 1000000ull + 999999;   // the ms wrap comes at once
+  ASSERT_EQ(RunWith(b), 0);
+  const std::pair<os::ULONG, os::ULLONG> run_stamps[] = {{control::TIME0, control::NTIME0},
+                                                          {control::TIME1, control::NTIME1},
+                                                          {control::TIME2, control::NTIME2},
+                                                          {control::TIME3, control::NTIME3}};
+  for (const auto& [ms, ns] : run_stamps) EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u));
+  for (const disktest::TDATA& d : disktest::TDATAS) {
+    for (const auto& [ms, ns] : {std::pair{d.T0, d.N0}, {d.T1, d.N1}, {d.T2, d.N2}, {d.T3, d.N3}})
+      EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u)) << d.FNM;
+  }
+  json r = Lines(dir).at(0);
+  for (int i = 0; i < 5; ++i) {
+    const disktest::TDATA& d = disktest::TDATAS[i];
+    EXPECT_EQ(r["tests"][i]["write_ns"], d.N1 - d.N0);
+    EXPECT_EQ(r["tests"][i]["write_ms"], d.T1 - d.T0);
+    EXPECT_EQ(r["tests"][i]["read_ns"], d.N3 - d.N2);
+    EXPECT_EQ(r["tests"][i]["read_ms"], d.T3 - d.T2);
+  }
+}
+
+TEST(RecordRun, TheRecordAgreesWithTheReportAndWithItself) {
+  vtest::TempDir dir;
+  vtest::TestBackend b;
+  ASSERT_EQ(RunWith(b), 0);
+  std::vector<json> lines = Lines(dir);
+  ASSERT_EQ(lines.size(), 1u);
+  const json& r = lines[0];
+  std::string log = dir.read("VORLA.LOG");
+  EXPECT_EQ(r["schema"], 1);
+  EXPECT_EQ(r["version"], VORLA_VERSION);
+  EXPECT_EQ(r["exit"], 0);
+  EXPECT_EQ(r["status"], "complete");
+  EXPECT_EQ(r["mode"], "cached");
+  EXPECT_EQ(r["drive"]["letter"], "C");
+  EXPECT_EQ(r["drive"]["path"], dir.path());
+  EXPECT_EQ(r["fields"][0], "Aü,") << "code page 437 as UTF-8, trailing spaces removed";
+  EXPECT_EQ(r["cpu"]["shown"], "4.00");
+  EXPECT_EQ(r["cpu"]["loop_ns"], 2500000000ull);
+  EXPECT_DOUBLE_EQ(r["cpu"]["figure"].get<double>(), 4.0);
+  EXPECT_NE(log.find("CPU Performance (relative to 8 MHz 80286): 4.00\r\n"), std::string::npos);
+  EXPECT_EQ(r["disk"]["shown"], "2.210");
+  EXPECT_NE(log.find("(relative to type 1): 2.210\r\n"), std::string::npos);
+  EXPECT_EQ(r["disk"]["time_ns"], 60000000000ull);
+  EXPECT_NEAR(r["disk"]["figure"].get<double>(), 118977.7 / (60000 - 2.46406 * 2500), 1e-9);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(r["tests"][i]["write_ms"], Shown(log, "      Write Test", i)) << i;
+    EXPECT_EQ(r["tests"][i]["read_ms"], Shown(log, "       Read Test", i)) << i;
+    EXPECT_EQ(r["tests"][i]["write_ns"], r["tests"][i]["write_ms"].get<long long>() * 1000000);
+    EXPECT_EQ(r["tests"][i]["status"], "ok");
+  }
+  EXPECT_EQ(log.compare(r["report_offset"].get<std::size_t>(), 35, "UVO Disk Subsystem Performance Test"), 0);
+}
+
+TEST(RecordRun, AFailedTestIsInTheRecordWithItsCause) {
+  vtest::TempDir dir;
+  Faulty b;
+  b.file = "VORLA003.TMP";
+  b.nth = 10;
+  b.error = ENOSPC;
+  ASSERT_EQ(RunWith(b), 1);
+  json r = Lines(dir).at(0);
+  EXPECT_EQ(r["exit"], 1);
+  EXPECT_EQ(r["status"], "failed");
+  const json& t = r["tests"][2];
+  EXPECT_EQ(t["status"], "failed");
+  EXPECT_EQ(t["step"], "write");
+  EXPECT_EQ(t["errno"], "ENOSPC");
+  EXPECT_EQ(t["reason"], "No space left on device");
+  EXPECT_TRUE(t["write_ms"].is_null() && t["read_ms"].is_null() && t["write_ns"].is_null());
+  EXPECT_TRUE(r["disk"]["figure"].is_null());
+  EXPECT_TRUE(r["disk"]["shown"].is_null());
+  EXPECT_EQ(r["tests"][1]["status"], "ok");
+}
+
+TEST(RecordRun, RunsAppendALineEachAndALastLineIsEnded) {
+  vtest::TempDir dir;
+  dir.write("run.json", "{\"cut\":");  // a line an earlier run left unfinished
+  for (int i = 0; i < 2; ++i) {
+    vtest::TestBackend b;
+    ASSERT_EQ(RunWith(b), 0);
+  }
+  std::string text = dir.read("run.json");
+  EXPECT_EQ(text.substr(0, 8), "{\"cut\":\n");
+  std::istringstream in(text.substr(8));
+  int n = 0;
+  for (std::string line; std::getline(in, line); ++n) EXPECT_TRUE(json::accept(line)) << line;
+  EXPECT_EQ(n, 2);
+}
+
+TEST(RecordRun, ARecordThatCannotBeWrittenIsSaidAndGivesOne) {
+  vtest::TempDir dir;
+  ASSERT_EQ(::mkdir("run.json", 0755), 0);
+  vtest::TestBackend b;
+  EXPECT_EQ(RunWith(b), 1);
+  EXPECT_NE(b.screen().find("\x1b[25;01H\x1b[0mrun.json: Is a directory: the record was not written"),
+            std::string::npos);
+  EXPECT_EQ(dir.read("VORLA.LOG").find("Run cut short"), std::string::npos) << "the report is whole";
+}
+
+}  // namespace
