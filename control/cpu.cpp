@@ -23,12 +23,13 @@ alignas(4) volatile unsigned char PDATA[4];
 }  // namespace
 
 #if defined(__x86_64__)
+#define VORLA_X86_64_LOOP 1
 
 // The body as machine instructions, so that no optimiser can remove or
 // merge any of them: every memory access, both branches, the push and pop,
 // the call and the jump happen on every repetition. The red zone below the
 // stack pointer is stepped over because the call and push use the stack.
-void CPULOOP() {
+void LOOPX86() {
   asm volatile(
       "lea -128(%%rsp), %%rsp\n\t"
       "movw %[rounds], (%[ctr])\n"
@@ -73,20 +74,42 @@ void CPULOOP() {
       : "rax", "rcx", "rdx", "cc", "memory");
 }
 
-#else
+#endif
 
 namespace {
 
 volatile USHORT WORK1, WORK2;
 
+// A 16-bit word that may lie at an odd address: the compiler reads it as
+// one unaligned load where the processor has one, as the loop asks.
+using ODDWORD = USHORT __attribute__((aligned(1), may_alias));
+
 [[gnu::noinline]] void RETURN() { asm volatile(""); }
 
 }  // namespace
 
+// A jump over one no-operation instruction, in the processor's own words
+// where they are known; elsewhere a branch the compiler cannot drop.
+#if defined(__aarch64__) || defined(__arm__) || defined(__powerpc__)
+#define JMPNOP() asm volatile("b 1f\n\tnop\n1:")
+#elif defined(__riscv) || defined(__mips__) || defined(__loongarch__)
+#define JMPNOP() asm volatile("j 1f\n\tnop\n1:")
+#elif defined(__i386__) || defined(__x86_64__)
+#define JMPNOP() asm volatile("jmp 1f\n\tnop\n1:")
+#else
+#define JMPNOP()                        \
+  do {                                  \
+    if (WORK2 == 0) goto skip;          \
+    asm volatile("nop");                \
+  skip:;                                \
+  } while (0)
+#endif
+
 // Portable body: every access through volatile, the subroutine never
 // inlined, the branches kept by empty asm statements.
-void CPULOOP() {
+void LOOPANY() {
   const volatile USHORT* gseg = GINFO->time;
+  const volatile ODDWORD* odd = reinterpret_cast<const volatile ODDWORD*>(PDATA + 1);
   CTR1 = kRounds;
   do {
     for (USHORT n = kInner; n != 0; --n) {
@@ -100,21 +123,26 @@ void CPULOOP() {
       WORK1 = WORK2;
       WORK2 = 0;
       WORK2 = 0;
-      USHORT odd = static_cast<USHORT>(PDATA[1] | (PDATA[2] << 8));
-      WORK1 = odd;
+      WORK1 = *odd;
       if (WORK1 == 0) asm volatile("");
       if (WORK1 != 0) asm volatile("");
       volatile USHORT saved = WORK1;
       WORK1 = saved;
       RETURN();
-      asm volatile("");
+      JMPNOP();
     }
     asm volatile("nop");
     CTR1 = static_cast<USHORT>(CTR1 - 1);
   } while (CTR1 != 0);
 }
 
+void CPULOOP() {
+#if VORLA_X86_64_LOOP
+  LOOPX86();
+#else
+  LOOPANY();
 #endif
+}
 
 void CPUTIM() {
   TIME0 = GINFO->msecs(&NTIME0);

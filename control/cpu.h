@@ -3,8 +3,11 @@
 
 namespace control {
 
-// The loop body 500,000 times: 10,000 rounds of 50.
+// The loop body 500,000 times: 10,000 rounds of 50; on x86-64 as machine
+// instructions (LOOPX86), elsewhere as the portable body (LOOPANY), which
+// every build compiles.
 void CPULOOP();
+void LOOPANY();
 // Phase 6: the loop between TIME0 and TIME1.
 void CPUTIM();
 // Phase 7: the figure relative to an 8 MHz 80286, shown and reported.

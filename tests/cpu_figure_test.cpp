@@ -68,3 +68,23 @@ TEST(CpuLoop, TakesItsTimeBetweenTwoStamps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both bodies of the loop, the machine's own and the portable one, run
+// their 10,000 rounds and leave the words they rewrite as they found them.
+TEST(CpuLoop, BothBodiesRunTheirRoundsAndKeepTheirWords) {
+  vtest::TestBackend backend;
+  os::SEL global = 0, local = 0;
+  os::DosGetInfoSeg(&global, &local);
+  control::GINFO = os::MAKEPGINFOSEG(global);
+  for (void (*loop)() : {control::CPULOOP, control::LOOPANY}) {
+    control::TEMP1 = 0x1234;
+    control::CTR1 = 7;
+    loop();
+    EXPECT_EQ(control::CTR1, 0);
+    EXPECT_EQ(control::TEMP1, 0x1234);
+  }
+}
+
+}  // namespace
