@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "console/output.h"
+#include "os/console.h"
 
 namespace console {
 
@@ -39,7 +40,10 @@ void ROWOUT(const char* text) {
 }  // namespace
 
 // A message said twice in a row (a drive refused again) is kept once.
+// Once a run is being cut short, what the other threads still meet (a test
+// file removed under a worker) follows from the cut and is not said.
 void NOTKEP(const char* text) {
+  if (os::ConsoleSealedForOthers()) return;
   std::lock_guard<std::mutex> hold(NOTLCK);
   bool again = NOTCNT > 0 && std::strncmp(NOTES[NOTCNT - 1], text, kWidth - 1) == 0;
   if (!again && NOTCNT < kNotes) std::snprintf(NOTES[NOTCNT++], kWidth, "%s", text);

@@ -5,6 +5,7 @@
 
 #include "console/notice.h"
 #include "console/output.h"
+#include "os/console.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
 
@@ -52,7 +53,10 @@ void SAYIT(const char* why) {
 
 }  // namespace
 
+// A step that fails once the run is being cut short (its file removed by
+// the cut) is no result of the test: the test stays unfinished.
 void TSTWHY(int n, STEP step, USHORT code, const char* why) {
+  if (os::ConsoleSealedForOthers()) return;
   const TEST& t = TESTS[n];
   WHYSET(n, step, code, why);
   {
@@ -65,6 +69,7 @@ void TSTWHY(int n, STEP step, USHORT code, const char* why) {
 }
 
 void TSTPUB(int n) {
+  if (os::ConsoleSealedForOthers()) return;
   FLAGB.fetch_or(TESTS[n].BIT, std::memory_order_release);
   TSTEND();
 }

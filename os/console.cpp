@@ -90,8 +90,10 @@ namespace {
 // what the model holds is what the terminal was sent, in the same order.
 std::mutex screen_lock;
 ScreenModel model;
-// Once sealed (a run cut short), nothing more reaches the terminal.
+// Once sealed (a run cut short), nothing more reaches the terminal; the
+// thread that sealed it ends the run.
 std::atomic<bool> sealed{false};
+std::thread::id sealer;
 ColourCut cut;
 bool no_colour = false;
 bool noted = false;
@@ -188,8 +190,13 @@ void ConsoleSeal() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     held = screen_lock.try_lock();
   }
+  sealer = std::this_thread::get_id();
   sealed.store(true);
   if (held) screen_lock.unlock();
+}
+
+bool ConsoleSealedForOthers() {
+  return sealed.load() && sealer != std::this_thread::get_id();
 }
 
 void ConsoleNoColour(bool on) {

@@ -42,5 +42,8 @@ void ConsoleNoColour(bool on);
 // Stops every later screen write, repaint and note for good (the end of a
 // run cut short); a write in progress ends first.
 void ConsoleSeal();
+// Whether the console was sealed by another thread than the caller: what
+// the caller meets then is the run's end, not a fault of its own.
+bool ConsoleSealedForOthers();
 
 }  // namespace os

@@ -215,3 +215,46 @@ TEST(Console, SizeCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clock of nanoseconds given by the test: every stamp is one reading of
+// it, its milliseconds those of the same reading, truncated to 32 bits.
+class SteppedClock : public os::PosixBackend {
+ public:
+  os::ULLONG now = 0;
+  int readings = 0;
+  os::ULLONG clockNanos() override {
+    ++readings;
+    return now;
+  }
+};
+
+TEST(Clock, TheMillisecondsOfAStampComeFromItsNanoseconds) {
+  const os::ULLONG cases[] = {0, 999999, 1000000, 1234567891, (0x100000000ull + 5) * 1000000ull + 42};
+  for (os::ULLONG ns : cases) {
+    SteppedClock clock;
+    clock.now = ns;
+    os::ULLONG got = 0;
+    EXPECT_EQ(clock.stamp(&got), static_cast<os::ULONG>(ns / 1000000u)) << ns;
+    EXPECT_EQ(got, ns);
+    EXPECT_EQ(clock.readings, 1) << "one reading of the clock";
+    EXPECT_EQ(clock.msecs(), static_cast<os::ULONG>(ns / 1000000u));
+  }
+}
+
+TEST_F(Files, WriteThroughAndTheCacheDroppedOnRequest) {
+  HFILE h = 0;
+  ASSERT_EQ(Open("SYNC.TMP", kReplace, kWriteMode | OPEN_FLAGS_WRITE_THROUGH, &h, nullptr, 10), NO_ERROR);
+  EXPECT_NE(::fcntl(h, F_GETFL) & O_DSYNC, 0) << "each write reaches the device";
+  USHORT n = 0;
+  ASSERT_EQ(DosWrite(h, "0123456789", 10, &n), NO_ERROR);
+  DosClose(h);
+  ASSERT_EQ(Open("SYNC.TMP", FILE_OPEN, kReadMode, &h), NO_ERROR);
+  EXPECT_EQ(::fcntl(h, F_GETFL) & O_DSYNC, 0) << "only when asked";
+  EXPECT_EQ(DosResetBuffer(h), NO_ERROR);
+  DosClose(h);
+  EXPECT_EQ(DosResetBuffer(h), ERROR_INVALID_HANDLE) << "a closed handle";
+}
+
+}  // namespace

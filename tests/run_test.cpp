@@ -176,44 +176,81 @@ TEST(Run, ACutShortReportEndsWithALineThatSaysWhy) {
   EXPECT_EQ(dir.read("VORLA.LOG"), kBanner + "Date: \r\nRun cut short: interrupted (SIGINT)\r\n");
 }
 
-// A report whose third write fails: the run goes on, the report keeps what
-// was written before, and the run says so.
-class FailingWrite : public vtest::TestBackend {
+// Each report operation failed in turn (every write, the seek, the look at
+// the last line, the close), with the system's reasons: the run goes on,
+// says which operation failed and why, ends with 1, and the earlier report
+// is kept byte for byte.
+class FailingReport : public vtest::TestBackend {
  public:
-  int writes = 0;
-  int fail_at = 0;
+  enum Op { kWrite, kSeek, kRead, kClose };
+  Op op = kWrite;
+  int fail_at = 0, error = ENOSPC;
+  int calls[4] = {};
+  bool Fails(os::HFILE h, Op o) { return h == report::LOGNUM && h != 0 && ++calls[o] == fail_at && op == o; }
   os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h == report::LOGNUM && ++writes == fail_at) {
+    if (h != os::STDOUT && Fails(h, kWrite)) {
       *a = 0;
-      return os::ERROR_DISK_FULL;
+      return os::ErrorFromErrno(error);
     }
     return vtest::TestBackend::DosWrite(h, b, n, a);
   }
+  os::USHORT DosChgFilePtr(os::HFILE h, os::LONG d, os::USHORT m, os::ULONG* p) override {
+    if (Fails(h, kSeek)) return os::ErrorFromErrno(error);
+    return vtest::TestBackend::DosChgFilePtr(h, d, m, p);
+  }
+  os::USHORT DosRead(os::HFILE h, void* b, os::USHORT n, os::USHORT* a) override {
+    if (Fails(h, kRead)) return os::ErrorFromErrno(error);
+    return vtest::TestBackend::DosRead(h, b, n, a);
+  }
+  os::USHORT DosClose(os::HFILE h) override {
+    if (Fails(h, kClose)) {
+      vtest::TestBackend::DosClose(h);
+      return os::ErrorFromErrno(error);
+    }
+    return vtest::TestBackend::DosClose(h);
+  }
 };
 
-TEST(Run, EveryFailingReportWriteIsReported) {
+TEST(Run, EveryFailingReportOperationIsSaid) {
   const std::string earlier = OneReport();
-  // Count the report writes of a good run, then fail each one in turn.
-  int total = 0;
+  // Count the report writes of a good run.
+  int writes = 0;
   {
     vtest::TempDir dir;
-    FailingWrite backend;
+    dir.write("VORLA.LOG", earlier);
+    FailingReport backend;
     Script(backend);
     ASSERT_EQ(control::VORLA(), 0);
-    total = backend.writes;
+    writes = backend.calls[FailingReport::kWrite];
   }
-  ASSERT_GT(total, 2);
-  for (int n = 1; n <= total; ++n) {
+  ASSERT_GT(writes, 2);
+  struct Case {
+    FailingReport::Op op;
+    int nth, error;
+    std::string said;
+  };
+  std::vector<Case> cases = {
+      {FailingReport::kSeek, 1, EIO, "VORLA.LOG: seek failed: Input/output error"},
+      {FailingReport::kClose, 1, EIO, "VORLA.LOG: close failed: Input/output error"},
+      {FailingReport::kClose, 1, EDQUOT, "VORLA.LOG: close failed: Disk quota exceeded"},
+  };
+  for (int n = 1; n <= writes; ++n)
+    cases.push_back({FailingReport::kWrite, n, n % 2 ? ENOSPC : EIO,
+                     std::string("VORLA.LOG: write failed: ") + (n % 2 ? "No space left on device" : "Input/output error")});
+  for (const Case& c : cases) {
     vtest::TempDir dir;
     dir.write("VORLA.LOG", earlier);
-    FailingWrite backend;
-    backend.fail_at = n;
+    FailingReport backend;
+    backend.op = c.op;
+    backend.fail_at = c.nth;
+    backend.error = c.error;
     Script(backend);
-    EXPECT_EQ(control::VORLA(), 1) << "write " << n;
-    EXPECT_NE(backend.screen().find(Row25("VORLA.LOG: write failed: No space left on device")), std::string::npos)
-        << "write " << n;
+    EXPECT_EQ(control::VORLA(), 1) << c.said << " " << c.nth;
+    EXPECT_NE(backend.screen().find(Row25(c.said)), std::string::npos) << c.said << " " << c.nth;
+    if (c.op == FailingReport::kWrite) {
+      EXPECT_EQ(backend.calls[FailingReport::kWrite], c.nth) << "nothing is written after the failure";
+    }
     EXPECT_EQ(dir.read("VORLA.LOG").substr(0, earlier.size()), earlier) << "the earlier report is kept";
-    EXPECT_EQ(backend.writes, n) << "nothing is written after the failure";
     EXPECT_TRUE(EndsWith(backend.screen(), kEnd));
   }
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/pty_run.h"
 #include "tests/support/test_backend.h"
 
@@ -248,6 +250,7 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
     vtest::PtyOptions o = Options();
     o.dir = dir.path();
+    o.args = {"--json", "run.json"};
     vtest::PtySession s(Held(o, held, 100));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
@@ -269,6 +272,10 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     EXPECT_TRUE(EndsWith(report, ms % 2 ? "\r\nRun cut short: terminated (SIGTERM)\r\n"
                                         : "\r\nRun cut short: interrupted (SIGINT)\r\n"))
         << report.substr(report.size() > 200 ? report.size() - 200 : 0);
+    nlohmann::json record = nlohmann::json::parse(dir.read("run.json"));
+    EXPECT_EQ(record["status"], "cut short");
+    EXPECT_EQ(record["exit"], 128 + (ms % 2 ? SIGTERM : SIGINT));
+    EXPECT_EQ(record["report_offset"], 0);
   }
 }
 
