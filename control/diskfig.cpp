@@ -25,7 +25,6 @@ constexpr USHORT kFigurePos = 0x123B;  // row 19, column 60
 // A run with a failed disk test has no overall disk time to rate. The
 // screen has seven columns before the box frame.
 constexpr console::TEXT MSGNRS = console::MakeText("n/a");
-constexpr console::TEXT MSGNRL = console::MakeText("not rated (a disk test failed)");
 
 }  // namespace
 
@@ -35,7 +34,7 @@ void DSKFIG() {
   if (disktest::TSTBAD()) {
     console::SETCRS(kFigurePos);
     console::SENDIT(MSGNRS);
-    report::LOGIT(MSGNRL);
+    report::LOGIT(report::MSGNRL);
     report::LOGIT(report::MSG02A);
     return;
   }

@@ -8,6 +8,7 @@
 #include "console/messages.h"
 #include "disktest/table.h"
 #include "os/os.h"
+#include "report/texts.h"
 
 namespace disktest {
 
@@ -46,7 +47,7 @@ struct TFAIL {
 extern TFAIL FAILS[NTESTS];
 
 // The six characters shown and reported in place of a time not measured.
-inline constexpr console::TEXT MSGFLD = console::MakeText("failed");
+using report::MSGFLD;
 
 // Test n failed at step with code: recorded with the system's reason (or
 // the given one), marked on the screen in red at the time it did not

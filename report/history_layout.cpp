@@ -49,13 +49,9 @@ constexpr char kTime[] = "0123456789:";
 constexpr char kTests[] = "12345";
 constexpr char kWord[] = "abcdefghijklmnopqrstuvwxyz";
 
-// What the disk tests and the disk figure write besides the report's own
-// texts: the failure lines ("VORLA003.TMP: write failed: reason"), the
-// cell of a time not measured, and the figure of a run with a failed test.
+// The separator of a failure line's file and step
+// ("VORLA003.TMP: write failed: reason").
 constexpr TEXT MSGSEP = MakeText(": ");
-constexpr TEXT MSGFLX = MakeText(" failed: ");
-constexpr TEXT MSGNRL = MakeText("not rated (a disk test failed)");
-constexpr TEXT MSGFLD = MakeText("failed");
 
 bool PRINT(char c) {
   auto b = static_cast<unsigned char>(c);

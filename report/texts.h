@@ -37,6 +37,12 @@ inline constexpr TEXT MSG40A = MakeText("\r\nDisk Subsystem Performance (relativ
 // the reason ("interrupted (SIGINT)", "keyboard input ended"); a run that
 // measured the device rather than the cache says so after the last row.
 inline constexpr TEXT MSGCUT = MakeText("Run cut short: ");
+// A time not measured, shown and reported in its six characters; the disk
+// line of a run whose tests did not all run; the middle of a failure line
+// ("VORLA003.TMP: write failed: No space left on device").
+inline constexpr TEXT MSGFLD = MakeText("failed");
+inline constexpr TEXT MSGNRL = MakeText("not rated (a disk test failed)");
+inline constexpr TEXT MSGFLX = MakeText(" failed: ");
 inline constexpr TEXT MSGMOD = MakeText("Mode: synchronous writes, cold reads\r\n");
 
 }  // namespace report
