@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -70,6 +71,8 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--csv", 2, "", "vorla: --csv goes with --history\n" + kTry},
       {"-C missing", 2, "", "vorla: cannot enter missing: No such file or directory\n" + kTry},
       {"--help=x", 2, "", "vorla: option '--help' doesn't allow an argument\n" + kTry},
+      {"--history", 1, "", "vorla: VORLA.LOG: No such file or directory\n"},
+      {"--history=old.log --csv", 1, "", "vorla: old.log: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     vtest::TempDir dir;
@@ -90,6 +93,28 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
   for (const char* part : {"-C, --directory=DIR", "--json=FILE", "--sync", "--history[=FILE]", "--csv",
                            "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+// --history reads what runs wrote, here or in -C DIR, and writes nothing.
+TEST(CommandLine, HistoryListsTheRunsOfTheReport) {
+  vtest::TempDir dir;
+  ASSERT_EQ(::mkdir("there", 0755), 0);
+  ASSERT_EQ(Start(dir, "-C there", "\\rFirst\\033").code, 0);
+  ASSERT_EQ(Start(dir, "-C there", "\\rSecond\\033").code, 0);
+  std::string before = dir.read("there/VORLA.LOG");
+  Ran table = Start(dir, "-C there --history");
+  EXPECT_EQ(table.code, 0) << table.err;
+  EXPECT_NE(table.out.find("First"), std::string::npos) << table.out;
+  EXPECT_LT(table.out.find("First"), table.out.find("Second")) << "oldest first";
+  EXPECT_EQ(table.out.find("\xe2\x96"), std::string::npos) << "no bars when the output is no terminal";
+  Ran csv = Start(dir, "--history=there/VORLA.LOG --csv");
+  EXPECT_EQ(csv.code, 0) << csv.err;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 3) << "a header and two rows\n" << csv.out;
+  EXPECT_EQ(dir.read("there/VORLA.LOG"), before) << "the report is not written";
+  dir.write("empty.log", "");
+  Ran empty = Start(dir, "--history=empty.log");
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_EQ(empty.err, "vorla: empty.log: no reports\n");
 }
 
 TEST(CommandLine, DirectoryRunsThereAsIfStartedThere) {
