@@ -43,18 +43,15 @@ struct Phases {
   double write = 0, read = 0;
 };
 
-// The real services with the screen thrown away.
-class Quiet : public os::ForwardingBackend {
+// The real services with the screen thrown away: the same one call of the
+// table per service as the program makes.
+class Quiet : public os::PosixBackend {
  public:
-  Quiet() : os::ForwardingBackend(posix_) {}
   os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h != os::STDOUT) return posix_.DosWrite(h, b, n, a);
+    if (h != os::STDOUT) return os::PosixBackend::DosWrite(h, b, n, a);
     *a = n;
     return os::NO_ERROR;
   }
-
- private:
-  os::PosixBackend posix_;
 };
 
 // One run of the program's disk tests.
