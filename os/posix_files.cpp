@@ -72,15 +72,15 @@ USHORT Fail(int fd, int dir, const char* created) {
 int OpenAt(int dir, const char* file, int base, USHORT exists, bool create, bool* created) {
   *created = false;
   for (int tries = 0; tries < 8; ++tries) {
-    if (create && exists == FILE_TRUNCATE) {
+    // A file to be replaced, or one that must be new: made new first.
+    if (create && exists != FILE_OPEN) {
       int fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) return *created = true, fd;
+      if (fd >= 0) {
+        *created = true;
+        return fd;
+      }
       if (errno == EINTR) continue;
-      if (errno != EEXIST) return -1;
-    } else if (create && exists == 0) {
-      int fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0 || errno != EINTR) return *created = fd >= 0, fd;
-      continue;
+      if (errno != EEXIST || exists == 0) return -1;
     }
     int fd = ::openat(dir, file, base);
     if (fd >= 0) return fd;
@@ -88,10 +88,16 @@ int OpenAt(int dir, const char* file, int base, USHORT exists, bool create, bool
     if (errno != ENOENT || !create) return -1;
     if (exists == FILE_OPEN) {
       fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) return *created = true, fd;
+      if (fd >= 0) {
+        *created = true;
+        return fd;
+      }
       if (errno != EEXIST && errno != EINTR) return -1;
       // A link to nowhere: no report to append to.
-      if (tries > 0 && errno == EEXIST) return errno = ENOENT, -1;
+      if (tries > 0 && errno == EEXIST) {
+        errno = ENOENT;
+        return -1;
+      }
     }
     // Made or removed by someone else meanwhile: look again.
   }
