@@ -135,6 +135,10 @@ USHORT WriteAll(const char* text, std::size_t length) {
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   ConsoleInit();
   std::lock_guard<std::mutex> hold(screen_lock);
+  if (sealed.load()) {
+    *actual = 0;
+    return ERROR_WRITE_FAULT;
+  }
   std::size_t room = std::size_t{count} + ColourCut::kHeld;
   std::unique_ptr<unsigned char[]> big_filtered;
   std::unique_ptr<char[]> big_converted;
@@ -149,10 +153,6 @@ USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   if (no_colour) {
     length = DropColours(cut, bytes, count, plain);
     in = plain;
-  }
-  if (sealed.load()) {
-    *actual = 0;
-    return ERROR_WRITE_FAULT;
   }
   model.Feed(in, length);
   *actual = count;

@@ -37,17 +37,6 @@ bool DriveDirectory(char letter, char* dir, std::size_t size) {
   return n >= 0 && static_cast<std::size_t>(n) < size;
 }
 
-bool ResolveName(const char* name, char* path, std::size_t size) {
-  if (IsLetter(name[0]) && name[1] == ':') {
-    char dir[4096];
-    if (!DriveDirectory(name[0], dir, sizeof dir)) return false;
-    int n = std::snprintf(path, size, "%s/%s", dir, name + 2);
-    return n >= 0 && static_cast<std::size_t>(n) < size;
-  }
-  int n = std::snprintf(path, size, "%s", name);
-  return n >= 0 && static_cast<std::size_t>(n) < size;
-}
-
 USHORT DriveOpen(char letter) {
   char text[4200];
   if (!IsLetter(letter)) return FailBecause(ERROR_INVALID_DRIVE, "not a drive letter");
@@ -60,8 +49,9 @@ USHORT DriveOpen(char letter) {
   do fd = ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOTDIR) std::snprintf(text, sizeof text, "%s is not a directory", dir);
-    else std::snprintf(text, sizeof text, "%s: %s", dir, ::strerrordesc_np(errno));
+    int error = errno;
+    if (error == ENOTDIR) std::snprintf(text, sizeof text, "%s is not a directory", dir);
+    else std::snprintf(text, sizeof text, "%s: %s", dir, DosErrorReason(ErrorFromErrno(error)));
     return FailBecause(ERROR_PATH_NOT_FOUND, text);
   }
   int old = handles[Upper(letter) - 'A'].exchange(fd + 1) - 1;

@@ -13,12 +13,6 @@ namespace os {
 // letter names no directory or does not fit.
 bool DriveDirectory(char letter, char* dir, std::size_t size);
 
-// The path that a name such as "d:VORLA003.TMP" or "VORLA.LOG" stands for:
-// with a drive, the file in that drive's directory; without, the file in the
-// current directory. False when the drive has no directory or the path does
-// not fit.
-bool ResolveName(const char* name, char* path, std::size_t size);
-
 // Opens the directory of a drive and keeps its handle, so that the files
 // named through the drive are reached without building a path each time.
 // 0, or an error code whose reason (DosErrorReason) says what is wrong:

@@ -1,8 +1,10 @@
 // The drive table: which directory a drive letter stands for, how names
 // with a drive resolve, and what DosQFSInfo says about a drive.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +46,16 @@ class Drives : public ::testing::Test {
     char out[4096];
     return DriveDirectory(letter, out, sizeof out) ? out : "-";
   }
+  // Where a name leads: the directory it is reached through, then the
+  // name in it; "-" for a drive that is not ready.
   static std::string Resolved(const char* name) {
-    char out[4096];
-    return ResolveName(name, out, sizeof out) ? out : "-";
+    int dir = 0;
+    const char* rest = nullptr;
+    if (!DriveLocate(name, &dir, &rest)) return "-";
+    if (dir == AT_FDCWD) return rest;
+    char where[4096];
+    ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir)).c_str(), where, sizeof where - 1);
+    return n > 0 ? std::string(where, static_cast<std::size_t>(n)) + "/" + rest : "?";
   }
 };
 
@@ -70,11 +79,9 @@ TEST_F(Drives, LettersAndTheirDirectories) {
 TEST_F(Drives, NamesWithADriveResolveInItsDirectory) {
   EXPECT_EQ(Resolved("d:VORLA003.TMP"), d_dir + "/VORLA003.TMP");
   EXPECT_EQ(Resolved("D:VORLA003.TMP"), d_dir + "/VORLA003.TMP");
-  EXPECT_EQ(Resolved("C:VORLA001.TMP"), "./VORLA001.TMP");
+  EXPECT_EQ(Resolved("C:VORLA001.TMP"), dir.path() + "/VORLA001.TMP");
   EXPECT_EQ(Resolved("VORLA.LOG"), "VORLA.LOG") << "no drive: the current directory";
   EXPECT_EQ(Resolved("q:VORLA001.TMP"), "-");
-  char tiny[8];
-  EXPECT_FALSE(ResolveName("d:VORLA003.TMP", tiny, sizeof tiny)) << "a path that does not fit";
 
   // A file made through drive D lands in D's directory and goes from there.
   HFILE h = 0;
