@@ -15,13 +15,15 @@ constexpr os::USHORT kBelow = 0x1800;  // row 25: the shell's prompt comes under
 
 }  // namespace
 
-bool RECBAD = false;
+int RESULT = 0;
 
 void FINISH() {
   if (disktest::SYNC) report::LOGIT(report::MSGMOD);
   report::LOGCLS();
-  int code = report::LOGBAD() || disktest::TSTERR() ? 1 : 0;
-  RECBAD = !RECORD(code, code == 0 ? "complete" : "failed");
+  RESULT = report::LOGBAD() || disktest::TSTERR() ? 1 : 0;
+  // A record that cannot be written fails the run (it cannot say so
+  // itself).
+  if (!RECORD(RESULT, RESULT == 0 ? "complete" : "failed")) RESULT = 1;
   console::SETCRS(kHome);
   console::SENDIT(console::MSG04A);
   console::SETCRS(kBelow);

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   os::InstallBackend(&posix);
   if (os::USHORT rc = o.directory ? os::DosChDir(o.directory, 0) : os::NO_ERROR) {
     std::fprintf(stderr, "vorla: cannot enter %s: %s\n", o.directory, os::DosErrorReason(rc));
-    std::fputs("Try 'vorla --help' for more information.\n", stderr);
+    control::OPTTRY(stderr);
     return 2;
   }
   if (o.action == control::OPTIONS::HISTORY) return control::HISTORY(o);

@@ -59,7 +59,7 @@ constexpr char HELP[] =
     "See vorla(1) for more.\n";
 
 OPTIONS USAGE(std::FILE* err) {
-  std::fputs("Try 'vorla --help' for more information.\n", err);
+  OPTTRY(err);
   OPTIONS o;
   o.action = OPTIONS::USAGE;
   return o;
@@ -84,7 +84,7 @@ OPTIONS OPTPRS(int argc, char** argv, std::FILE* err) {
       case kSync: o.sync = true; break;
       case kHistory:
         history = true;
-        o.history = optarg ? optarg : "VORLA.LOG";
+        o.history = optarg;
         break;
       case kCsv: o.csv = true; break;
       case ':':
@@ -119,6 +119,8 @@ void OPTSET(const OPTIONS& options) {
   disktest::SYNC = options.sync;
   JSONFN = options.json;
 }
+
+void OPTTRY(std::FILE* err) { std::fputs("Try 'vorla --help' for more information.\n", err); }
 
 void OPTHLP(std::FILE* out) { std::fputs(HELP, out); }
 

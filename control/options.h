@@ -10,7 +10,7 @@ struct OPTIONS {
   const char* directory = nullptr;  // -C: run as if started there
   const char* json = nullptr;       // --json: the record to append to
   bool sync = false;                // --sync: measure the device
-  const char* history = nullptr;    // --history[=FILE]
+  const char* history = nullptr;    // --history=FILE, null for the report itself
   bool csv = false;                 // --csv, with --history
 };
 
@@ -23,6 +23,9 @@ void OPTSET(const OPTIONS& options);
 
 // --history: lists the runs of the report file; the exit code.
 int HISTORY(const OPTIONS& options);
+
+// The line that follows every usage error.
+void OPTTRY(std::FILE* err);
 
 // The texts of --help and --version.
 void OPTHLP(std::FILE* out);

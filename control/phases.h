@@ -10,7 +10,8 @@ void SCREEN2();  // phase 5: results box over the description box
 void DSKFIG();   // phase 9: the disk subsystem figure
 void FINISH();   // phase 10: report closed, record appended, cursor below the box
 
-// The run's record could not be written.
-extern bool RECBAD;
+// The run's result code, as the finish finds it: 0 for a complete run, 1
+// when something failed (a disk test, the report, the record).
+extern int RESULT;
 
 }  // namespace control

@@ -51,10 +51,7 @@ void TSTREC(int n, report::RECTST& r) {
   if (r.failed) {
     r.step = STEPS[FAILS[n].STP].NAME;
     r.errname = FAILS[n].ERRN ? FAILS[n].ERRN : "";
-    // The reason alone, as the failure line has it after the step.
-    std::string why = FAILS[n].WHY;
-    std::string::size_type at = why.find(" failed: ");
-    r.reason = at == std::string::npos ? why : why.substr(at + 9);
+    r.reason = FAILS[n].WHY + FAILS[n].RSN;
   }
 }
 

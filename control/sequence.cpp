@@ -38,7 +38,7 @@ int VORLA() {
   report::LOGINI();
   disktest::TSTINI();
   PHASE.store(0);
-  RECBAD = false;
+  RESULT = 0;
   os::DosSetCutHandler(CUTRUN);
   for (auto phase : PHASES) {
     phase();
@@ -49,7 +49,7 @@ int VORLA() {
       return 1;
     }
   }
-  return report::LOGBAD() || disktest::TSTERR() || RECBAD ? 1 : 0;
+  return RESULT;
 }
 
 }  // namespace control

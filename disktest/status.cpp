@@ -5,9 +5,9 @@
 
 #include "console/notice.h"
 #include "console/output.h"
-#include "os/console.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
+#include "os/console.h"
 
 namespace disktest {
 
@@ -35,8 +35,10 @@ void WHYSET(int n, STEP step, USHORT code, const char* why) {
   f.STP = step;
   f.CODE = code;
   f.ERRN = why ? nullptr : os::DosErrorName(code);
-  std::snprintf(f.WHY, sizeof f.WHY, "%s: %s failed: %s", TDATAS[n].FNM + 2, STEPS[step].NAME,
-                why ? why : os::DosErrorReason(code));
+  int at = std::snprintf(f.WHY, sizeof f.WHY, "%s: %s%.*s", TDATAS[n].FNM + 2, STEPS[step].NAME,
+                         static_cast<int>(report::MSGFLX.count), report::MSGFLX.bytes);
+  f.RSN = static_cast<USHORT>(at < 0 ? 0 : at < static_cast<int>(sizeof f.WHY) ? at : sizeof f.WHY - 1);
+  std::snprintf(f.WHY + f.RSN, sizeof f.WHY - f.RSN, "%s", why ? why : os::DosErrorReason(code));
 }
 
 void SAYIT(const char* why) {

@@ -43,6 +43,7 @@ struct TFAIL {
   USHORT CODE;
   const char* ERRN;  // the cause's name ("EIO"), or null when not known
   char WHY[200];     // "VORLA003.TMP: write failed: No space left on device"
+  USHORT RSN;        // where in WHY the reason begins
 };
 extern TFAIL FAILS[NTESTS];
 
