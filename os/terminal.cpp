@@ -13,6 +13,7 @@
 
 #include "os/console.h"
 #include "os/cut.h"
+#include "os/posix_backend.h"
 #include "os/scratch.h"
 
 namespace os {
@@ -54,7 +55,7 @@ bool Size(int* columns, int* rows) {
 // note while the terminal is too small for it.
 void Redraw() {
   int columns = 0, rows = 0;
-  if (Size(&columns, &rows) && (columns < 80 || rows < 25)) {
+  if (Size(&columns, &rows) && !ConsoleFits(columns, rows)) {
     char note[160];
     std::snprintf(note, sizeof note,
                   "vorla: the terminal is %d x %d; the benchmark needs 80 x 25 (the run goes on)", columns,

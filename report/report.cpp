@@ -79,7 +79,6 @@ void LOGOPN() {
   console::FSTAT.store(action, std::memory_order_relaxed);
   if (rc == os::ERROR_SHARING_VIOLATION) {
     busy = true;
-    failed = true;
     return;
   }
   if (rc != os::NO_ERROR) {
@@ -127,7 +126,7 @@ void LOGCUT(const char* why) {
   os::DosClose(LOGNUM);
 }
 
-bool LOGBAD() { return failed && !busy; }
+bool LOGBAD() { return failed; }
 
 long long LOGPOS() { return start; }
 
