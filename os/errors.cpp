@@ -8,9 +8,12 @@ namespace os {
 
 namespace {
 
+// Each errno value with its code, and for two of them words that say more
+// than the system's own (a lock held elsewhere, a planted link).
 struct ErrnoCode {
   int error;
   USHORT code;
+  const char* phrase = nullptr;
 };
 
 constexpr ErrnoCode kErrnoCodes[] = {
@@ -21,11 +24,11 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EACCES, ERROR_ACCESS_DENIED},
     {EPERM, ERROR_ACCESS_DENIED},
     {EISDIR, ERROR_ACCESS_DENIED},
-    {ELOOP, ERROR_ACCESS_DENIED},  // a symbolic link where a file is created
+    {ELOOP, ERROR_ACCESS_DENIED, "is a symbolic link, not followed"},
     {EBADF, ERROR_INVALID_HANDLE},
     {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
     {EROFS, ERROR_WRITE_PROTECT},
-    {EWOULDBLOCK, ERROR_SHARING_VIOLATION},
+    {EWOULDBLOCK, ERROR_SHARING_VIOLATION, "in use by another process"},
     {EINVAL, ERROR_INVALID_PARAMETER},
     {ENOSPC, ERROR_DISK_FULL},
     {EDQUOT, ERROR_DISK_FULL},
@@ -65,26 +68,17 @@ thread_local USHORT last_code = NO_ERROR;
 thread_local int last_errno = 0;
 thread_local char last_text[512];  // a reason of the layer's own, "" for none
 
-// Two reasons that say more than the system's own words for them.
-struct Phrase {
-  int error;
-  const char* text;
-};
-constexpr Phrase kPhrases[] = {
-    {EWOULDBLOCK, "in use by another process"},
-    {ELOOP, "is a symbolic link, not followed"},
-};
+const ErrnoCode* Find(int error) {
+  for (const ErrnoCode& e : kErrnoCodes)
+    if (e.error == error && error != 0) return &e;
+  return nullptr;
+}
 
 }  // namespace
 
 USHORT ErrorFromErrno(int error) {
-  USHORT code = ERROR_GEN_FAILURE;
-  for (const ErrnoCode& e : kErrnoCodes) {
-    if (e.error == error && error != 0) {
-      code = e.code;
-      break;
-    }
-  }
+  const ErrnoCode* e = Find(error);
+  USHORT code = e ? e->code : ERROR_GEN_FAILURE;
   last_code = code;
   last_errno = error;
   last_text[0] = '\0';
@@ -101,8 +95,7 @@ USHORT FailBecause(USHORT code, const char* text) {
 const char* DosErrorReason(USHORT code) {
   if (code != NO_ERROR && code == last_code && last_text[0] != '\0') return last_text;
   if (code == NO_ERROR || code != last_code || last_errno == 0) return DosErrorText(code);
-  for (const Phrase& p : kPhrases)
-    if (p.error == last_errno) return p.text;
+  if (const ErrnoCode* e = Find(last_errno); e && e->phrase) return e->phrase;
   const char* text = ::strerrordesc_np(last_errno);
   return text ? text : DosErrorText(code);
 }
