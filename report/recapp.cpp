@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/record.h"
+#include "report/report.h"
 
 namespace report {
 
@@ -14,8 +15,6 @@ using os::HFILE;
 using os::ULONG;
 using os::USHORT;
 
-constexpr USHORT kOpenOrCreate = os::FILE_CREATE | os::FILE_OPEN;
-constexpr USHORT kReadWriteExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;
 // A write's count is 16 bits.
 constexpr std::size_t kPiece = 0x8000;
 
@@ -66,7 +65,7 @@ USHORT RECAPP(const char* path, const RECRUN& run, char* why, std::size_t size) 
 
   HFILE h = 0;
   USHORT action = 0;
-  USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, kOpenOrCreate, kReadWriteExclusive, 0);
+  USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, APPFLG, APPMOD, 0);
   if (rc != os::NO_ERROR) return Failed(rc, path, why, size);
   bool open = false;
   rc = LastLineOpen(h, &open);

@@ -15,9 +15,6 @@ ULONG LOGSIZ = 0;
 
 namespace {
 
-constexpr USHORT kOpenOrCreate = os::FILE_CREATE | os::FILE_OPEN;
-constexpr USHORT kReadWriteExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;
-
 // The handle is only valid while the file is open: never write to a handle
 // that an open which failed left behind. The lock keeps the end of a run
 // cut short, which comes on another thread, from writing into a line.
@@ -75,7 +72,7 @@ void LOGINI() {
 void LOGOPN() {
   std::lock_guard<std::mutex> hold(LOGLCK);
   USHORT action = 0;
-  USHORT rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, kOpenOrCreate, kReadWriteExclusive, 0);
+  USHORT rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, APPFLG, APPMOD, 0);
   console::FSTAT.store(action, std::memory_order_relaxed);
   if (rc == os::ERROR_SHARING_VIOLATION) {
     busy = true;

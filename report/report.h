@@ -13,6 +13,12 @@ using os::USHORT;
 
 inline constexpr char LOGNAM[] = "VORLA.LOG";
 
+// How a file that runs append to is opened: an existing one opened, a
+// missing one created, for reading and writing, locked against every
+// other reader and writer (without waiting).
+inline constexpr USHORT APPFLG = os::FILE_CREATE | os::FILE_OPEN;                                 // 0x11
+inline constexpr USHORT APPMOD = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
+
 extern HFILE LOGNUM;
 extern ULONG LOGSIZ;
 
