@@ -48,8 +48,8 @@ struct AsciiWords {
     word[0x08] = kBackspace;
     word[0x7F] = kBackspace;
     word[0x09] = kTab;
-    word['\r'] = kEnter;
-    word['\n'] = kEnter;
+    word[0x0D] = kEnter;  // CR
+    word[0x0A] = kEnter;  // LF
   }
 };
 constexpr AsciiWords kAscii;

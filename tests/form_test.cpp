@@ -207,7 +207,8 @@ TEST_F(HeaderForm, DriveLoop) {
     EXPECT_NE(report.find(std::string("   Drive: ") + c.drive + "\r\n"), std::string::npos) << c.name;
     std::size_t at = 0;
     for (const std::string& said : c.said) {
-      at = screen.find("\a" + Row25(said), at);
+      // Appended, not "\a" + ...: g++ 12 -O3 warns of a false overlap there.
+      at = screen.find(std::string("\a").append(Row25(said)), at);
       EXPECT_NE(at, std::string::npos) << c.name << ": " << said << "\n" << screen;
     }
     if (!c.said.empty()) {

@@ -90,7 +90,7 @@ class TerminalRun : public testing::Test {
  protected:
   vtest::PtyOptions Options() {
     vtest::PtyOptions o;
-    o.program = kProgram;
+    o.program = std::string(kProgram);  // not = kProgram: g++ 12 -O3 warns of a false overlap
     o.dir = dir_.path();
     o.env = vtest::TerminalEnvironment();
     o.timeout_ms = 3 * kWaitMs;
@@ -191,7 +191,7 @@ vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   std::vector<std::string> env;
   for (const std::string& v : *o.env) {
-    if (v.rfind("ASAN_OPTIONS=", 0) == 0) asan += ":" + v.substr(13);
+    if (v.rfind("ASAN_OPTIONS=", 0) == 0) asan.append(":").append(v, 13);
     else env.push_back(v);
   }
   env.push_back(asan);
