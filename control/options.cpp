@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "build_info.h"
 #include "control/record.h"
 #include "disktest/table.h"
 

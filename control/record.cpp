@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "build_info.h"
 #include "console/notice.h"
 #include "control/data.h"
 #include "control/fields.h"

@@ -1,6 +1,7 @@
 // The report's fixed texts, each written at exactly its length.
 #pragma once
 
+#include "build_info.h"
 #include "console/messages.h"
 
 namespace report {

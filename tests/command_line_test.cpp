@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "tests/support/test_backend.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "control/data.h"
 #include "control/record.h"
 #include "control/sequence.h"

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "build_info.h"
 #include "control/sequence.h"
 #include "os/errors.h"
 #include "report/report.h"
