@@ -44,9 +44,9 @@ int main() {
   os::InstallBackend(&posix);
   os::ConsoleInit();
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-  control::GINFO = os::MAKEPGINFOSEG(control::GDTSEG);
+  control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
 
-  double loop = BestPerCall(10, 1, control::CPULOOP);
+  double loop = BestPerCall(10, 1, control::CpuLoop);
   std::printf("cpu loop: %.2f ms for 500,000 repetitions, %.2f ns per repetition\n", loop / 1e6,
               loop / 500000.0);
 

@@ -48,7 +48,7 @@ struct Phases {
 class Quiet : public os::PosixBackend {
  public:
   os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h != os::STDOUT) return os::PosixBackend::DosWrite(h, b, n, a);
+    if (h != os::kStdout) return os::PosixBackend::DosWrite(h, b, n, a);
     *a = n;
     return os::NO_ERROR;
   }
@@ -60,22 +60,22 @@ void Ours(bool sync, Phases out[5]) {
   os::Backend* previous = os::InstallBackend(&quiet);
   unsigned char fs[18];
   os::DosQFSInfo(3, 1, fs, sizeof fs);  // drive C accepted, as the run does first
-  control::DATINI();
+  control::ResetData();
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-  control::GINFO = os::MAKEPGINFOSEG(control::GDTSEG);
-  report::LOGINI();
-  disktest::TSTINI();
-  disktest::SYNC = sync;
-  disktest::DSKTST();
-  disktest::SYNC = false;
+  control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+  report::ResetReport();
+  disktest::ResetTests();
+  disktest::device_mode = sync;
+  disktest::RunDiskTests();
+  disktest::device_mode = false;
   os::InstallBackend(previous);
-  if (disktest::TSTBAD()) {
+  if (disktest::AnyTestFailed()) {
     std::fprintf(stderr, "a disk test failed\n");
     std::exit(1);
   }
   for (int i = 0; i < 5; ++i) {
-    const disktest::TDATA& d = disktest::TDATAS[i];
-    out[i] = {static_cast<double>(d.N1 - d.N0), static_cast<double>(d.N3 - d.N2)};
+    const disktest::TDATA& d = disktest::test_data[i];
+    out[i] = {static_cast<double>(d.t1_ns - d.t0_ns), static_cast<double>(d.t3_ns - d.t2_ns)};
   }
 }
 

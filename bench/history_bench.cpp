@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void Put(std::string& s, console::TEXT t) { s.append(t.bytes, t.count); }
+void Put(std::string& s, console::Text t) { s.append(t.bytes, t.count); }
 
 std::string Field(std::string f, std::size_t width) {
   f.resize(width, ' ');
@@ -59,7 +59,7 @@ void Report(std::string& s, unsigned long i) {
     s += "Run cut short: interrupted (SIGINT)\r\n";
     return;
   }
-  const console::TEXT rows[] = {report::MSG34A, report::MSG35A, report::MSG36A, report::MSG37A, report::MSG38A};
+  const console::Text rows[] = {report::MSG34A, report::MSG35A, report::MSG36A, report::MSG37A, report::MSG38A};
   Put(s, report::MSG33A);
   for (int t = 0; t < 5; ++t) {
     Put(s, rows[t]);
@@ -76,7 +76,7 @@ void Report(std::string& s, unsigned long i) {
   Put(s, report::MSG40A);
   s += failed ? "not rated (a disk test failed)" : std::to_string(1 + i % 9) + "." + std::to_string(100 + i % 900);
   Put(s, report::MSG02A);
-  if (i % 4 == 0) Put(s, report::MSGMOD);
+  if (i % 4 == 0) Put(s, report::kSyncModeText);
 }
 
 long PeakKiB() {
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   for (const auto& m : modes) {
     for (int round = 0; round < 3; ++round) {
       auto t0 = Clock::now();
-      int code = report::HISTRY({path.c_str(), m.csv, m.bars}, null, stderr);
+      int code = report::PrintHistory({path.c_str(), m.csv, m.bars}, null, stderr);
       double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       std::printf("%-16s %8.1f ms  %7.1f MB/s  exit %d  peak memory %ld KiB\n", m.what, ms,
                   static_cast<double>(bytes) / 1e3 / ms, code, PeakKiB());

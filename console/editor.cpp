@@ -30,19 +30,19 @@ static_assert(kMaxWidth == 54);
 
 constexpr UCHAR kBackspace = 8;
 
-bool ENDKEY(USHORT key) {
+bool IsEndingKey(USHORT key) {
   for (USHORT k : TTABLE)
     if (k == key) return true;
   return false;
 }
 
-USHORT FLDPOS(USHORT column) { return static_cast<USHORT>(ROW << 8 | (column & 0xFF)); }
+USHORT FieldPosition(USHORT column) { return static_cast<USHORT>(ROW << 8 | (column & 0xFF)); }
 
-void REDRAW() {
-  SETCRS(FLDPOS(COL));
+void RedrawField() {
+  SETCRS(FieldPosition(COL));
   SENDIT(LTOTAL, HTOTAL);
   SENDIT(MSG18A, static_cast<USHORT>(FWIDTH - HTOTAL));
-  SETCRS(FLDPOS(static_cast<USHORT>(COL + HTOTAL)));
+  SETCRS(FieldPosition(static_cast<USHORT>(COL + HTOTAL)));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void READTX(char* field, USHORT width, USHORT position) {
   COL = static_cast<UCHAR>(position);
   HTOTAL = FWIDTH;
   while (HTOTAL > 0 && LTOTAL[HTOTAL - 1] == ' ') --HTOTAL;
-  REDRAW();
+  RedrawField();
   for (;;) {
     CHAR = READIT();
     auto c = static_cast<UCHAR>(CHAR);
@@ -70,14 +70,14 @@ void READTX(char* field, USHORT width, USHORT position) {
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0x80 && (CHAR >> 8) == 0)) {
       if (HTOTAL < FWIDTH) {
         LTOTAL[HTOTAL++] = static_cast<char>(c);
-        REDRAW();
+        RedrawField();
       }
     } else if (c == kBackspace) {
       if (HTOTAL > 0) {
         LTOTAL[--HTOTAL] = ' ';
-        REDRAW();
+        RedrawField();
       }
-    } else if (ENDKEY(CHAR)) {
+    } else if (IsEndingKey(CHAR)) {
       return;
     }
   }

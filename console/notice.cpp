@@ -16,16 +16,16 @@ constexpr int kNotes = 32;
 constexpr int kWidth = 200;
 constexpr USHORT kColumns = 79;  // the last column of the last row would scroll
 
-char NOTES[kNotes][kWidth];
-int NOTCNT = 0;
-bool READY = false;
-char WAITNG[kWidth];
-std::mutex NOTLCK;
-std::atomic<bool> PRINTED{false};
+char notes[kNotes][kWidth];
+int note_count = 0;
+bool row_ready = false;
+char waiting_note[kWidth];
+std::mutex notes_lock;
+std::atomic<bool> printed{false};
 
 // Row 25 written between a save and a restore of the cursor and its
 // colours, so that whatever the screen was doing goes on unchanged.
-void ROWOUT(const char* text) {
+void WriteNoticeRow(const char* text) {
   char line[16 + kColumns + 8];
   std::size_t n = 0;
   for (char c : {'\x1b', '7', '\x1b', '[', '2', '5', ';', '0', '1', 'H', '\x1b', '[', '0', 'm'}) line[n++] = c;
@@ -33,7 +33,7 @@ void ROWOUT(const char* text) {
   for (USHORT i = 0; i < kColumns; ++i) line[n++] = i < length ? text[i] : ' ';
   line[n++] = '\x1b';
   line[n++] = '8';
-  std::lock_guard<std::mutex> hold(SCRLCK);
+  std::lock_guard<std::mutex> hold(screen_lock);
   SENDIT(line, static_cast<USHORT>(n));
 }
 
@@ -42,56 +42,56 @@ void ROWOUT(const char* text) {
 // A message said twice in a row (a drive refused again) is kept once.
 // Once a run is being cut short, what the other threads still meet (a test
 // file removed under a worker) follows from the cut and is not said.
-void NOTKEP(const char* text) {
+void KeepNotice(const char* text) {
   if (os::ConsoleSealedForOthers()) return;
-  std::lock_guard<std::mutex> hold(NOTLCK);
-  bool again = NOTCNT > 0 && std::strncmp(NOTES[NOTCNT - 1], text, kWidth - 1) == 0;
-  if (!again && NOTCNT < kNotes) std::snprintf(NOTES[NOTCNT++], kWidth, "%s", text);
+  std::lock_guard<std::mutex> hold(notes_lock);
+  bool again = note_count > 0 && std::strncmp(notes[note_count - 1], text, kWidth - 1) == 0;
+  if (!again && note_count < kNotes) std::snprintf(notes[note_count++], kWidth, "%s", text);
 }
 
-void NOTICE(const char* text) {
-  NOTKEP(text);
+void Notice(const char* text) {
+  KeepNotice(text);
   bool show;
   {
-    std::lock_guard<std::mutex> hold(NOTLCK);
-    show = READY;
-    if (!show) std::snprintf(WAITNG, kWidth, "%s", text);
+    std::lock_guard<std::mutex> hold(notes_lock);
+    show = row_ready;
+    if (!show) std::snprintf(waiting_note, kWidth, "%s", text);
   }
-  if (show) ROWOUT(text);
+  if (show) WriteNoticeRow(text);
 }
 
-void NOTROW(const char* text) {
+void ShowNotice(const char* text) {
   {
-    std::lock_guard<std::mutex> hold(NOTLCK);
-    if (!READY) return;
+    std::lock_guard<std::mutex> hold(notes_lock);
+    if (!row_ready) return;
   }
-  ROWOUT(text);
+  WriteNoticeRow(text);
 }
 
-void NOTCLR() { NOTROW(""); }
+void ClearNotice() { ShowNotice(""); }
 
-void NOTRDY() {
+void NoticeRowReady() {
   char text[kWidth];
   {
-    std::lock_guard<std::mutex> hold(NOTLCK);
-    READY = true;
-    std::snprintf(text, sizeof text, "%s", WAITNG);
+    std::lock_guard<std::mutex> hold(notes_lock);
+    row_ready = true;
+    std::snprintf(text, sizeof text, "%s", waiting_note);
   }
-  if (text[0]) ROWOUT(text);
+  if (text[0]) WriteNoticeRow(text);
 }
 
-void NOTOUT() {
-  if (PRINTED.exchange(true)) return;
-  std::lock_guard<std::mutex> hold(NOTLCK);
-  for (int i = 0; i < NOTCNT; ++i) std::fprintf(stderr, "vorla: %s\n", NOTES[i]);
+void PrintNotices() {
+  if (printed.exchange(true)) return;
+  std::lock_guard<std::mutex> hold(notes_lock);
+  for (int i = 0; i < note_count; ++i) std::fprintf(stderr, "vorla: %s\n", notes[i]);
 }
 
-void NOTINI() {
-  std::lock_guard<std::mutex> hold(NOTLCK);
-  NOTCNT = 0;
-  READY = false;
-  WAITNG[0] = '\0';
-  PRINTED.store(false);
+void ResetNotices() {
+  std::lock_guard<std::mutex> hold(notes_lock);
+  note_count = 0;
+  row_ready = false;
+  waiting_note[0] = '\0';
+  printed.store(false);
 }
 
 }  // namespace console

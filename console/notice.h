@@ -6,22 +6,22 @@
 namespace console {
 
 // Keeps the message and shows it on row 25. Before the screen is drawn
-// the last one waits for NOTRDY. Any thread; the cursor and colours of the
+// the last one waits for NoticeRowReady. Any thread; the cursor and colours of the
 // screen are left as they were.
-void NOTICE(const char* text);
+void Notice(const char* text);
 // Keeps the message without showing it.
-void NOTKEP(const char* text);
+void KeepNotice(const char* text);
 // Shows a text on row 25 without keeping it (a line that only informs).
-// The caller must not hold SCRLCK.
-void NOTROW(const char* text);
+// The caller must not hold screen_lock.
+void ShowNotice(const char* text);
 // Blanks row 25.
-void NOTCLR();
+void ClearNotice();
 // The screen is drawn: shows the message that waited for it.
-void NOTRDY();
+void NoticeRowReady();
 // Writes every message kept, one line each, "vorla: " first, to standard
 // error; once, whoever calls it first.
-void NOTOUT();
+void PrintNotices();
 // Forgets the messages, for a new run in the same process.
-void NOTINI();
+void ResetNotices();
 
 }  // namespace console

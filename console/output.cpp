@@ -5,8 +5,8 @@
 namespace console {
 
 std::atomic<USHORT> FSTAT{0};
-DIGITBUF DBUF;
-std::mutex SCRLCK;
+DigitBuffer DBUF;
+std::mutex screen_lock;
 
 namespace {
 
@@ -50,7 +50,7 @@ USHORT Digits(ULONG value, USHORT width, bool pad, char* out) {
 
 void SENDIT(const void* bytes, USHORT count) {
   USHORT actual = 0;
-  os::DosWrite(os::STDOUT, bytes, count, &actual);
+  os::DosWrite(os::kStdout, bytes, count, &actual);
   FSTAT.store(actual, std::memory_order_relaxed);
 }
 
@@ -65,18 +65,18 @@ void SETCRS(USHORT position) {
   SENDIT(CBUF, sizeof CBUF);
 }
 
-void CVTRJ(ULONG value, USHORT width, DIGITBUF& dbuf) { Digits(value, width, true, dbuf); }
+void CVTRJ(ULONG value, USHORT width, DigitBuffer& dbuf) { Digits(value, width, true, dbuf); }
 
-void SHOWRJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf) {
+void SHOWRJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf) {
   CVTRJ(value, width, dbuf);
-  if (position != HERE) SETCRS(position);
+  if (position != kAtCursor) SETCRS(position);
   SENDIT(dbuf, width);
 }
 
-USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf) {
+USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf) {
   if (width == 0) return 0;
   USHORT n = Digits(value, width, false, dbuf);
-  if (position != HERE) SETCRS(position);
+  if (position != kAtCursor) SETCRS(position);
   SENDIT(SPACES.bytes, width);
   SENDIT(BSPACE.bytes, width);
   SENDIT(dbuf, n);

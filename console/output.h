@@ -12,32 +12,32 @@ using os::ULONG;
 using os::USHORT;
 
 // Position word meaning: where the cursor is.
-inline constexpr USHORT HERE = 0xFFFF;
+inline constexpr USHORT kAtCursor = 0xFFFF;
 
 // Digit text of a conversion. The main thread uses DBUF; a worker passes a
 // buffer of its own.
-using DIGITBUF = char[10];
-extern DIGITBUF DBUF;
+using DigitBuffer = char[10];
+extern DigitBuffer DBUF;
 
 // Held around each complete screen update made while other threads write.
-extern std::mutex SCRLCK;
+extern std::mutex screen_lock;
 
 void SENDIT(const void* bytes, USHORT count);
-inline void SENDIT(TEXT text) { SENDIT(text.bytes, text.count); }
+inline void SENDIT(Text text) { SENDIT(text.bytes, text.count); }
 
 // Moves the cursor to a position word 0xRRCC (counted from 0).
 void SETCRS(USHORT position);
 
 // Exactly width characters (0-10) into dbuf: the value right-justified,
 // blank-filled, only its last width digits when it has more.
-void CVTRJ(ULONG value, USHORT width, DIGITBUF& dbuf = DBUF);
+void CVTRJ(ULONG value, USHORT width, DigitBuffer& dbuf = DBUF);
 
-// CVTRJ, then the cursor to position (unless HERE), then the width bytes.
-void SHOWRJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf = DBUF);
+// CVTRJ, then the cursor to position (unless kAtCursor), then the width bytes.
+void SHOWRJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf = DBUF);
 
 // The value's digits without leading zeros (at most the last width), shown
-// over a blanked field of width (1-80) at position (unless HERE). Returns
+// over a blanked field of width (1-80) at position (unless kAtCursor). Returns
 // the number of digits, which are left in dbuf for the report.
-USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DIGITBUF& dbuf = DBUF);
+USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf = DBUF);
 
 }  // namespace console

@@ -12,29 +12,29 @@
 namespace console::rows {
 
 // The glyphs the templates use and their code page 437 bytes.
-struct GLYPH {
+struct Glyph {
   std::string_view utf8;
   unsigned char cp437;
 };
 
-inline constexpr GLYPH GLYPHS[] = {
+inline constexpr Glyph kGlyphs[] = {
     {"╔", 0xC9}, {"╗", 0xBB}, {"╚", 0xC8}, {"╝", 0xBC}, {"═", 0xCD}, {"╦", 0xCB},
     {"╩", 0xCA}, {"╠", 0xCC}, {"╣", 0xB9}, {"╬", 0xCE}, {"│", 0xB3}, {"─", 0xC4},
 };
 
 // Colours, named by what they paint.
-inline constexpr std::string_view WHTBLK = "\x1b[0;40;37m";   // white on black
-inline constexpr std::string_view FRAME = "\x1b[33;41;1m";    // outer frame
-inline constexpr std::string_view FIELD0 = "\x1b[0;36;44m";   // the field of ╬
-inline constexpr std::string_view FIELD = "\x1b[36;44m";
-inline constexpr std::string_view SHADE0 = "\x1b[0;30;40;1m"; // shadows
-inline constexpr std::string_view SHADE = "\x1b[30;40;1m";
-inline constexpr std::string_view BOX = "\x1b[0;30;47m";      // boxes
-inline constexpr std::string_view CLS = "\x1b[2J";
-inline constexpr std::string_view RESET = "\x1b[0m";
+inline constexpr std::string_view kWhiteOnBlack = "\x1b[0;40;37m";   // white on black
+inline constexpr std::string_view kFrame = "\x1b[33;41;1m";    // outer frame
+inline constexpr std::string_view kFieldReset = "\x1b[0;36;44m";   // the field of ╬
+inline constexpr std::string_view kField = "\x1b[36;44m";
+inline constexpr std::string_view kShadeReset = "\x1b[0;30;40;1m"; // shadows
+inline constexpr std::string_view kShade = "\x1b[30;40;1m";
+inline constexpr std::string_view kBox = "\x1b[0;30;47m";      // boxes
+inline constexpr std::string_view kClear = "\x1b[2J";
+inline constexpr std::string_view kReset = "\x1b[0m";
 
 // One item of a row: a text written `times` times.
-struct ITEM {
+struct Item {
   std::string_view text;
   unsigned short times = 1;
 };
@@ -42,19 +42,19 @@ struct ITEM {
 // One line of a table: the cursor sequence of row;col (counted from 1),
 // then the items. Rows row to last, in that direction, each repeat the
 // line with its own cursor sequence; row 0 writes no cursor sequence.
-struct LINE {
+struct Line {
   int row;
   int col;
-  std::span<const ITEM> items;
+  std::span<const Item> items;
   int last = 0;
 };
 
-// Not constexpr: a glyph missing from GLYPHS stops the compilation here.
+// Not constexpr: a glyph missing from kGlyphs stops the compilation here.
 unsigned char NotAGlyph();
 
-class OUT {
+class Writer {
  public:
-  constexpr explicit OUT(char* bytes) : bytes_(bytes) {}
+  constexpr explicit Writer(char* bytes) : bytes_(bytes) {}
   constexpr std::size_t count() const { return n_; }
 
   constexpr void put(char c) {
@@ -71,7 +71,7 @@ class OUT {
         continue;
       }
       std::size_t found = 0;
-      for (const GLYPH& g : GLYPHS) {
+      for (const Glyph& g : kGlyphs) {
         if (s.substr(i, g.utf8.size()) == g.utf8) {
           put(static_cast<char>(g.cp437));
           found = g.utf8.size();
@@ -97,12 +97,12 @@ class OUT {
     put('H');
   }
 
-  constexpr void line(const LINE& l) {
+  constexpr void line(const Line& l) {
     int last = l.last == 0 ? l.row : l.last;
     int step = last >= l.row ? 1 : -1;
     for (int r = l.row;; r += step) {
       if (r != 0) at(r, l.col);
-      for (const ITEM& item : l.items)
+      for (const Item& item : l.items)
         for (unsigned short t = 0; t < item.times; ++t) text(item.text);
       if (r == last) break;
     }
@@ -113,17 +113,17 @@ class OUT {
   std::size_t n_ = 0;
 };
 
-constexpr std::size_t Size(std::span<const LINE> lines) {
-  OUT out(nullptr);
-  for (const LINE& l : lines) out.line(l);
+constexpr std::size_t Size(std::span<const Line> lines) {
+  Writer out(nullptr);
+  for (const Line& l : lines) out.line(l);
   return out.count();
 }
 
 template <std::size_t N>
-constexpr std::array<char, N> Build(std::span<const LINE> lines) {
+constexpr std::array<char, N> Build(std::span<const Line> lines) {
   std::array<char, N> bytes{};
-  OUT out(bytes.data());
-  for (const LINE& l : lines) out.line(l);
+  Writer out(bytes.data());
+  for (const Line& l : lines) out.line(l);
   return bytes;
 }
 

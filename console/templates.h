@@ -5,9 +5,9 @@
 
 namespace console {
 
-TEXT MSG01A();  // background
-TEXT MSG10A();  // test description box
-TEXT MSG11A();  // eraser of the box area
-TEXT MSG05A();  // results box
+Text MSG01A();  // background
+Text MSG10A();  // test description box
+Text MSG11A();  // eraser of the box area
+Text MSG05A();  // results box
 
 }  // namespace console

@@ -14,11 +14,11 @@ namespace {
 constexpr USHORT kRounds = 10000;
 constexpr USHORT kInner = 50;
 constexpr ULONG kReference = 10000000;  // 10,000 ms of the reference machine, in hundredths
-constexpr USHORT C100 = 100;
+constexpr USHORT kHundred = 100;
 constexpr USHORT kFigurePos = 0x0A38;  // row 11, column 57
 
 // The program's data whose odd byte address 1 the loop reads a word from.
-alignas(4) volatile unsigned char PDATA[4];
+alignas(4) volatile unsigned char program_data[4];
 
 }  // namespace
 
@@ -29,7 +29,7 @@ alignas(4) volatile unsigned char PDATA[4];
 // merge any of them: every memory access, both branches, the push and pop,
 // the call and the jump happen on every repetition. The red zone below the
 // stack pointer is stepped over because the call and push use the stack.
-void LOOPX86() {
+void X86Loop() {
   asm volatile(
       "lea -128(%%rsp), %%rsp\n\t"
       "movw %[rounds], (%[ctr])\n"
@@ -69,7 +69,7 @@ void LOOPX86() {
       "7:\n\t"
       "lea 128(%%rsp), %%rsp\n\t"
       :
-      : [ctr] "r"(&CTR1), [temp] "r"(&TEMP1), [gseg] "r"(GINFO), [odd] "r"(PDATA + 1),
+      : [ctr] "r"(&CTR1), [temp] "r"(&TEMP1), [gseg] "r"(info_segment), [odd] "r"(program_data + 1),
         [rounds] "i"(kRounds), [inner] "i"(kInner)
       : "rax", "rcx", "rdx", "cc", "memory");
 }
@@ -78,28 +78,28 @@ void LOOPX86() {
 
 namespace {
 
-volatile USHORT WORK1, WORK2;
+volatile USHORT first_work, second_work;
 
 // A 16-bit word that may lie at an odd address: the compiler reads it as
 // one unaligned load where the processor has one, as the loop asks.
-using ODDWORD = USHORT __attribute__((aligned(1), may_alias));
+using OddWord = USHORT __attribute__((aligned(1), may_alias));
 
-[[gnu::noinline]] void RETURN() { asm volatile(""); }
+[[gnu::noinline]] void ReturnAtOnce() { asm volatile(""); }
 
 }  // namespace
 
 // A jump over one no-operation instruction, in the processor's own words
 // where they are known; elsewhere a branch the compiler cannot drop.
 #if defined(__aarch64__) || defined(__arm__) || defined(__powerpc__)
-#define JMPNOP() asm volatile("b 1f\n\tnop\n1:")
+#define VORLA_JUMP_OVER_NOP() asm volatile("b 1f\n\tnop\n1:")
 #elif defined(__riscv) || defined(__mips__) || defined(__loongarch__)
-#define JMPNOP() asm volatile("j 1f\n\tnop\n1:")
+#define VORLA_JUMP_OVER_NOP() asm volatile("j 1f\n\tnop\n1:")
 #elif defined(__i386__) || defined(__x86_64__)
-#define JMPNOP() asm volatile("jmp 1f\n\tnop\n1:")
+#define VORLA_JUMP_OVER_NOP() asm volatile("jmp 1f\n\tnop\n1:")
 #else
-#define JMPNOP()                        \
+#define VORLA_JUMP_OVER_NOP()           \
   do {                                  \
-    if (WORK2 == 0) goto skip;          \
+    if (second_work == 0) goto skip;    \
     asm volatile("nop");                \
   skip:;                                \
   } while (0)
@@ -107,63 +107,63 @@ using ODDWORD = USHORT __attribute__((aligned(1), may_alias));
 
 // Portable body: every access through volatile, the subroutine never
 // inlined, the branches kept by empty asm statements.
-void LOOPANY() {
-  const volatile USHORT* gseg = GINFO->time;
-  const volatile ODDWORD* odd = reinterpret_cast<const volatile ODDWORD*>(PDATA + 1);
+void PortableLoop() {
+  const volatile USHORT* gseg = info_segment->time;
+  const volatile OddWord* odd = reinterpret_cast<const volatile OddWord*>(program_data + 1);
   CTR1 = kRounds;
   do {
     for (USHORT n = kInner; n != 0; --n) {
       USHORT v = TEMP1;
       TEMP1 = v;
       TEMP1 = v;
-      WORK2 = v;
-      WORK2 = static_cast<USHORT>(WORK2 + 0);
-      WORK1 = *gseg;
-      WORK1 = WORK2;
-      WORK1 = WORK2;
-      WORK2 = 0;
-      WORK2 = 0;
-      WORK1 = *odd;
-      if (WORK1 == 0) asm volatile("");
-      if (WORK1 != 0) asm volatile("");
-      volatile USHORT saved = WORK1;
-      WORK1 = saved;
-      RETURN();
-      JMPNOP();
+      second_work = v;
+      second_work = static_cast<USHORT>(second_work + 0);
+      first_work = *gseg;
+      first_work = second_work;
+      first_work = second_work;
+      second_work = 0;
+      second_work = 0;
+      first_work = *odd;
+      if (first_work == 0) asm volatile("");
+      if (first_work != 0) asm volatile("");
+      volatile USHORT saved = first_work;
+      first_work = saved;
+      ReturnAtOnce();
+      VORLA_JUMP_OVER_NOP();
     }
     asm volatile("nop");
     CTR1 = static_cast<USHORT>(CTR1 - 1);
   } while (CTR1 != 0);
 }
 
-void CPULOOP() {
+void CpuLoop() {
 #if VORLA_X86_64_LOOP
-  LOOPX86();
+  X86Loop();
 #else
-  LOOPANY();
+  PortableLoop();
 #endif
 }
 
-void CPUTIM() {
-  TIME0 = GINFO->msecs(&NTIME0);
-  CPULOOP();
-  TIME1 = GINFO->msecs(&NTIME1);
+void TimeCpu() {
+  TIME0 = info_segment->msecs(&time0_ns);
+  CpuLoop();
+  TIME1 = info_segment->msecs(&time1_ns);
 }
 
-void CPUFIG() {
+void CpuFigure() {
   using console::DIVLW;
   console::SENDIT(console::MSG03A);
   ULONG t = TIME1 - TIME0;
   report::LOGIT(report::MSG32A);
   TEMP1 = static_cast<USHORT>(t);
-  ULONG q = console::ROUND(DIVLW(kReference, TEMP1).quotient);
-  console::QUOREM ih = DIVLW(q, C100);
-  SHWINI(&CPUTXT);
-  SHOWLOG(ih.quotient, 3, kFigurePos);
-  SENDLOG(console::MSG06A);
-  if (ih.remainder < 10) SENDLOG(console::MSG08A);
-  SHOWLOG(ih.remainder, 2, console::HERE);
-  SHWINI(nullptr);
+  ULONG q = console::RoundedTenth(DIVLW(kReference, TEMP1).quotient);
+  console::QuotientRemainder ih = DIVLW(q, kHundred);
+  CaptureInto(&cpu_shown);
+  ShowAndLog(ih.quotient, 3, kFigurePos);
+  SendAndLog(console::MSG06A);
+  if (ih.remainder < 10) SendAndLog(console::MSG08A);
+  ShowAndLog(ih.remainder, 2, console::kAtCursor);
+  CaptureInto(nullptr);
   report::LOGIT(report::MSG02A);
 }
 

@@ -4,13 +4,13 @@
 namespace control {
 
 // The loop body 500,000 times: 10,000 rounds of 50; on x86-64 as machine
-// instructions (LOOPX86), elsewhere as the portable body (LOOPANY), which
+// instructions (X86Loop), elsewhere as the portable body (PortableLoop), which
 // every build compiles.
-void CPULOOP();
-void LOOPANY();
+void CpuLoop();
+void PortableLoop();
 // Phase 6: the loop between TIME0 and TIME1.
-void CPUTIM();
+void TimeCpu();
 // Phase 7: the figure relative to an 8 MHz 80286, shown and reported.
-void CPUFIG();
+void CpuFigure();
 
 }  // namespace control

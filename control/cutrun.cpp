@@ -6,11 +6,11 @@
 
 namespace control {
 
-void CUTRUN(int signal, const char* why) {
-  report::LOGCUT(why);
-  RECORD(signal == 0 ? 2 : 128 + signal, "cut short");
-  if (signal == 0) console::NOTKEP("the keyboard input ended before the run was complete");
-  console::NOTOUT();
+void EndCutRun(int signal, const char* why) {
+  report::CutReportShort(why);
+  SaveRecord(signal == 0 ? 2 : 128 + signal, "cut short");
+  if (signal == 0) console::KeepNotice("the keyboard input ended before the run was complete");
+  console::PrintNotices();
 }
 
 }  // namespace control

@@ -7,6 +7,6 @@ namespace control {
 // signal: its number, or 0 when the keyboard input ended; why: in a few
 // words. Ends the report with a line that says so and why, and writes the
 // run's messages to standard error.
-void CUTRUN(int signal, const char* why);
+void EndCutRun(int signal, const char* why);
 
 }  // namespace control

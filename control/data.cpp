@@ -3,24 +3,24 @@
 namespace control {
 
 ULONG TIME0, TIME1, TIME2, TIME3;
-os::ULLONG NTIME0, NTIME1, NTIME2, NTIME3;
+std::uint64_t time0_ns, time1_ns, time2_ns, time3_ns;
 volatile USHORT CTR1;
 volatile USHORT TEMP1;
 USHORT TEMP2, TEMP3;
 os::SEL GDTSEG, LDTSEG;
-const os::GINFOSEG* GINFO;
-SHOWN CPUTXT, DSKTXT;
+const os::GINFOSEG* info_segment;
+ShownText cpu_shown, disk_shown;
 
-void DATINI() {
+void ResetData() {
   TIME0 = TIME1 = TIME2 = TIME3 = 0;
-  NTIME0 = NTIME1 = NTIME2 = NTIME3 = 0;
+  time0_ns = time1_ns = time2_ns = time3_ns = 0;
   CTR1 = 0;
   TEMP1 = 0;
   TEMP2 = TEMP3 = 0;
   GDTSEG = LDTSEG = 0;
-  GINFO = nullptr;
-  CPUTXT = SHOWN{};
-  DSKTXT = SHOWN{};
+  info_segment = nullptr;
+  cpu_shown = ShownText{};
+  disk_shown = ShownText{};
 }
 
 }  // namespace control

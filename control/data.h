@@ -12,17 +12,17 @@ using os::USHORT;
 
 extern ULONG TIME0, TIME1;  // around the processor loop
 extern ULONG TIME2, TIME3;  // around the disk tests
-extern os::ULLONG NTIME0, NTIME1, NTIME2, NTIME3;  // the same readings in ns
+extern std::uint64_t time0_ns, time1_ns, time2_ns, time3_ns;  // the same readings in ns
 extern volatile USHORT CTR1;
 extern volatile USHORT TEMP1;
 extern USHORT TEMP2, TEMP3;
 extern os::SEL GDTSEG, LDTSEG;
-extern const os::GINFOSEG* GINFO;
+extern const os::GINFOSEG* info_segment;
 
 // The figures as shown.
-extern SHOWN CPUTXT, DSKTXT;
+extern ShownText cpu_shown, disk_shown;
 
 // Initial values for a run.
-void DATINI();
+void ResetData();
 
 }  // namespace control

@@ -12,54 +12,54 @@ namespace control {
 namespace {
 
 using console::DIVLW;
-using console::ROUND;
+using console::RoundedTenth;
 
 constexpr ULONG ALPHA = 246406;      // ms of disk test per ms of CPU loop, in 1/100,000
 constexpr ULONG BETA = 1189777000;   // figure 1.000 at about 118,978 ms
 constexpr USHORT K10 = 10;
 constexpr USHORT K104 = 10000;
-constexpr USHORT C100 = 100;
+constexpr USHORT kHundred = 100;
 constexpr ULONG kWhole = 1000;       // thousandths that make one
 constexpr USHORT kFigurePos = 0x123B;  // row 19, column 60
 
 // A run with a failed disk test has no overall disk time to rate. The
 // screen has seven columns before the box frame.
-constexpr console::TEXT MSGNRS = console::MakeText("n/a");
+constexpr console::Text kNotRated = console::MakeText("n/a");
 
 }  // namespace
 
-void DSKFIG() {
+void DiskFigure() {
   report::LOGIT(report::MSG40A);
   console::SENDIT(console::MSG03A);
-  if (disktest::TSTBAD()) {
+  if (disktest::AnyTestFailed()) {
     console::SETCRS(kFigurePos);
-    console::SENDIT(MSGNRS);
-    report::LOGIT(report::MSGNRL);
+    console::SENDIT(kNotRated);
+    report::LOGIT(report::kNotRatedText);
     report::LOGIT(report::MSG02A);
     return;
   }
   ULONG d = TIME3 - TIME2;
   TEMP3 = static_cast<USHORT>(TIME1 - TIME0);
-  ULONG p = ROUND(DIVLW(console::MULLW(ALPHA, TEMP3), K104).quotient);
+  ULONG p = RoundedTenth(DIVLW(console::MULLW(ALPHA, TEMP3), K104).quotient);
   d -= p;
   TEMP1 = static_cast<USHORT>(d);
   TEMP2 = static_cast<USHORT>(d >> 16);
-  USHORT u = static_cast<USHORT>(ROUND(static_cast<ULONG>(TEMP2) << 16 | TEMP1));
-  ULONG q = ROUND(DIVLW(BETA, u).quotient);
-  console::QUOREM ir = DIVLW(q, K104);
+  USHORT u = static_cast<USHORT>(RoundedTenth(static_cast<ULONG>(TEMP2) << 16 | TEMP1));
+  ULONG q = RoundedTenth(DIVLW(BETA, u).quotient);
+  console::QuotientRemainder ir = DIVLW(q, K104);
   ULONG i = ir.quotient;
-  ULONG f = ROUND(ir.remainder);
+  ULONG f = RoundedTenth(ir.remainder);
   if (f == kWhole) {
     f = 0;
     ++i;
   }
-  SHWINI(&DSKTXT);
-  SHOWLOG(i, 2, kFigurePos);
-  SENDLOG(console::MSG06A);
-  if (f < C100) SENDLOG(console::MSG08A);
-  if (f < K10) SENDLOG(console::MSG08A);
-  SHOWLOG(f, 3, console::HERE);
-  SHWINI(nullptr);
+  CaptureInto(&disk_shown);
+  ShowAndLog(i, 2, kFigurePos);
+  SendAndLog(console::MSG06A);
+  if (f < kHundred) SendAndLog(console::MSG08A);
+  if (f < K10) SendAndLog(console::MSG08A);
+  ShowAndLog(f, 3, console::kAtCursor);
+  CaptureInto(nullptr);
   report::LOGIT(report::MSG02A);
 }
 

@@ -6,7 +6,7 @@
 namespace control {
 
 char DRIVE;
-FSINFO FSI;
+FileSystemInfo file_system_info;
 char SYSTYP[38];
 char DRVTYP[39];
 char CTLTYP[34];
@@ -15,11 +15,11 @@ char REM1[42];
 char REM2[51];
 char REM3[51];
 
-static_assert(offsetof(FSINFO, SECSIZ) + sizeof(USHORT) == FSISIZ, "the system's layout");
+static_assert(offsetof(FileSystemInfo, SECSIZ) + sizeof(USHORT) == kFileSystemInfoSize, "the system's layout");
 
-void FLDINI() {
+void ResetFields() {
   DRIVE = 'C';
-  FSI = FSINFO{};
+  file_system_info = FileSystemInfo{};
   std::memset(SYSTYP, ' ', sizeof SYSTYP);
   std::memset(DRVTYP, ' ', sizeof DRVTYP);
   std::memset(CTLTYP, ' ', sizeof CTLTYP);

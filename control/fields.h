@@ -12,15 +12,15 @@ using os::USHORT;
 extern char DRIVE;  // the drive letter as typed
 
 // The drive's level-1 file-system information, 18 bytes.
-struct FSINFO {
+struct FileSystemInfo {
   unsigned char DINFO[4];  // file-system identifier
   ULONG CLSIZE;            // sectors per allocation unit
   ULONG CLTOTL;            // allocation units
   ULONG CLAVAL;            // allocation units available
   USHORT SECSIZ;           // bytes per sector
 };
-inline constexpr USHORT FSISIZ = 18;
-extern FSINFO FSI;
+inline constexpr USHORT kFileSystemInfoSize = 18;
+extern FileSystemInfo file_system_info;
 
 extern char SYSTYP[38];  // test system
 extern char DRVTYP[39];  // drive type
@@ -31,6 +31,6 @@ extern char REM2[51];
 extern char REM3[51];
 
 // Initial values for a run: drive C, every field spaces.
-void FLDINI();
+void ResetFields();
 
 }  // namespace control

@@ -15,15 +15,15 @@ constexpr os::USHORT kBelow = 0x1800;  // row 25: the shell's prompt comes under
 
 }  // namespace
 
-int RESULT = 0;
+int run_result = 0;
 
-void FINISH() {
-  if (disktest::SYNC) report::LOGIT(report::MSGMOD);
-  report::LOGCLS();
-  RESULT = report::LOGBAD() || disktest::TSTERR() ? 1 : 0;
+void Finish() {
+  if (disktest::device_mode) report::LOGIT(report::kSyncModeText);
+  report::CloseReport();
+  run_result = report::ReportFailed() || disktest::AnyTestError() ? 1 : 0;
   // A record that cannot be written fails the run (it cannot say so
   // itself).
-  if (!RECORD(RESULT, RESULT == 0 ? "complete" : "failed")) RESULT = 1;
+  if (!SaveRecord(run_result, run_result == 0 ? "complete" : "failed")) run_result = 1;
   console::SETCRS(kHome);
   console::SENDIT(console::MSG04A);
   console::SETCRS(kBelow);

@@ -15,7 +15,7 @@ namespace control {
 
 namespace {
 
-using console::HERE;
+using console::kAtCursor;
 
 constexpr USHORT kDatePos = 0x0A14;   // row 11, column 21
 constexpr USHORT kTimePos = 0x0A25;   // row 11, column 38
@@ -27,49 +27,49 @@ constexpr unsigned char kEnter = 13;
 constexpr USHORT kLevel1 = 1;
 
 // Minutes and seconds always show two digits.
-void SHOW2(unsigned char value) {
-  if (value < C10) SENDLOG(console::MSG08A);
-  SHOWLOG(value, 2, HERE);
+void ShowTwoDigits(unsigned char value) {
+  if (value < C10) SendAndLog(console::MSG08A);
+  ShowAndLog(value, 2, kAtCursor);
 }
 
 // The drive number of a letter in either case, 0 for any other byte.
-USHORT DRVNUM(char letter) {
+USHORT DriveNumber(char letter) {
   if (letter >= 'A' && letter <= 'Z') return static_cast<USHORT>(letter - 'A' + 1);
   if (letter >= 'a' && letter <= 'z') return static_cast<USHORT>(letter - 'a' + 1);
   return 0;
 }
 
 // Why a drive letter is refused, for row 25.
-void DRVWHY(USHORT drive, USHORT rc) {
+void SayDriveRefused(USHORT drive, USHORT rc) {
   char message[320];
   auto letter = static_cast<unsigned char>(DRIVE);
-  if (drive != 0) std::snprintf(message, sizeof message, "drive %c: %s", DRIVE, os::DosErrorReason(rc));
+  if (drive != 0) std::snprintf(message, sizeof message, "drive %c: %s", DRIVE, os::ErrorReason(rc));
   else if (letter > 0x20 && letter < 0x7F) std::snprintf(message, sizeof message, "\"%c\" is not a drive letter", DRIVE);
   else std::snprintf(message, sizeof message, "type the letter of the drive to test");
-  console::NOTICE(message);
+  console::Notice(message);
 }
 
 // Edits the drive letter until Enter accepts a ready drive; a refusal
 // rings the bell and says why on row 25 until a drive is accepted.
-void GETDRV() {
+void GetDrive() {
   bool said = false;
   for (;;) {
     do console::READTX(&DRIVE, 1, kDrivePos);
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
-    USHORT drive = DRVNUM(DRIVE);
-    USHORT rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &FSI, FSISIZ) : os::ERROR_INVALID_DRIVE;
+    USHORT drive = DriveNumber(DRIVE);
+    USHORT rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize) : os::ERROR_INVALID_DRIVE;
     if (rc == os::NO_ERROR) break;
     console::SENDIT(console::MSG19A);
-    DRVWHY(drive, rc);
+    SayDriveRefused(drive, rc);
     said = true;
   }
-  if (said) console::NOTCLR();
-  for (disktest::TDATA& t : disktest::TDATAS) t.FNM[0] = DRIVE;
+  if (said) console::ClearNotice();
+  for (disktest::TDATA& t : disktest::test_data) t.FNM[0] = DRIVE;
 }
 
 }  // namespace
 
-void HEADER() {
+void RunHeader() {
   console::SENDIT(console::MSG03A);
   // Date and time from one reading, so that a second boundary between two
   // fields cannot tear them (9:04:59 shown for 9:05:00).
@@ -77,29 +77,29 @@ void HEADER() {
   os::DosGetDateTime(&now);
 
   report::LOGIT(report::MSG22A);
-  SHOWLOG(now.month, 2, kDatePos);
-  SENDLOG(console::MSG12A);
-  SHOWLOG(now.day, 2, HERE);
-  SENDLOG(console::MSG12A);
-  SHOWLOG(static_cast<ULONG>(now.year - kCentury), 2, HERE);
+  ShowAndLog(now.month, 2, kDatePos);
+  SendAndLog(console::MSG12A);
+  ShowAndLog(now.day, 2, kAtCursor);
+  SendAndLog(console::MSG12A);
+  ShowAndLog(static_cast<ULONG>(now.year - kCentury), 2, kAtCursor);
 
   report::LOGIT(report::MSG23A);
-  SHOWLOG(now.hours, 2, kTimePos);
-  SENDLOG(console::MSG13A);
-  SHOW2(now.minutes);
-  SENDLOG(console::MSG13A);
-  SHOW2(now.seconds);
+  ShowAndLog(now.hours, 2, kTimePos);
+  SendAndLog(console::MSG13A);
+  ShowTwoDigits(now.minutes);
+  SendAndLog(console::MSG13A);
+  ShowTwoDigits(now.seconds);
 
-  GETDRV();
+  GetDrive();
 
   report::LOGIT(report::MSG24A);
   console::SETCRS(kSystemPos);
-  SENDLOG(console::MSG14A);
-  SHOWLOG(GINFO->uchMajorVersion() / C10, 3, HERE);
-  SENDLOG(console::MSG06A);
-  SHOWLOG(GINFO->uchMinorVersion(), 3, HERE);
-  char revision = static_cast<char>(GINFO->chRevisionLetter());
-  if (revision != 0) SENDLOG(console::TEXT{&revision, 1});
+  SendAndLog(console::MSG14A);
+  ShowAndLog(info_segment->uchMajorVersion() / C10, 3, kAtCursor);
+  SendAndLog(console::MSG06A);
+  ShowAndLog(info_segment->uchMinorVersion(), 3, kAtCursor);
+  char revision = static_cast<char>(info_segment->chRevisionLetter());
+  if (revision != 0) SendAndLog(console::Text{&revision, 1});
   report::LOGIT(report::MSG02A);
 }
 

@@ -5,12 +5,12 @@
 namespace control {
 
 // The bars are for a person at a terminal.
-int HISTORY(const OPTIONS& options) {
+int ListHistory(const Options& options) {
   os::USHORT type = 0, attribute = 0;
   bool terminal = os::DosQHandType(1, &type, &attribute) == os::NO_ERROR && type == os::HANDTYPE_DEVICE &&
                   attribute == os::DEVATTR_CONSOLE;
-  report::HISTOPT h{options.history ? options.history : report::LOGNAM, options.csv, terminal && !options.csv};
-  return report::HISTRY(h, stdout, stderr);
+  report::HistoryOptions h{options.history ? options.history : report::LOGNAM, options.csv, terminal && !options.csv};
+  return report::PrintHistory(h, stdout, stderr);
 }
 
 }  // namespace control

@@ -14,7 +14,7 @@ namespace {
 
 enum : int { kJson = 256, kSync, kHistory, kCsv };
 
-constexpr option LONGS[] = {
+constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"directory", required_argument, nullptr, 'C'},
@@ -25,7 +25,7 @@ constexpr option LONGS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-constexpr char HELP[] =
+constexpr char kHelpText[] =
     "Usage: vorla [OPTION]...\n"
     "Rate this machine's disk subsystem: a full-screen benchmark in the terminal.\n"
     "\n"
@@ -59,23 +59,23 @@ constexpr char HELP[] =
     "\n"
     "See vorla(1) for more.\n";
 
-OPTIONS USAGE(std::FILE* err) {
-  OPTTRY(err);
-  OPTIONS o;
-  o.action = OPTIONS::USAGE;
+Options UsageError(std::FILE* err) {
+  PrintTryHelp(err);
+  Options o;
+  o.action = Options::Action::kUsage;
   return o;
 }
 
 }  // namespace
 
-OPTIONS OPTPRS(int argc, char** argv, std::FILE* err) {
-  OPTIONS o;
+Options ParseOptions(int argc, char** argv, std::FILE* err) {
+  Options o;
   bool help = false, version = false, history = false;
   opterr = 0;  // said here, with the program's own name
   optind = 1;
   for (;;) {
     int index = 0;
-    int c = getopt_long(argc, argv, ":hVC:", LONGS, &index);
+    int c = getopt_long(argc, argv, ":hVC:", kLongOptions, &index);
     if (c == -1) break;
     switch (c) {
       case 'h': help = true; break;
@@ -100,31 +100,34 @@ OPTIONS OPTPRS(int argc, char** argv, std::FILE* err) {
           std::fprintf(err, "vorla: option '%.*s' doesn't allow an argument\n", name, given);
         else if (long_form) std::fprintf(err, "vorla: unrecognized option '%.*s'\n", name, given);
         else std::fprintf(err, "vorla: invalid option -- '%c'\n", optopt);
-        return USAGE(err);
+        return UsageError(err);
       }
     }
   }
   if (optind < argc) {
     std::fprintf(err, "vorla: unexpected argument '%s'\n", argv[optind]);
-    return USAGE(err);
+    return UsageError(err);
   }
   if (o.csv && !history) {
     std::fputs("vorla: --csv goes with --history\n", err);
-    return USAGE(err);
+    return UsageError(err);
   }
-  o.action = help ? OPTIONS::HELP : version ? OPTIONS::VERSION : history ? OPTIONS::HISTORY : OPTIONS::RUN;
+  o.action = help      ? Options::Action::kHelp
+             : version ? Options::Action::kVersion
+             : history ? Options::Action::kHistory
+                       : Options::Action::kRun;
   return o;
 }
 
-void OPTSET(const OPTIONS& options) {
-  disktest::SYNC = options.sync;
-  JSONFN = options.json;
+void ApplyOptions(const Options& options) {
+  disktest::device_mode = options.sync;
+  record_path = options.json;
 }
 
-void OPTTRY(std::FILE* err) { std::fputs("Try 'vorla --help' for more information.\n", err); }
+void PrintTryHelp(std::FILE* err) { std::fputs("Try 'vorla --help' for more information.\n", err); }
 
-void OPTHLP(std::FILE* out) { std::fputs(HELP, out); }
+void PrintHelp(std::FILE* out) { std::fputs(kHelpText, out); }
 
-void OPTVER(std::FILE* out) { std::fputs("vorla " VORLA_VERSION "\n", out); }
+void PrintVersion(std::FILE* out) { std::fputs("vorla " VORLA_VERSION "\n", out); }
 
 }  // namespace control

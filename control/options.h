@@ -5,8 +5,8 @@
 
 namespace control {
 
-struct OPTIONS {
-  enum ACTION { RUN, HELP, VERSION, HISTORY, USAGE } action = RUN;
+struct Options {
+  enum class Action { kRun, kHelp, kVersion, kHistory, kUsage } action = Action::kRun;
   const char* directory = nullptr;  // -C: run as if started there
   const char* json = nullptr;       // --json: the record to append to
   bool sync = false;                // --sync: measure the device
@@ -15,20 +15,20 @@ struct OPTIONS {
 };
 
 // Parses the arguments. A usage error is said on err (what was wrong,
-// then where to find help) and gives the action USAGE.
-OPTIONS OPTPRS(int argc, char** argv, std::FILE* err);
+// then where to find help) and gives the action kUsage.
+Options ParseOptions(int argc, char** argv, std::FILE* err);
 
 // Sets what the options ask of the run.
-void OPTSET(const OPTIONS& options);
+void ApplyOptions(const Options& options);
 
 // --history: lists the runs of the report file; the exit code.
-int HISTORY(const OPTIONS& options);
+int ListHistory(const Options& options);
 
 // The line that follows every usage error.
-void OPTTRY(std::FILE* err);
+void PrintTryHelp(std::FILE* err);
 
 // The texts of --help and --version.
-void OPTHLP(std::FILE* out);
-void OPTVER(std::FILE* out);
+void PrintHelp(std::FILE* out);
+void PrintVersion(std::FILE* out);
 
 }  // namespace control

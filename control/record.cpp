@@ -16,7 +16,7 @@
 
 namespace control {
 
-const char* JSONFN = nullptr;
+const char* record_path = nullptr;
 
 namespace {
 
@@ -27,47 +27,47 @@ constexpr int kCpuShown = 7;
 constexpr int kDisk = 8;
 constexpr int kDiskShown = 9;
 
-void TSTREC(int n, report::RECTST& r) {
+void FillTestRecord(int n, report::TestRecord& r) {
   using namespace disktest;
-  const TEST& t = TESTS[n];
-  const TDATA& d = TDATAS[n];
-  r.size = t.SIZE;
-  r.records = t.COUNT;
+  const TestSetup& t = kTests[n];
+  const TDATA& d = test_data[n];
+  r.size = t.record_size;
+  r.records = t.record_count;
   // A test's values are its own until it has published its end.
-  bool done = (FLAGA.load(std::memory_order_acquire) & t.BIT) == 0;
-  bool failed = (FLAGB.load(std::memory_order_acquire) & t.BIT) != 0;
-  bool undeleted = (FLAGD.load(std::memory_order_acquire) & t.BIT) != 0;
+  bool done = (FLAGA.load(std::memory_order_acquire) & t.bit) == 0;
+  bool failed = (failed_tests.load(std::memory_order_acquire) & t.bit) != 0;
+  bool undeleted = (undeleted_tests.load(std::memory_order_acquire) & t.bit) != 0;
   if (!done && !failed) return;
   r.failed = failed || undeleted;
-  r.write_measured = done || (failed && STEPS[FAILS[n].STP].READ);
+  r.write_measured = done || (failed && kSteps[failures[n].step].read_phase);
   r.read_measured = done;
   if (r.write_measured) {
-    r.write_ns = d.N1 - d.N0;
+    r.write_ns = d.t1_ns - d.t0_ns;
     r.write_ms = d.T1 - d.T0;
   }
   if (r.read_measured) {
-    r.read_ns = d.N3 - d.N2;
+    r.read_ns = d.t3_ns - d.t2_ns;
     r.read_ms = d.T3 - d.T2;
   }
   if (r.failed) {
-    r.step = STEPS[FAILS[n].STP].NAME;
-    r.errname = FAILS[n].ERRN ? FAILS[n].ERRN : "";
-    r.reason = FAILS[n].WHY + FAILS[n].RSN;
+    r.step = kSteps[failures[n].step].name;
+    r.errname = failures[n].errno_name ? failures[n].errno_name : "";
+    r.reason = failures[n].line + failures[n].reason_at;
   }
 }
 
 }  // namespace
 
-bool RECORD(int exit, const char* status) {
-  if (!JSONFN) return true;
-  int done = PHASE.load();
+bool SaveRecord(int exit, const char* status) {
+  if (!record_path) return true;
+  int done = phases_done.load();
   if (done < kForm) return true;  // a run that never got past the form
-  report::RECRUN run;
+  report::RunRecord run;
   run.version = VORLA_VERSION;
-  run.start_epoch = static_cast<std::int64_t>(GINFO->time[0] | static_cast<os::ULONG>(GINFO->time[1]) << 16);
+  run.start_epoch = static_cast<std::int64_t>(info_segment->time[0] | static_cast<os::ULONG>(info_segment->time[1]) << 16);
   run.exit = exit;
   run.status = status;
-  run.sync = disktest::SYNC;
+  run.sync = disktest::device_mode;
   run.drive_letter = DRIVE;
   char dir[4096];
   if (os::DriveDirectory(DRIVE, dir, sizeof dir)) run.drive_dir = dir;
@@ -77,21 +77,21 @@ bool RECORD(int exit, const char* status) {
   for (int f = 0; f < 7; ++f) run.fields[f].assign(fields[f], widths[f]);
   if (done >= kCpu) {
     run.cpu_measured = true;
-    run.cpu_loop_ns = NTIME1 - NTIME0;
+    run.cpu_loop_ns = time1_ns - time0_ns;
   }
-  if (done >= kCpuShown) run.cpu_shown = CPUTXT.TEXT;
-  for (int n = 0; n < disktest::NTESTS; ++n) TSTREC(n, run.tests[n]);
+  if (done >= kCpuShown) run.cpu_shown = cpu_shown.text;
+  for (int n = 0; n < disktest::kTestCount; ++n) FillTestRecord(n, run.tests[n]);
   if (done >= kDisk) {
     run.disk_measured = true;
-    run.disk_ns = NTIME3 - NTIME2;
+    run.disk_ns = time3_ns - time2_ns;
   }
-  if (done >= kDiskShown) run.disk_shown = DSKTXT.TEXT;
-  run.report_offset = report::LOGPOS();
+  if (done >= kDiskShown) run.disk_shown = disk_shown.text;
+  run.report_offset = report::ReportOffset();
   char why[512];
-  if (report::RECAPP(JSONFN, run, why, sizeof why) == os::NO_ERROR) return true;
+  if (report::AppendRecord(record_path, run, why, sizeof why) == os::NO_ERROR) return true;
   char message[600];
   std::snprintf(message, sizeof message, "%s: the record was not written", why);
-  console::NOTICE(message);
+  console::Notice(message);
   return false;
 }
 

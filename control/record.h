@@ -4,12 +4,12 @@
 namespace control {
 
 // The file, or null for none.
-extern const char* JSONFN;
+extern const char* record_path;
 
 // Appends the run's record when a file is named: exit is the run's code,
 // status "complete", "failed" or "cut short". The record holds what the
 // run had measured when it ended. A record that cannot be written is said
 // like a report failure; returns false then.
-bool RECORD(int exit, const char* status);
+bool SaveRecord(int exit, const char* status);
 
 }  // namespace control

@@ -6,15 +6,15 @@
 
 namespace control {
 
-void SCREEN1() {
+void ShowScreen() {
   console::SENDIT(console::MSG01A());
   os::DosGetInfoSeg(&GDTSEG, &LDTSEG);
-  GINFO = os::MAKEPGINFOSEG(GDTSEG);
+  info_segment = os::MAKEPGINFOSEG(GDTSEG);
   console::SENDIT(console::MSG10A());
-  console::NOTRDY();
+  console::NoticeRowReady();
 }
 
-void SCREEN2() {
+void ShowResultsBox() {
   console::SENDIT(console::MSG11A());
   console::SENDIT(console::MSG05A());
 }

@@ -14,42 +14,42 @@ namespace control {
 
 namespace {
 
-constexpr void (*PHASES[])() = {
-    report::LOGOPN,    // 1  start the report
-    SCREEN1,           // 2  background and description box
-    HEADER,            // 3  run header
-    FORM,              // 4  test description form
-    SCREEN2,           // 5  results box
-    CPUTIM,            // 6  processor loop
-    CPUFIG,            // 7  CPU figure
-    disktest::DSKTST,  // 8  disk tests
-    DSKFIG,            // 9  disk subsystem figure
-    FINISH,            // 10 end of the run
+constexpr void (*kPhases[])() = {
+    report::OpenReport,    // 1  start the report
+    ShowScreen,        // 2  background and description box
+    RunHeader,         // 3  run header
+    RunForm,           // 4  test description form
+    ShowResultsBox,    // 5  results box
+    TimeCpu,           // 6  processor loop
+    CpuFigure,         // 7  CPU figure
+    disktest::RunDiskTests,  // 8  disk tests
+    DiskFigure,        // 9  disk subsystem figure
+    Finish,            // 10 end of the run
 };
 
 }  // namespace
 
-std::atomic<int> PHASE{0};
+std::atomic<int> phases_done{0};
 
-int VORLA() {
-  DATINI();
-  FLDINI();
-  console::NOTINI();
-  report::LOGINI();
-  disktest::TSTINI();
-  PHASE.store(0);
-  RESULT = 0;
-  os::DosSetCutHandler(CUTRUN);
-  for (auto phase : PHASES) {
+int RunBenchmark() {
+  ResetData();
+  ResetFields();
+  console::ResetNotices();
+  report::ResetReport();
+  disktest::ResetTests();
+  phases_done.store(0);
+  run_result = 0;
+  os::SetCutHandler(EndCutRun);
+  for (auto phase : kPhases) {
     phase();
-    PHASE.fetch_add(1);
+    phases_done.fetch_add(1);
     // Two runs at once would distort each other's times.
-    if (report::LOGBSY()) {
-      console::NOTICE("another vorla run is using VORLA.LOG here");
+    if (report::ReportBusy()) {
+      console::Notice("another vorla run is using VORLA.LOG here");
       return 1;
     }
   }
-  return RESULT;
+  return run_result;
 }
 
 }  // namespace control

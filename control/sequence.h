@@ -7,9 +7,9 @@
 
 namespace control {
 
-int VORLA();
+int RunBenchmark();
 
 // The phases done so far (0 to 10), for the end of a run cut short.
-extern std::atomic<int> PHASE;
+extern std::atomic<int> phases_done;
 
 }  // namespace control

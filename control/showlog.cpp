@@ -7,35 +7,35 @@ namespace control {
 
 namespace {
 
-SHOWN* CAPTUR = nullptr;
+ShownText* capture = nullptr;
 
-void KEEP(const char* bytes, unsigned short count) {
-  if (!CAPTUR) return;
-  for (unsigned short i = 0; i < count && CAPTUR->COUNT + 1u < sizeof CAPTUR->TEXT; ++i)
-    CAPTUR->TEXT[CAPTUR->COUNT++] = bytes[i];
-  CAPTUR->TEXT[CAPTUR->COUNT] = '\0';
+void Keep(const char* bytes, unsigned short count) {
+  if (!capture) return;
+  for (unsigned short i = 0; i < count && capture->count + 1u < sizeof capture->text; ++i)
+    capture->text[capture->count++] = bytes[i];
+  capture->text[capture->count] = '\0';
 }
 
 }  // namespace
 
-void SHWINI(SHOWN* into) {
-  CAPTUR = into;
+void CaptureInto(ShownText* into) {
+  capture = into;
   if (into) {
-    into->COUNT = 0;
-    into->TEXT[0] = '\0';
+    into->count = 0;
+    into->text[0] = '\0';
   }
 }
 
-void SHOWLOG(os::ULONG value, os::USHORT width, os::USHORT position) {
+void ShowAndLog(os::ULONG value, os::USHORT width, os::USHORT position) {
   os::USHORT n = console::SHOWLJ(value, width, position);
   report::LOGIT(console::DBUF, n);
-  KEEP(console::DBUF, n);
+  Keep(console::DBUF, n);
 }
 
-void SENDLOG(console::TEXT text) {
+void SendAndLog(console::Text text) {
   console::SENDIT(text);
   report::LOGIT(text);
-  KEEP(text.bytes, text.count);
+  Keep(text.bytes, text.count);
 }
 
 }  // namespace control

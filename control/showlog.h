@@ -6,17 +6,17 @@
 
 namespace control {
 
-// What the pieces showed, in order, since SHWINI: the figures' text as the
+// What the pieces showed, in order, since CaptureInto: the figures' text as the
 // screen has it, for the run's record.
-struct SHOWN {
-  char TEXT[24];
-  unsigned short COUNT;
+struct ShownText {
+  char text[24];
+  unsigned short count;
 };
-void SHWINI(SHOWN* into);
+void CaptureInto(ShownText* into);
 
 // SHOWLJ, then the digits it showed to the report.
-void SHOWLOG(os::ULONG value, os::USHORT width, os::USHORT position);
+void ShowAndLog(os::ULONG value, os::USHORT width, os::USHORT position);
 // SENDIT, then the same bytes to the report.
-void SENDLOG(console::TEXT text);
+void SendAndLog(console::Text text);
 
 }  // namespace control

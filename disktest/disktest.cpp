@@ -11,56 +11,56 @@
 
 namespace disktest {
 
-TDATA TDATAS[NTESTS];
+TDATA test_data[kTestCount];
 
-void TSTINI() {
-  for (int i = 0; i < NTESTS; ++i) {
-    TDATAS[i] = TDATA{};
-    TDATAS[i].EPT = WORKERS[i];
-    std::memcpy(TDATAS[i].FNM, "C:VORLA001.TMP", 15);
-    TDATAS[i].FNM[9] = static_cast<char>('1' + i);
+void ResetTests() {
+  for (int i = 0; i < kTestCount; ++i) {
+    test_data[i] = TDATA{};
+    test_data[i].EPT = kWorkers[i];
+    std::memcpy(test_data[i].FNM, "C:VORLA001.TMP", 15);
+    test_data[i].FNM[9] = static_cast<char>('1' + i);
   }
-  STSINI();
-  RECINI();
+  ResetTestStatus();
+  ClearRecords();
 }
 
 namespace {
 
 // The tests still running: neither finished nor failed. Both words only
 // ever move towards done, so reading them one after the other is enough.
-USHORT PENDNG() {
+USHORT PendingTests() {
   USHORT running = FLAGA.load(std::memory_order_acquire);
-  USHORT failed = FLAGB.load(std::memory_order_acquire);
+  USHORT failed = failed_tests.load(std::memory_order_acquire);
   return static_cast<USHORT>(running & ~failed);
 }
 
 }  // namespace
 
-void DSKTST() {
-  if (SYNC) console::NOTROW("synchronous writes, cold reads");
-  control::TIME2 = control::GINFO->msecs(&control::NTIME2);
-  FLAGA.store(ALLBIT, std::memory_order_relaxed);  // published by the thread starts
-  for (int i = 0; i < NTESTS; ++i) {
-    TDATA& t = TDATAS[i];
+void RunDiskTests() {
+  if (device_mode) console::ShowNotice("synchronous writes, cold reads");
+  control::TIME2 = control::info_segment->msecs(&control::time2_ns);
+  FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // published by the thread starts
+  for (int i = 0; i < kTestCount; ++i) {
+    TDATA& t = test_data[i];
     USHORT rc = os::DosCreateThread(t.EPT, &t.TID, t.STK + sizeof t.STK);
-    if (rc != os::NO_ERROR) TSTFLD(i, START, rc);
+    if (rc != os::NO_ERROR) FailTest(i, kStart, rc);
   }
   // Asleep until a worker ends, so that the wait takes no processor from
   // the workers. A worker that ends after the look at the words has moved
-  // FLAGW on, and the wait returns at once.
+  // ended_workers on, and the wait returns at once.
   for (;;) {
-    unsigned woken = FLAGW.load(std::memory_order_acquire);
-    if (PENDNG() == 0) break;
-    FLAGW.wait(woken, std::memory_order_acquire);
+    unsigned woken = ended_workers.load(std::memory_order_acquire);
+    if (PendingTests() == 0) break;
+    ended_workers.wait(woken, std::memory_order_acquire);
   }
-  control::TIME3 = control::GINFO->msecs(&control::NTIME3);
-  LOGTBL();
+  control::TIME3 = control::info_segment->msecs(&control::time3_ns);
+  LogTables();
 }
 
-bool TSTBAD() { return FLAGB.load(std::memory_order_relaxed) != 0; }
+bool AnyTestFailed() { return failed_tests.load(std::memory_order_relaxed) != 0; }
 
-bool TSTERR() {
-  return (FLAGB.load(std::memory_order_relaxed) | FLAGD.load(std::memory_order_relaxed)) != 0;
+bool AnyTestError() {
+  return (failed_tests.load(std::memory_order_relaxed) | undeleted_tests.load(std::memory_order_relaxed)) != 0;
 }
 
 }  // namespace disktest

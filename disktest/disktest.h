@@ -4,13 +4,13 @@
 namespace disktest {
 
 // Initial values for a run.
-void TSTINI();
+void ResetTests();
 // Phase 8: launch, wait and tabulation.
-void DSKTST();
+void RunDiskTests();
 // Whether any test failed or could not start: the disk is not rated.
-bool TSTBAD();
+bool AnyTestFailed();
 // Whether anything in the tests failed, a file that could not be deleted
 // included.
-bool TSTERR();
+bool AnyTestError();
 
 }  // namespace disktest

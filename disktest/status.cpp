@@ -12,13 +12,13 @@
 namespace disktest {
 
 alignas(64) std::atomic<USHORT> FLAGA{0};
-alignas(64) std::atomic<USHORT> FLAGB{0};
-alignas(64) std::atomic<USHORT> FLAGD{0};
-alignas(64) std::atomic<unsigned> FLAGW{0};
+alignas(64) std::atomic<USHORT> failed_tests{0};
+alignas(64) std::atomic<USHORT> undeleted_tests{0};
+alignas(64) std::atomic<unsigned> ended_workers{0};
 
-TFAIL FAILS[NTESTS];
+TestFailure failures[kTestCount];
 
-const STEPTX STEPS[] = {
+const StepInfo kSteps[] = {
     {"start", false}, {"create", false}, {"write", false}, {"close", false}, {"flush", true},
     {"open", true},   {"read", true},    {"close", true},  {"delete", true},
 };
@@ -26,80 +26,80 @@ const STEPTX STEPS[] = {
 namespace {
 
 // The failures said so far: row 25 shows the first, and how many more.
-std::mutex SAYLCK;
-int SAYCNT = 0;
-char FIRST[sizeof FAILS[0].WHY];
+std::mutex said_lock;
+int failures_said = 0;
+char first_failure[sizeof failures[0].line];
 
-void WHYSET(int n, STEP step, USHORT code, const char* why) {
-  TFAIL& f = FAILS[n];
-  f.STP = step;
-  f.CODE = code;
-  f.ERRN = why ? nullptr : os::DosErrorName(code);
-  int at = std::snprintf(f.WHY, sizeof f.WHY, "%s: %s%.*s", TDATAS[n].FNM + 2, STEPS[step].NAME,
-                         static_cast<int>(report::MSGFLX.count), report::MSGFLX.bytes);
-  f.RSN = static_cast<USHORT>(at < 0 ? 0 : at < static_cast<int>(sizeof f.WHY) ? at : sizeof f.WHY - 1);
-  std::snprintf(f.WHY + f.RSN, sizeof f.WHY - f.RSN, "%s", why ? why : os::DosErrorReason(code));
+void FillFailure(int n, Step step, USHORT code, const char* why) {
+  TestFailure& f = failures[n];
+  f.step = step;
+  f.code = code;
+  f.errno_name = why ? nullptr : os::ErrorName(code);
+  int at = std::snprintf(f.line, sizeof f.line, "%s: %s%.*s", test_data[n].FNM + 2, kSteps[step].name,
+                         static_cast<int>(report::kStepFailedText.count), report::kStepFailedText.bytes);
+  f.reason_at = static_cast<USHORT>(at < 0 ? 0 : at < static_cast<int>(sizeof f.line) ? at : sizeof f.line - 1);
+  std::snprintf(f.line + f.reason_at, sizeof f.line - f.reason_at, "%s", why ? why : os::ErrorReason(code));
 }
 
-void SAYIT(const char* why) {
-  console::NOTKEP(why);
-  char row[sizeof FIRST + 40];
+void SayFailure(const char* why) {
+  console::KeepNotice(why);
+  char row[sizeof first_failure + 40];
   {
-    std::lock_guard<std::mutex> hold(SAYLCK);
-    if (SAYCNT++ == 0) std::snprintf(FIRST, sizeof FIRST, "%s", why);
-    if (SAYCNT == 1) std::snprintf(row, sizeof row, "%s", FIRST);
-    else std::snprintf(row, sizeof row, "%s (and %d more, see VORLA.LOG)", FIRST, SAYCNT - 1);
+    std::lock_guard<std::mutex> hold(said_lock);
+    if (failures_said++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", why);
+    if (failures_said == 1) std::snprintf(row, sizeof row, "%s", first_failure);
+    else std::snprintf(row, sizeof row, "%s (and %d more, see VORLA.LOG)", first_failure, failures_said - 1);
   }
-  console::NOTROW(row);
+  console::ShowNotice(row);
 }
 
 }  // namespace
 
 // A step that fails once the run is being cut short (its file removed by
 // the cut) is no result of the test: the test stays unfinished.
-void TSTWHY(int n, STEP step, USHORT code, const char* why) {
+void RecordFailure(int n, Step step, USHORT code, const char* why) {
   if (os::ConsoleSealedForOthers()) return;
-  const TEST& t = TESTS[n];
-  WHYSET(n, step, code, why);
+  const TestSetup& t = kTests[n];
+  FillFailure(n, step, code, why);
   {
-    std::lock_guard<std::mutex> hold(console::SCRLCK);
+    std::lock_guard<std::mutex> hold(console::screen_lock);
     console::SENDIT(console::MSG07A);
-    console::SETCRS(STEPS[step].READ ? t.RPOS : t.WPOS);
-    console::SENDIT(MSGFLD);
+    console::SETCRS(kSteps[step].read_phase ? t.read_position : t.write_position);
+    console::SENDIT(kFailedText);
   }
-  SAYIT(FAILS[n].WHY);
+  SayFailure(failures[n].line);
 }
 
-void TSTPUB(int n) {
+void PublishFailure(int n) {
   if (os::ConsoleSealedForOthers()) return;
-  FLAGB.fetch_or(TESTS[n].BIT, std::memory_order_release);
-  TSTEND();
+  failed_tests.fetch_or(kTests[n].bit, std::memory_order_release);
+  WorkerEnded();
 }
 
-void TSTFLD(int n, STEP step, USHORT code, const char* why) {
-  TSTWHY(n, step, code, why);
-  TSTPUB(n);
+void FailTest(int n, Step step, USHORT code, const char* why) {
+  RecordFailure(n, step, code, why);
+  PublishFailure(n);
 }
 
-void TSTDEL(int n, USHORT code) {
-  WHYSET(n, DELETE, code, nullptr);
-  SAYIT(FAILS[n].WHY);
-  FLAGD.fetch_or(TESTS[n].BIT, std::memory_order_release);
+void TestFileNotDeleted(int n, USHORT code) {
+  FillFailure(n, kDelete, code, nullptr);
+  SayFailure(failures[n].line);
+  undeleted_tests.fetch_or(kTests[n].bit, std::memory_order_release);
 }
 
-void TSTEND() {
-  FLAGW.fetch_add(1, std::memory_order_release);
-  FLAGW.notify_one();
+void WorkerEnded() {
+  ended_workers.fetch_add(1, std::memory_order_release);
+  ended_workers.notify_one();
 }
 
-void STSINI() {
-  for (TFAIL& f : FAILS) f = TFAIL{};
+void ResetTestStatus() {
+  for (TestFailure& f : failures) f = TestFailure{};
   FLAGA.store(0, std::memory_order_relaxed);
-  FLAGB.store(0, std::memory_order_relaxed);
-  FLAGD.store(0, std::memory_order_relaxed);
-  FLAGW.store(0, std::memory_order_relaxed);
-  std::lock_guard<std::mutex> hold(SAYLCK);
-  SAYCNT = 0;
+  failed_tests.store(0, std::memory_order_relaxed);
+  undeleted_tests.store(0, std::memory_order_relaxed);
+  ended_workers.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> hold(said_lock);
+  failures_said = 0;
 }
 
 }  // namespace disktest

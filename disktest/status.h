@@ -1,5 +1,5 @@
 // What the workers tell the main thread: the completion word FLAGA, the
-// failure words FLAGB and FLAGD, the wake word FLAGW, and for each failed
+// failure words failed_tests and undeleted_tests, the wake word ended_workers, and for each failed
 // test the step, its code and why.
 #pragma once
 
@@ -15,60 +15,60 @@ namespace disktest {
 using os::USHORT;
 
 // Bits 1 to 5, one per test.
-inline constexpr USHORT ALLBIT = 0x3E;
+inline constexpr USHORT kAllTestBits = 0x3E;
 
 // A worker that finishes both phases clears its bit in FLAGA (release); a
-// test that fails sets its bit in FLAGB instead, after its FAILS entry
+// test that fails sets its bit in failed_tests instead, after its failures entry
 // (release). A test measured whose file could not be deleted also sets its
-// bit in FLAGD. Every worker that ends adds one to FLAGW and wakes the
+// bit in undeleted_tests. Every worker that ends adds one to ended_workers and wakes the
 // main thread, which sleeps on it. The main thread only reads them
 // (acquire). Each on a line of its own, so that the waiting does not slow
 // the workers' other stores.
 alignas(64) extern std::atomic<USHORT> FLAGA;
-alignas(64) extern std::atomic<USHORT> FLAGB;
-alignas(64) extern std::atomic<USHORT> FLAGD;
-alignas(64) extern std::atomic<unsigned> FLAGW;
+alignas(64) extern std::atomic<USHORT> failed_tests;
+alignas(64) extern std::atomic<USHORT> undeleted_tests;
+alignas(64) extern std::atomic<unsigned> ended_workers;
 
 // The tested steps, in the order a worker takes them.
-enum STEP : USHORT { START, CREATE, WRITE, WCLOSE, FLUSH, OPEN, READ, RCLOSE, DELETE };
+enum Step : USHORT { kStart, kCreate, kWrite, kWriteClose, kFlush, kOpen, kRead, kReadClose, kDelete };
 
-struct STEPTX {
-  const char* NAME;  // "write": the report says "write failed"
-  bool READ;         // in the read phase: the read time is the one not measured
+struct StepInfo {
+  const char* name;  // "write": the report says "write failed"
+  bool read_phase;         // in the read phase: the read time is the one not measured
 };
-extern const STEPTX STEPS[];
+extern const StepInfo kSteps[];
 
-struct TFAIL {
-  STEP STP;
-  USHORT CODE;
-  const char* ERRN;  // the cause's name ("EIO"), or null when not known
-  char WHY[200];     // "VORLA003.TMP: write failed: No space left on device"
-  USHORT RSN;        // where in WHY the reason begins
+struct TestFailure {
+  Step step;
+  USHORT code;
+  const char* errno_name;  // the cause's name ("EIO"), or null when not known
+  char line[200];     // "VORLA003.TMP: write failed: No space left on device"
+  USHORT reason_at;        // where in line the reason begins
 };
-extern TFAIL FAILS[NTESTS];
+extern TestFailure failures[kTestCount];
 
 // The six characters shown and reported in place of a time not measured.
-using report::MSGFLD;
+using report::kFailedText;
 
 // Test n failed at step with code: recorded with the system's reason (or
 // the given one), marked on the screen in red at the time it did not
-// measure, said on row 25, then published in FLAGB. Called by the worker,
+// measure, said on row 25, then published in failed_tests. Called by the worker,
 // or by the main thread for a worker that never started.
-void TSTFLD(int n, STEP step, USHORT code, const char* why = nullptr);
+void FailTest(int n, Step step, USHORT code, const char* why = nullptr);
 // The same in two steps, for a worker that tidies up in between: the
 // record, the screen and row 25 first (the reason must be taken before any
 // other call), the publication last.
-void TSTWHY(int n, STEP step, USHORT code, const char* why = nullptr);
-void TSTPUB(int n);
+void RecordFailure(int n, Step step, USHORT code, const char* why = nullptr);
+void PublishFailure(int n);
 
 // Test n was measured but its file could not be deleted: said like a
-// failure, published in FLAGD; its times stand.
-void TSTDEL(int n, USHORT code);
+// failure, published in undeleted_tests; its times stand.
+void TestFileNotDeleted(int n, USHORT code);
 
 // The worker of test n has ended: the main thread wakes.
-void TSTEND();
+void WorkerEnded();
 
 // Initial values for a run.
-void STSINI();
+void ResetTestStatus();
 
 }  // namespace disktest

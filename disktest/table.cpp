@@ -18,9 +18,9 @@ alignas(64) unsigned char REC5[10000];
 
 }  // namespace
 
-bool SYNC = false;
+bool device_mode = false;
 
-const TEST TESTS[NTESTS] = {
+const TestSetup kTests[kTestCount] = {
     {REC1, 1, 3000, 3000, 0x0D20, 0x0D3B, 0x02, report::MSG34A},
     {REC2, 10, 2000, 20000, 0x0E20, 0x0E3B, 0x04, report::MSG35A},
     {REC3, 100, 1000, 100000, 0x0F20, 0x0F3B, 0x08, report::MSG36A},
@@ -28,8 +28,8 @@ const TEST TESTS[NTESTS] = {
     {REC5, 10000, 100, 1000000, 0x1120, 0x113B, 0x20, report::MSG38A},
 };
 
-void RECINI() {
-  for (const TEST& t : TESTS) std::memset(t.REC, 0, t.SIZE);
+void ClearRecords() {
+  for (const TestSetup& t : kTests) std::memset(t.buffer, 0, t.record_size);
 }
 
 }  // namespace disktest

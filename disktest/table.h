@@ -10,26 +10,26 @@ namespace disktest {
 using os::ULONG;
 using os::USHORT;
 
-struct TEST {
-  unsigned char* REC;  // record buffer, used by this test alone
-  USHORT SIZE;         // bytes per record: one DosWrite or DosRead each
-  USHORT COUNT;        // records per phase
-  ULONG INIT;          // initial file size, the file's final size
-  USHORT WPOS;         // position word of the write time
-  USHORT RPOS;         // position word of the read time
-  USHORT BIT;          // completion bit in FLAGA
-  console::TEXT ROW;   // the report row's fixed text
+struct TestSetup {
+  unsigned char* buffer;  // record buffer, used by this test alone
+  USHORT record_size;         // bytes per record: one DosWrite or DosRead each
+  USHORT record_count;        // records per phase
+  ULONG initial_size;          // initial file size, the file's final size
+  USHORT write_position;         // position word of the write time
+  USHORT read_position;         // position word of the read time
+  USHORT bit;          // completion bit in FLAGA
+  console::Text report_row;   // the report row's fixed text
 };
 
-inline constexpr int NTESTS = 5;
-extern const TEST TESTS[NTESTS];
+inline constexpr int kTestCount = 5;
+extern const TestSetup kTests[kTestCount];
 
 // The tests measure the device rather than the cache: every write reaches
 // it before it returns, and each read phase starts with the file's cached
 // pages dropped. Set before the run; off by default.
-extern bool SYNC;
+extern bool device_mode;
 
 // Zero-fills the record buffers.
-void RECINI();
+void ClearRecords();
 
 }  // namespace disktest

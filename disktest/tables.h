@@ -5,6 +5,6 @@
 namespace disktest {
 
 // After the wait, on the main thread.
-void LOGTBL();
+void LogTables();
 
 }  // namespace disktest

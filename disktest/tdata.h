@@ -16,16 +16,16 @@ struct TDATA {
   USHORT STS;      // open action and byte counts, never examined
   USHORT CTR;      // not used
   ULONG T0, T1, T2, T3;  // write start, write end, read start, read end
-  os::ULLONG N0, N1, N2, N3;  // the same four readings of the clock in ns
+  std::uint64_t t0_ns, t1_ns, t2_ns, t3_ns;  // the same four readings of the clock in ns
   alignas(16) unsigned char STK[1024];  // offered as the stack; threads use the platform's own
 };
 
 // The five records, one after another.
-extern TDATA TDATAS[5];
-inline TDATA& T1 = TDATAS[0];
-inline TDATA& T2 = TDATAS[1];
-inline TDATA& T3 = TDATAS[2];
-inline TDATA& T4 = TDATAS[3];
-inline TDATA& T5 = TDATAS[4];
+extern TDATA test_data[5];
+inline TDATA& T1 = test_data[0];
+inline TDATA& T2 = test_data[1];
+inline TDATA& T3 = test_data[2];
+inline TDATA& T4 = test_data[3];
+inline TDATA& T5 = test_data[4];
 
 }  // namespace disktest

@@ -8,6 +8,6 @@ namespace disktest {
 
 // The routine started for test n (0 to 4); takes no argument, as a thread
 // entry point must.
-extern void (*const WORKERS[NTESTS])();
+extern void (*const kWorkers[kTestCount])();
 
 }  // namespace disktest

@@ -37,9 +37,9 @@ class Backend {
   virtual ULONG msecs() = 0;
   // msecs() with the nanoseconds of the same reading; a backend with a
   // clock of milliseconds only gives them as whole milliseconds.
-  virtual ULONG stamp(ULLONG* nanos) {
+  virtual ULONG stamp(std::uint64_t* nanos) {
     ULONG ms = msecs();
-    *nanos = static_cast<ULLONG>(ms) * 1000000u;
+    *nanos = static_cast<std::uint64_t>(ms) * 1000000u;
     return ms;
   }
   virtual LocalTime localTime() = 0;
@@ -74,7 +74,7 @@ class ForwardingBackend : public Backend {
   void DosExit(USHORT action, USHORT code) override { inner_.DosExit(action, code); }
   USHORT KbdCharIn(KBDKEYINFO* k, USHORT w, USHORT kb) override { return inner_.KbdCharIn(k, w, kb); }
   ULONG msecs() override { return inner_.msecs(); }
-  ULONG stamp(ULLONG* nanos) override { return inner_.stamp(nanos); }
+  ULONG stamp(std::uint64_t* nanos) override { return inner_.stamp(nanos); }
   LocalTime localTime() override { return inner_.localTime(); }
   void version(UCHAR* ma, UCHAR* mi, UCHAR* r) override { inner_.version(ma, mi, r); }
   ULONG seconds1970() override { return inner_.seconds1970(); }

@@ -26,7 +26,7 @@ constexpr CutWhy kWhys[] = {
 
 }  // namespace
 
-void DosSetCutHandler(void (*h)(int signal, const char* why)) { handler.store(h); }
+void SetCutHandler(void (*h)(int signal, const char* why)) { handler.store(h); }
 
 void CutHandler(int signal) {
   const char* why = "ended by a signal";

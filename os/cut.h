@@ -1,4 +1,4 @@
-// The program's handler for a run cut short (DosSetCutHandler), as the
+// The program's handler for a run cut short (SetCutHandler), as the
 // layer calls it.
 #pragma once
 

@@ -11,15 +11,15 @@
 
 namespace os {
 
-DRIVEINFO DosDriveInfo(const char* dir) {
-  DRIVEINFO drive;
+DriveInfo QueryDrive(const char* dir) {
+  DriveInfo drive;
   char resolved[PATH_MAX];
   if (!::realpath(dir, resolved)) return drive;
   drive.path = resolved;
   std::ifstream in("/proc/self/mountinfo");
   std::stringstream table;
   table << in.rdbuf();
-  MOUNTINFO mount = DosMountOf(table.str(), drive.path);
+  MountInfo mount = FindMount(table.str(), drive.path);
   drive.fs = mount.fs;
   drive.device = mount.device;
   struct statvfs fs {};

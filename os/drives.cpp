@@ -51,7 +51,7 @@ USHORT DriveOpen(char letter) {
   if (fd < 0) {
     int error = errno;
     if (error == ENOTDIR) std::snprintf(text, sizeof text, "%s is not a directory", dir);
-    else std::snprintf(text, sizeof text, "%s: %s", dir, DosErrorReason(ErrorFromErrno(error)));
+    else std::snprintf(text, sizeof text, "%s: %s", dir, ErrorReason(ErrorFromErrno(error)));
     return FailBecause(ERROR_PATH_NOT_FOUND, text);
   }
   int old = handles[Upper(letter) - 'A'].exchange(fd + 1) - 1;

@@ -15,7 +15,7 @@ bool DriveDirectory(char letter, char* dir, std::size_t size);
 
 // Opens the directory of a drive and keeps its handle, so that the files
 // named through the drive are reached without building a path each time.
-// 0, or an error code whose reason (DosErrorReason) says what is wrong:
+// 0, or an error code whose reason (ErrorReason) says what is wrong:
 // "VORLA_DRIVE_Q is not set", "/srv/x is not a directory".
 USHORT DriveOpen(char letter);
 

@@ -92,20 +92,20 @@ USHORT FailBecause(USHORT code, const char* text) {
   return code;
 }
 
-const char* DosErrorReason(USHORT code) {
+const char* ErrorReason(USHORT code) {
   if (code != NO_ERROR && code == last_code && last_text[0] != '\0') return last_text;
-  if (code == NO_ERROR || code != last_code || last_errno == 0) return DosErrorText(code);
+  if (code == NO_ERROR || code != last_code || last_errno == 0) return ErrorText(code);
   if (const ErrnoCode* e = Find(last_errno); e && e->phrase) return e->phrase;
   const char* text = ::strerrordesc_np(last_errno);
-  return text ? text : DosErrorText(code);
+  return text ? text : ErrorText(code);
 }
 
-const char* DosErrorName(USHORT code) {
+const char* ErrorName(USHORT code) {
   if (code == NO_ERROR || code != last_code || last_errno == 0) return nullptr;
   return ::strerrorname_np(last_errno);
 }
 
-const char* DosErrorText(USHORT code) {
+const char* ErrorText(USHORT code) {
   for (const CodeText& c : kCodeTexts) {
     if (c.code == code) return c.text;
   }

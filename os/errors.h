@@ -6,7 +6,7 @@
 namespace os {
 
 // The code for an errno value; also kept as this thread's last failure, so
-// that DosErrorReason can give the system's own words for it. A test layer
+// that ErrorReason can give the system's own words for it. A test layer
 // that fails a call on purpose returns ErrorFromErrno(EIO) and the like.
 USHORT ErrorFromErrno(int error);
 

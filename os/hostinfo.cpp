@@ -32,8 +32,8 @@ std::string CpuModel() {
 
 }  // namespace
 
-HOSTINFO DosHostInfo() {
-  HOSTINFO host;
+HostInfo QueryHost() {
+  HostInfo host;
   utsname u{};
   if (::uname(&u) == 0) {
     host.name = u.nodename;

@@ -8,7 +8,7 @@
 
 namespace os {
 
-std::string DosIsoTime(std::int64_t epoch) {
+std::string IsoLocalTime(std::int64_t epoch) {
   ::tzset();  // the zone as the environment says now, not as it said first
   time_t t = static_cast<time_t>(epoch);
   tm local{};

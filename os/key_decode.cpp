@@ -4,7 +4,7 @@ namespace os {
 
 namespace {
 
-constexpr unsigned char ESC = 0x1B;
+constexpr unsigned char kEscByte = 0x1B;
 constexpr USHORT kEsc = 0x011B;
 constexpr USHORT kEnter = 0x1C0D;
 constexpr USHORT kBackspace = 0x0E08;
@@ -180,7 +180,7 @@ Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte
 Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, USHORT* word,
                   std::size_t* used, CodePageByte page) {
   if (count == 0) return Decoded::kNothing;
-  if (bytes[0] == ESC) return Escape(bytes, count, ended, word, used);
+  if (bytes[0] == kEscByte) return Escape(bytes, count, ended, word, used);
   if (bytes[0] >= 0x80) return Utf8(bytes, count, ended, page, word, used);
   return Key(kAscii.word[bytes[0]], 1, word, used);
 }

@@ -39,7 +39,7 @@ bool Holds(std::string_view point, std::string_view path) {
 
 }  // namespace
 
-std::string DosMountUnescape(std::string_view field) {
+std::string UnescapeMountField(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -55,8 +55,8 @@ std::string DosMountUnescape(std::string_view field) {
   return out;
 }
 
-MOUNTINFO DosMountOf(std::string_view table, std::string_view path) {
-  MOUNTINFO best;
+MountInfo FindMount(std::string_view table, std::string_view path) {
+  MountInfo best;
   bool found = false;
   std::size_t at = 0;
   while (at < table.size()) {
@@ -67,9 +67,9 @@ MOUNTINFO DosMountOf(std::string_view table, std::string_view path) {
     std::size_t dash = kFirstOptional;
     while (dash < f.size() && f[dash] != "-") ++dash;
     if (dash + 2 >= f.size()) continue;  // not a mount line
-    std::string point = DosMountUnescape(f[kPointField]);
+    std::string point = UnescapeMountField(f[kPointField]);
     if (!Holds(point, path) || (found && point.size() < best.point.size())) continue;
-    best = MOUNTINFO{point, DosMountUnescape(f[dash + 1]), DosMountUnescape(f[dash + 2])};
+    best = MountInfo{point, UnescapeMountField(f[dash + 1]), UnescapeMountField(f[dash + 2])};
     found = true;
   }
   return best;

@@ -6,7 +6,7 @@ namespace os {
 
 namespace {
 
-constexpr unsigned char ESC = 0x1b;
+constexpr unsigned char kEsc = 0x1b;
 
 bool IsColour(int v) {
   return (v >= 30 && v <= 39) || (v >= 40 && v <= 49) || (v >= 90 && v <= 97) ||
@@ -17,7 +17,7 @@ bool IsColour(int v) {
 // colours, into o; returns the end.
 unsigned char* Sgr(const unsigned char* p, std::size_t n, unsigned char* o) {
   unsigned char* start = o;
-  *o++ = ESC;
+  *o++ = kEsc;
   *o++ = '[';
   bool plain = true;
   for (std::size_t i = 0; i < n; ++i)
@@ -77,7 +77,7 @@ std::size_t DropColours(ColourCut& cut, const unsigned char* in, std::size_t n,
     cut.count = 0;
   };
   auto text = [&](unsigned char b) {
-    if (b == ESC)
+    if (b == kEsc)
       cut.held[cut.count++] = b;
     else
       *o++ = b;

@@ -16,7 +16,6 @@ using LONG = std::int32_t;
 using HFILE = USHORT;
 using SEL = USHORT;
 using TID = USHORT;
-using ULLONG = std::uint64_t;
 
 // Error codes, as the system numbers them.
 inline constexpr USHORT NO_ERROR = 0;
@@ -65,7 +64,7 @@ inline constexpr USHORT EXIT_THREAD = 0;
 inline constexpr USHORT EXIT_PROCESS = 1;
 
 // Standard handles.
-inline constexpr HFILE STDOUT = 1;
+inline constexpr HFILE kStdout = 1;
 
 // Key record filled by KbdCharIn.
 struct KBDKEYINFO {
@@ -87,7 +86,7 @@ struct GINFOSEG {
   ULONG msecs() const;  // milliseconds since the system started
   // The same from one reading of the clock that also gives its
   // nanoseconds, for the precise record beside the milliseconds.
-  ULONG msecs(ULLONG* nanos) const;
+  ULONG msecs(std::uint64_t* nanos) const;
   UCHAR hour() const;
   UCHAR minutes() const;
   UCHAR seconds() const;
@@ -142,15 +141,15 @@ USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard);
 // the test files removed, with the signal's number (0 when the keyboard
 // input ended) and why in a few words ("interrupted (SIGINT)"). The
 // process ends when it returns.
-void DosSetCutHandler(void (*handler)(int signal, const char* why));
+void SetCutHandler(void (*handler)(int signal, const char* why));
 
 // A short text for an error code.
-const char* DosErrorText(USHORT code);
+const char* ErrorText(USHORT code);
 // Why the last call of this thread that failed with code failed, in the
 // system's own words ("Is a directory", "No space left on device"); the
 // code's text when that call's cause is not known.
-const char* DosErrorReason(USHORT code);
+const char* ErrorReason(USHORT code);
 // The name of that cause ("EIO", "ENOSPC"), or null when not known.
-const char* DosErrorName(USHORT code);
+const char* ErrorName(USHORT code);
 
 }  // namespace os

@@ -24,9 +24,9 @@ class PosixBackend : public Backend {
   void DosExit(USHORT action, USHORT code) override;
   USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard) override;
   ULONG msecs() override;
-  ULONG stamp(ULLONG* nanos) override;
+  ULONG stamp(std::uint64_t* nanos) override;
   // CLOCK_MONOTONIC in nanoseconds: every stamp is one reading of it.
-  virtual ULLONG clockNanos();
+  virtual std::uint64_t clockNanos();
   LocalTime localTime() override;
   void version(UCHAR* major, UCHAR* minor, UCHAR* revision) override;
   ULONG seconds1970() override;

@@ -158,7 +158,7 @@ USHORT PosixBackend::DosRead(HFILE handle, void* buffer, USHORT count, USHORT* a
 }
 
 USHORT PosixBackend::DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) {
-  if (handle == STDOUT) return ConsoleWrite(static_cast<const unsigned char*>(buffer), count, actual);
+  if (handle == kStdout) return ConsoleWrite(static_cast<const unsigned char*>(buffer), count, actual);
   // One call in the normal case; a short write is followed by one for the
   // rest, whose error (such as a full disk) is the one reported.
   const char* p = static_cast<const char*>(buffer);

@@ -20,20 +20,20 @@
 
 namespace os {
 
-ULLONG PosixBackend::clockNanos() {
+std::uint64_t PosixBackend::clockNanos() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<ULLONG>(ts.tv_sec) * 1000000000ULL + static_cast<ULLONG>(ts.tv_nsec);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
 // The milliseconds are those of the same reading, truncated to 32 bits.
-ULONG PosixBackend::stamp(ULLONG* nanos) {
+ULONG PosixBackend::stamp(std::uint64_t* nanos) {
   *nanos = clockNanos();
   return static_cast<ULONG>(*nanos / 1000000ULL);
 }
 
 ULONG PosixBackend::msecs() {
-  ULLONG nanos = 0;
+  std::uint64_t nanos = 0;
   return stamp(&nanos);
 }
 

@@ -9,7 +9,7 @@ namespace os {
 
 namespace {
 
-constexpr unsigned char ESC = 0x1b;
+constexpr unsigned char kEsc = 0x1b;
 
 using Pen = ScreenModel::Pen;
 
@@ -27,7 +27,7 @@ char* Number(char* o, int v) {
 
 // The cursor sequence as the program writes it, two digits each.
 char* Cursor(char* o, int row, int col) {
-  *o++ = ESC;
+  *o++ = kEsc;
   *o++ = '[';
   *o++ = static_cast<char>('0' + (row + 1) / 10);
   *o++ = static_cast<char>('0' + (row + 1) % 10);
@@ -46,7 +46,7 @@ char* Colours(char* o, Pen& at, const Pen& to) {
   if (at == to) return o;
   constexpr unsigned char D = ScreenModel::kDefault;
   bool reset = (at.bold && !to.bold) || (at.fg != D && to.fg == D) || (at.bg != D && to.bg == D);
-  *o++ = ESC;
+  *o++ = kEsc;
   *o++ = '[';
   bool first = true;
   auto param = [&](int v) {
@@ -92,7 +92,7 @@ void ScreenModel::Take(unsigned char b) {
     state_ = State::kText;
     return;
   }
-  if (b == ESC) {
+  if (b == kEsc) {
     state_ = state_ == State::kString || state_ == State::kStringEscape ? State::kStringEscape
                                                                        : State::kEscape;
     return;

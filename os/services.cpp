@@ -53,7 +53,7 @@ USHORT DosGetDateTime(DATETIME* now) {
 }
 
 ULONG GINFOSEG::msecs() const { return installed->msecs(); }
-ULONG GINFOSEG::msecs(ULLONG* nanos) const { return installed->stamp(nanos); }
+ULONG GINFOSEG::msecs(std::uint64_t* nanos) const { return installed->stamp(nanos); }
 UCHAR GINFOSEG::hour() const { return installed->localTime().hour; }
 UCHAR GINFOSEG::minutes() const { return installed->localTime().minutes; }
 UCHAR GINFOSEG::seconds() const { return installed->localTime().seconds; }

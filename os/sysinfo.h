@@ -9,26 +9,26 @@
 
 namespace os {
 
-struct HOSTINFO {
+struct HostInfo {
   std::string name;              // the node name
   std::string sysname, release, machine;
   std::string cpu;               // the processor's model name
   unsigned cpus = 0;             // online processors
   std::uint64_t memory = 0;      // physical memory in bytes
 };
-HOSTINFO DosHostInfo();
+HostInfo QueryHost();
 
-struct DRIVEINFO {
+struct DriveInfo {
   std::string path;              // absolute, links resolved
   std::string fs;                // the file system type, such as "ext4"
   std::string device;            // the mount's source
   std::uint64_t free = 0;        // bytes free for an unprivileged user
   bool has_free = false;
 };
-DRIVEINFO DosDriveInfo(const char* dir);
+DriveInfo QueryDrive(const char* dir);
 
 // One mount of a mount table in the format of /proc/self/mountinfo.
-struct MOUNTINFO {
+struct MountInfo {
   std::string point, fs, device;
 };
 
@@ -36,13 +36,13 @@ struct MOUNTINFO {
 // with the longest mount point that is the path or a directory above it,
 // the last of equal ones (a later mount covers an earlier one there). All
 // empty when none does.
-MOUNTINFO DosMountOf(std::string_view table, std::string_view path);
+MountInfo FindMount(std::string_view table, std::string_view path);
 
 // A field of the table with its octal escapes ("\040" for a space) decoded.
-std::string DosMountUnescape(std::string_view field);
+std::string UnescapeMountField(std::string_view field);
 
 // Local time of `epoch` (seconds since 1970) in ISO 8601 with the offset,
 // such as "2026-12-22T18:05:31+01:00"; empty when it cannot be told.
-std::string DosIsoTime(std::int64_t epoch);
+std::string IsoLocalTime(std::int64_t epoch);
 
 }  // namespace os

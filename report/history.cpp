@@ -19,19 +19,19 @@ constexpr USHORT kReadUnlocked = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYN
 constexpr USHORT kChunk = 32768;
 constexpr std::size_t kNameSize = 4096;
 
-void SAYERR(std::FILE* err, const char* path, const char* why) {
+void SayError(std::FILE* err, const char* path, const char* why) {
   std::fprintf(err, "vorla: %s: %s\n", path, why);
 }
 
 // A relative name gets "./" so that "X:name" stays a file, not a drive.
-bool NAMEIT(const char* path, char* name) {
+bool NameToOpen(const char* path, char* name) {
   int n = std::snprintf(name, kNameSize, "%s%s", path[0] == '/' ? "" : "./", path);
   return n >= 0 && static_cast<std::size_t>(n) < kNameSize;
 }
 
 // Reads from the current position to the end, or up to limit bytes, into
 // the parser; the bytes read into *count.
-USHORT LOGRD(HFILE h, HPARSE& parse, std::uint64_t limit, std::uint64_t* count) {
+USHORT FeedFromFile(HFILE h, ReportReader& parse, std::uint64_t limit, std::uint64_t* count) {
   char chunk[kChunk];
   *count = 0;
   while (*count < limit) {
@@ -41,18 +41,18 @@ USHORT LOGRD(HFILE h, HPARSE& parse, std::uint64_t limit, std::uint64_t* count) 
     if (USHORT rc = os::DosRead(h, chunk, want, &got)) return rc;
     if (got == 0) break;
     *count += got;
-    HSTFED(parse, chunk, got);
+    FeedReader(parse, chunk, got);
   }
-  HSTEND(parse);
+  EndReading(parse);
   return os::NO_ERROR;
 }
 
 }  // namespace
 
-int HISTRY(const HISTOPT& options, std::FILE* out, std::FILE* err) {
+int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) {
   char name[kNameSize];
-  if (!NAMEIT(options.path, name)) {
-    SAYERR(err, options.path, os::DosErrorText(os::ERROR_FILENAME_EXCED_RANGE));
+  if (!NameToOpen(options.path, name)) {
+    SayError(err, options.path, os::ErrorText(os::ERROR_FILENAME_EXCED_RANGE));
     return 1;
   }
   // A run in progress holds the file exclusively: read it anyway, its
@@ -62,36 +62,36 @@ int HISTRY(const HISTOPT& options, std::FILE* out, std::FILE* err) {
   USHORT rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadShared, 0);
   if (rc == os::ERROR_SHARING_VIOLATION) rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadUnlocked, 0);
   if (rc != os::NO_ERROR) {
-    SAYERR(err, options.path, os::DosErrorReason(rc));
+    SayError(err, options.path, os::ErrorReason(rc));
     return 1;
   }
 
-  HPARSE parse;
-  HPRINT print;
-  HPRINI(print, out, options.csv, options.bars);
+  ReportReader parse;
+  HistoryPrinter print;
+  BeginPrinting(print, out, options.csv, options.bars);
   // The bars need the slowest run before the first row: a pass that only
   // looks, then the printing pass over the same bytes, however the file
   // has grown meanwhile.
   std::uint64_t limit = UINT64_MAX;
-  if (print.BARS) {
-    HSTINI(parse, HPRSLW, &print);
-    rc = LOGRD(h, parse, limit, &limit);
+  if (print.bars) {
+    BeginReading(parse, FindSlowest, &print);
+    rc = FeedFromFile(h, parse, limit, &limit);
     os::ULONG at = 0;
     if (rc == os::NO_ERROR) rc = os::DosChgFilePtr(h, 0, os::FILE_BEGIN, &at);
   }
   if (rc == os::NO_ERROR) {
     std::uint64_t count = 0;
-    HSTINI(parse, HPRROW, &print);
-    rc = LOGRD(h, parse, limit, &count);
+    BeginReading(parse, PrintRow, &print);
+    rc = FeedFromFile(h, parse, limit, &count);
   }
-  const char* why = rc != os::NO_ERROR ? os::DosErrorReason(rc) : nullptr;
+  const char* why = rc != os::NO_ERROR ? os::ErrorReason(rc) : nullptr;
   os::DosClose(h);
-  HPREND(print);
+  EndPrinting(print);
   if (why) {
-    SAYERR(err, options.path, why);
+    SayError(err, options.path, why);
     return 1;
   }
-  if (print.ROWS == 0) SAYERR(err, options.path, "no reports");
+  if (print.rows == 0) SayError(err, options.path, "no reports");
   return 0;
 }
 

@@ -6,7 +6,7 @@
 
 namespace report {
 
-struct HISTOPT {
+struct HistoryOptions {
   const char* path;  // the file to read, e.g. "VORLA.LOG"
   bool csv;          // CSV instead of the table
   bool bars;         // the bar column (the caller passes whether stdout is a terminal)
@@ -16,6 +16,6 @@ struct HISTOPT {
 // "vorla: FILE: reason\n". Returns the exit code: 0, or 1 when the file cannot be opened/read.
 // The file is never written; it is read under a shared lock taken without
 // waiting, or under none while a run holds it.
-int HISTRY(const HISTOPT& options, std::FILE* out, std::FILE* err);
+int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace report

@@ -9,35 +9,35 @@ namespace report {
 namespace {
 
 using console::MakeText;
-using console::TEXT;
+using console::Text;
 
 // What a line is made of, piece by piece.
-enum PKIND : unsigned char {
-  LIT,   // these bytes
-  SPAN,  // MIN to MAX bytes out of a set
-  FIX,   // a text field: exactly MIN printable bytes
-  CELL,  // six characters of a time: right-justified digits, "failed" or spaces
-  REST,  // MIN to MAX printable bytes, up to the end of the line
-  NOT,   // the line does not go on with these bytes; takes none
+enum PieceKind : unsigned char {
+  kLiteral,   // these bytes
+  kSpan,  // min to max bytes out of a set
+  kFixed,   // a text field: exactly min printable bytes
+  kCell,  // six characters of a time: right-justified digits, "failed" or spaces
+  kRest,  // min to max printable bytes, up to the end of the line
+  kNot,   // the line does not go on with these bytes; takes none
 };
-struct PIECE {
-  PKIND KIND;
-  const char* TEXT;    // LIT: the bytes; SPAN: the set
-  unsigned short LEN;  // of TEXT
-  unsigned short MIN, MAX;
+struct Piece {
+  PieceKind kind;
+  const char* text;    // kLiteral: the bytes; kSpan: the set
+  unsigned short length;  // of text
+  unsigned short min, max;
 };
-constexpr PIECE L(console::TEXT t) { return {LIT, t.bytes, t.count, 0, 0}; }
+constexpr Piece Literal(console::Text t) { return {kLiteral, t.bytes, t.count, 0, 0}; }
 template <std::size_t N>
-constexpr PIECE S(const char (&set)[N], unsigned short min, unsigned short max) {
-  return {SPAN, set, static_cast<unsigned short>(N - 1), min, max};
+constexpr Piece Span(const char (&set)[N], unsigned short min, unsigned short max) {
+  return {kSpan, set, static_cast<unsigned short>(N - 1), min, max};
 }
-constexpr PIECE F(unsigned short width) { return {FIX, nullptr, 0, width, width}; }
-constexpr PIECE C() { return {CELL, nullptr, 0, 6, 6}; }
-constexpr PIECE R(unsigned short min, unsigned short max) { return {REST, nullptr, 0, min, max}; }
-constexpr PIECE N(console::TEXT t) { return {NOT, t.bytes, t.count, 0, 0}; }
+constexpr Piece Fixed(unsigned short width) { return {kFixed, nullptr, 0, width, width}; }
+constexpr Piece Cell() { return {kCell, nullptr, 0, 6, 6}; }
+constexpr Piece Rest(unsigned short min, unsigned short max) { return {kRest, nullptr, 0, min, max}; }
+constexpr Piece Not(console::Text t) { return {kNot, t.bytes, t.count, 0, 0}; }
 
 // Where a piece was found in the line.
-struct HCAP {
+struct Capture {
   const char* p;
   std::size_t n;
 };
@@ -51,253 +51,253 @@ constexpr char kWord[] = "abcdefghijklmnopqrstuvwxyz";
 
 // The separator of a failure line's file and step
 // ("VORLA003.TMP: write failed: reason").
-constexpr TEXT MSGSEP = MakeText(": ");
+constexpr Text kFileSeparatorText = MakeText(": ");
 
-bool PRINT(char c) {
+bool IsPrintable(char c) {
   auto b = static_cast<unsigned char>(c);
   return b >= 0x20 && b != 0x7F;
 }
 
 // Whether k (at most 6) characters can begin a time cell.
-bool CELLOK(const char* p, std::size_t k) {
-  if (k > 0 && p[0] == MSGFLD.bytes[0]) return std::memcmp(p, MSGFLD.bytes, k) == 0;
+bool CanBeginCell(const char* p, std::size_t k) {
+  if (k > 0 && p[0] == kFailedText.bytes[0]) return std::memcmp(p, kFailedText.bytes, k) == 0;
   std::size_t i = 0;
   while (i < k && p[i] == ' ') ++i;
   while (i < k && p[i] >= '0' && p[i] <= '9') ++i;
   return i == k;
 }
 
-bool INSET(const PIECE& piece, char c) {
-  return std::memchr(piece.TEXT, c, piece.LEN) != nullptr;
+bool InSet(const Piece& piece, char c) {
+  return std::memchr(piece.text, c, piece.length) != nullptr;
 }
 
-HMATCH MATCH(const PIECE* pieces, int count, const char* line, std::size_t n, HCAP* caps) {
+LineMatch MatchPieces(const Piece* pieces, int count, const char* line, std::size_t n, Capture* caps) {
   std::size_t at = 0;
   for (int i = 0; i < count; ++i) {
-    const PIECE& piece = pieces[i];
+    const Piece& piece = pieces[i];
     const char* q = line + at;
     std::size_t left = n - at;
     std::size_t k = 0;
-    switch (piece.KIND) {
-      case LIT:
-        k = left < piece.LEN ? left : piece.LEN;
-        if (std::memcmp(q, piece.TEXT, k) != 0) return HNO;
+    switch (piece.kind) {
+      case kLiteral:
+        k = left < piece.length ? left : piece.length;
+        if (std::memcmp(q, piece.text, k) != 0) return kNoMatch;
         break;
-      case SPAN:
-        while (k < left && k < piece.MAX && INSET(piece, q[k])) ++k;
+      case kSpan:
+        while (k < left && k < piece.max && InSet(piece, q[k])) ++k;
         break;
-      case FIX:
-        while (k < left && k < piece.MIN && PRINT(q[k])) ++k;
+      case kFixed:
+        while (k < left && k < piece.min && IsPrintable(q[k])) ++k;
         break;
-      case CELL:
-        k = left < piece.MIN ? left : piece.MIN;
-        if (!CELLOK(q, k)) return HNO;
+      case kCell:
+        k = left < piece.min ? left : piece.min;
+        if (!CanBeginCell(q, k)) return kNoMatch;
         break;
-      case REST:
-        while (k < left && PRINT(q[k])) ++k;
-        if (k < left || k > piece.MAX) return HNO;
+      case kRest:
+        while (k < left && IsPrintable(q[k])) ++k;
+        if (k < left || k > piece.max) return kNoMatch;
         break;
-      case NOT:
-        if (left >= piece.LEN && std::memcmp(q, piece.TEXT, piece.LEN) == 0) return HNO;
+      case kNot:
+        if (left >= piece.length && std::memcmp(q, piece.text, piece.length) == 0) return kNoMatch;
         break;
     }
-    caps[i] = HCAP{q, k};
+    caps[i] = Capture{q, k};
     at += k;
-    std::size_t want = piece.KIND == LIT ? piece.LEN : piece.KIND == NOT ? 0 : piece.MIN;
-    if (k < want) return at == n ? HPART : HNO;
+    std::size_t want = piece.kind == kLiteral ? piece.length : piece.kind == kNot ? 0 : piece.min;
+    if (k < want) return at == n ? kPartMatch : kNoMatch;
   }
-  return at == n ? HFULL : HNO;
+  return at == n ? kFullMatch : kNoMatch;
 }
 
 // Where the values of a line go. Partial lines keep only what is text as
 // it stands (date, time, fields); a cut-off figure or time means nothing.
-using STORE = void (*)(HROW& row, const HCAP* caps, int count, const char* line, std::size_t n,
+using Store = void (*)(HistoryRow& row, const Capture* caps, int count, const char* line, std::size_t n,
                        bool full, int arg);
 
-void NOSTOR(HROW&, const HCAP*, int, const char*, std::size_t, bool, int) {}
+void StoreNothing(HistoryRow&, const Capture*, int, const char*, std::size_t, bool, int) {}
 
 // Pieces a partial line did not reach are empty.
-void STDATE(HROW& row, const HCAP* caps, int, const char*, std::size_t, bool, int) {
-  row.DATE.set(caps[1].p, caps[1].n);
-  row.TIME.set(caps[3].p, caps[3].n);
-  row.OSYS.set(caps[5].p, caps[5].n);
+void StoreDate(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool, int) {
+  row.date.set(caps[1].p, caps[1].n);
+  row.time.set(caps[3].p, caps[3].n);
+  row.operating_system.set(caps[5].p, caps[5].n);
 }
 
-void STSYS(HROW& row, const HCAP* caps, int, const char*, std::size_t, bool, int) {
-  row.FIELDS[0].set(caps[1].p, caps[1].n);
-  row.DRIVE = caps[3].n ? caps[3].p[0] : 0;
+void StoreSystem(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool, int) {
+  row.fields[0].set(caps[1].p, caps[1].n);
+  row.drive = caps[3].n ? caps[3].p[0] : 0;
 }
 
-void STFLD(HROW& row, const HCAP* caps, int count, const char*, std::size_t, bool, int arg) {
-  row.FIELDS[arg].set(caps[count - 1].p, caps[count - 1].n);
+void StoreField(HistoryRow& row, const Capture* caps, int count, const char*, std::size_t, bool, int arg) {
+  row.fields[arg].set(caps[count - 1].p, caps[count - 1].n);
 }
 
 // A figure: digits, the point, digits.
-void FIGURE(HTEXT<16>& figure, const HCAP* caps) {
+void KeepFigure(KeptText<16>& figure, const Capture* caps) {
   figure.set(caps[1].p, static_cast<std::size_t>(caps[3].p + caps[3].n - caps[1].p));
 }
 
-void STCPU(HROW& row, const HCAP* caps, int, const char*, std::size_t, bool full, int) {
-  if (full) FIGURE(row.CPU, caps);
+void StoreCpu(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool full, int) {
+  if (full) KeepFigure(row.cpu, caps);
 }
 
-void STDISK(HROW& row, const HCAP* caps, int, const char*, std::size_t, bool full, int) {
+void StoreDisk(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool full, int) {
   if (!full) return;
-  FIGURE(row.DISK, caps);
-  row.WHOLE = true;
+  KeepFigure(row.disk, caps);
+  row.whole = true;
 }
 
-void STNRTD(HROW& row, const HCAP*, int, const char*, std::size_t, bool full, int) {
+void StoreNotRated(HistoryRow& row, const Capture*, int, const char*, std::size_t, bool full, int) {
   if (!full) return;
-  row.NOTRTD = true;
-  row.WHOLE = true;
+  row.not_rated = true;
+  row.whole = true;
 }
 
 // arg: the test, plus 5 for the read table.
-void STCELL(HROW& row, const HCAP* caps, int, const char*, std::size_t, bool full, int arg) {
+void StoreCell(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool full, int arg) {
   if (!full) return;
-  HCELL& cell = arg < HTESTS ? row.WRITE[arg] : row.READ[arg - HTESTS];
+  TimeCell& cell = arg < kTestCount ? row.write[arg] : row.read[arg - kTestCount];
   const char* p = caps[1].p;
   std::size_t i = 0;
   while (i < 6 && p[i] == ' ') ++i;
   if (i == 6) {
-    cell = HCELL{HBLANK, 0};
-  } else if (p[i] == MSGFLD.bytes[0]) {
-    cell = HCELL{HFAIL, 0};
+    cell = TimeCell{kCellBlank, 0};
+  } else if (p[i] == kFailedText.bytes[0]) {
+    cell = TimeCell{kCellFailed, 0};
   } else {
     ULONG ms = 0;
     for (; i < 6; ++i) ms = ms * 10 + static_cast<ULONG>(p[i] - '0');
-    cell = HCELL{HTIME, ms};
+    cell = TimeCell{kCellTime, ms};
   }
 }
 
-void STFAIL(HROW& row, const HCAP* caps, int, const char* line, std::size_t n, bool full, int) {
+void StoreFailure(HistoryRow& row, const Capture* caps, int, const char* line, std::size_t n, bool full, int) {
   if (!full) return;
-  HFAILS& fail = row.FAILS[caps[1].p[0] - '1'];
-  fail.STEP.set(caps[4].p, caps[4].n);
-  fail.LINE.set(line, n);
+  FailureLine& fail = row.failures[caps[1].p[0] - '1'];
+  fail.step.set(caps[4].p, caps[4].n);
+  fail.line.set(line, n);
 }
 
-void STMODE(HROW& row, const HCAP*, int, const char*, std::size_t, bool full, int) {
-  if (full) row.SYNC = true;
+void StoreMode(HistoryRow& row, const Capture*, int, const char*, std::size_t, bool full, int) {
+  if (full) row.sync = true;
 }
 
-struct FORM {
-  const PIECE* PIECES;
-  int COUNT;
-  STORE STOR;  // null: no such form
-  int ARG;
+struct Form {
+  const Piece* pieces;
+  int count;
+  Store store;  // null: no such form
+  int arg;
 };
 template <std::size_t N>
-constexpr FORM FM(const PIECE (&pieces)[N], STORE store, int arg = 0) {
+constexpr Form FormOf(const Piece (&pieces)[N], Store store, int arg = 0) {
   static_assert(N <= kMaxPieces);
-  return FORM{pieces, static_cast<int>(N), store, arg};
+  return Form{pieces, static_cast<int>(N), store, arg};
 }
-constexpr FORM EMPTY = {nullptr, 0, NOSTOR, 0};
+constexpr Form kEmptyForm = {nullptr, 0, StoreNothing, 0};
 
 enum : unsigned char {
-  SKIP = 1,    // may be absent
-  REPEAT = 2,  // may come any number of times
+  kOptional = 1,    // may be absent
+  kRepeated = 2,  // may come any number of times
 };
-struct LINE {
-  FORM FORMS[2];  // the line, and another form it may take
-  unsigned char FLAGS = 0;
+struct LayoutLine {
+  Form forms[2];  // the line, and another form it may take
+  unsigned char flags = 0;
 };
 
 // The banner's own lines may say anything but that the run was cut short.
-constexpr PIECE ANY[] = {N(MSGCUT), R(0, 255)};
-constexpr PIECE ROW03[] = {L(MSG22A), S(kDate, 1, 10), L(MSG23A), S(kTime, 1, 10), L(MSG24A), R(1, 40)};
+constexpr Piece kAnyLine[] = {Not(kCutShortText), Rest(0, 255)};
+constexpr Piece ROW03[] = {Literal(MSG22A), Span(kDate, 1, 10), Literal(MSG23A), Span(kTime, 1, 10), Literal(MSG24A), Rest(1, 40)};
 // The field widths are those of the description form.
-constexpr PIECE ROW04[] = {L(MSG26A), F(38), L(MSG27A), F(1)};
-constexpr PIECE ROW05[] = {L(MSG28A), F(39)};
-constexpr PIECE ROW06[] = {L(MSG29A), F(34)};
-constexpr PIECE ROW07[] = {L(MSG30A), F(37)};
-constexpr PIECE ROW08[] = {L(MSG31A), F(42)};
-constexpr PIECE ROW09[] = {F(51)};
-constexpr PIECE ROW11[] = {L(MSG32A), S(kDigits, 1, 10), L(console::MSG06A), S(kDigits, 2, 2)};
-constexpr PIECE WHEAD[] = {L(LINEOF(MSG33A, 1))};
-constexpr PIECE WCOLS[] = {L(LINEOF(MSG33A, 2))};
-constexpr PIECE RHEAD[] = {L(LINEOF(MSG39A, 1))};
-constexpr PIECE RCOLS[] = {L(LINEOF(MSG39A, 2))};
-constexpr PIECE TROW1[] = {L(MSG34A), C()};
-constexpr PIECE TROW2[] = {L(MSG35A), C()};
-constexpr PIECE TROW3[] = {L(MSG36A), C()};
-constexpr PIECE TROW4[] = {L(MSG37A), C()};
-constexpr PIECE TROW5[] = {L(MSG38A), C()};
-constexpr PIECE FAILLN[] = {L(MSGTMP), S(kTests, 1, 1), L(MSGTMS), L(MSGSEP), S(kWord, 1, 15), L(MSGFLX), R(0, 200)};
-constexpr PIECE ROW16[] = {L(LINEOF(MSG40A, 1)), S(kDigits, 1, 10), L(console::MSG06A), S(kDigits, 3, 3)};
-constexpr PIECE ROW16N[] = {L(LINEOF(MSG40A, 1)), L(MSGNRL)};
-constexpr PIECE MODELN[] = {L(LINEOF(MSGMOD, 0))};
+constexpr Piece ROW04[] = {Literal(MSG26A), Fixed(38), Literal(MSG27A), Fixed(1)};
+constexpr Piece ROW05[] = {Literal(MSG28A), Fixed(39)};
+constexpr Piece ROW06[] = {Literal(MSG29A), Fixed(34)};
+constexpr Piece ROW07[] = {Literal(MSG30A), Fixed(37)};
+constexpr Piece ROW08[] = {Literal(MSG31A), Fixed(42)};
+constexpr Piece ROW09[] = {Fixed(51)};
+constexpr Piece ROW11[] = {Literal(MSG32A), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 2, 2)};
+constexpr Piece kWriteHead[] = {Literal(LineOf(MSG33A, 1))};
+constexpr Piece kWriteColumns[] = {Literal(LineOf(MSG33A, 2))};
+constexpr Piece kReadHead[] = {Literal(LineOf(MSG39A, 1))};
+constexpr Piece kReadColumns[] = {Literal(LineOf(MSG39A, 2))};
+constexpr Piece TROW1[] = {Literal(MSG34A), Cell()};
+constexpr Piece TROW2[] = {Literal(MSG35A), Cell()};
+constexpr Piece TROW3[] = {Literal(MSG36A), Cell()};
+constexpr Piece TROW4[] = {Literal(MSG37A), Cell()};
+constexpr Piece TROW5[] = {Literal(MSG38A), Cell()};
+constexpr Piece kFailureLine[] = {Literal(kTestFilePrefix), Span(kTests, 1, 1), Literal(kTestFileSuffix), Literal(kFileSeparatorText), Span(kWord, 1, 15), Literal(kStepFailedText), Rest(0, 200)};
+constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 3, 3)};
+constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
+constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
 
-static_assert(LINEOF(MSG33A, 0).count == 0 && LINEOF(MSG39A, 0).count == 0 &&
-              LINEOF(MSG40A, 0).count == 0, "the tables and the disk line follow an empty line");
-static_assert(LINEOF(MSG20A, 3).count == 0, "the banner ends with an empty line");
+static_assert(LineOf(MSG33A, 0).count == 0 && LineOf(MSG39A, 0).count == 0 &&
+              LineOf(MSG40A, 0).count == 0, "the tables and the disk line follow an empty line");
+static_assert(LineOf(MSG20A, 3).count == 0, "the banner ends with an empty line");
 
 // Every line after the banner's first, in order.
-constexpr LINE LAYOUT[] = {
-    {{FM(ANY, NOSTOR)}},  // notice
-    {{FM(ANY, NOSTOR)}},  // address
-    {{EMPTY}},
-    {{FM(ROW03, STDATE)}},
-    {{FM(ROW04, STSYS)}},
-    {{FM(ROW05, STFLD, 1)}},
-    {{FM(ROW06, STFLD, 2)}},
-    {{FM(ROW07, STFLD, 3)}},
-    {{FM(ROW08, STFLD, 4)}},
-    {{FM(ROW09, STFLD, 5)}},
-    {{FM(ROW09, STFLD, 6)}},
-    {{FM(ROW11, STCPU)}},
-    {{EMPTY}},
-    {{FM(WHEAD, NOSTOR)}},
-    {{FM(WCOLS, NOSTOR)}},
-    {{FM(TROW1, STCELL, 0)}},
-    {{FM(TROW2, STCELL, 1)}},
-    {{FM(TROW3, STCELL, 2)}},
-    {{FM(TROW4, STCELL, 3)}},
-    {{FM(TROW5, STCELL, 4)}},
-    {{EMPTY}},
-    {{FM(RHEAD, NOSTOR)}},
-    {{FM(RCOLS, NOSTOR)}},
-    {{FM(TROW1, STCELL, 5)}},
-    {{FM(TROW2, STCELL, 6)}},
-    {{FM(TROW3, STCELL, 7)}},
-    {{FM(TROW4, STCELL, 8)}},
-    {{FM(TROW5, STCELL, 9)}},
-    {{FM(FAILLN, STFAIL)}, SKIP | REPEAT},
-    {{EMPTY}},
-    {{FM(ROW16, STDISK), FM(ROW16N, STNRTD)}},
-    {{FM(MODELN, STMODE)}, SKIP},
+constexpr LayoutLine kLayout[] = {
+    {{FormOf(kAnyLine, StoreNothing)}},  // notice
+    {{FormOf(kAnyLine, StoreNothing)}},  // address
+    {{kEmptyForm}},
+    {{FormOf(ROW03, StoreDate)}},
+    {{FormOf(ROW04, StoreSystem)}},
+    {{FormOf(ROW05, StoreField, 1)}},
+    {{FormOf(ROW06, StoreField, 2)}},
+    {{FormOf(ROW07, StoreField, 3)}},
+    {{FormOf(ROW08, StoreField, 4)}},
+    {{FormOf(ROW09, StoreField, 5)}},
+    {{FormOf(ROW09, StoreField, 6)}},
+    {{FormOf(ROW11, StoreCpu)}},
+    {{kEmptyForm}},
+    {{FormOf(kWriteHead, StoreNothing)}},
+    {{FormOf(kWriteColumns, StoreNothing)}},
+    {{FormOf(TROW1, StoreCell, 0)}},
+    {{FormOf(TROW2, StoreCell, 1)}},
+    {{FormOf(TROW3, StoreCell, 2)}},
+    {{FormOf(TROW4, StoreCell, 3)}},
+    {{FormOf(TROW5, StoreCell, 4)}},
+    {{kEmptyForm}},
+    {{FormOf(kReadHead, StoreNothing)}},
+    {{FormOf(kReadColumns, StoreNothing)}},
+    {{FormOf(TROW1, StoreCell, 5)}},
+    {{FormOf(TROW2, StoreCell, 6)}},
+    {{FormOf(TROW3, StoreCell, 7)}},
+    {{FormOf(TROW4, StoreCell, 8)}},
+    {{FormOf(TROW5, StoreCell, 9)}},
+    {{FormOf(kFailureLine, StoreFailure)}, kOptional | kRepeated},
+    {{kEmptyForm}},
+    {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
+    {{FormOf(kModeLine, StoreMode)}, kOptional},
 };
-constexpr int kSteps = sizeof LAYOUT / sizeof LAYOUT[0];
+constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
 
 }  // namespace
 
-HMATCH HLAYLN(int* step, const char* line, std::size_t n, bool part, HROW& row) {
-  const FORM* found = nullptr;
-  HCAP caps[kMaxPieces];
+LineMatch MatchLayoutLine(int* step, const char* line, std::size_t n, bool part, HistoryRow& row) {
+  const Form* found = nullptr;
+  Capture caps[kMaxPieces];
   for (int s = *step; s < kSteps; ++s) {
-    const LINE& l = LAYOUT[s];
-    for (const FORM& form : l.FORMS) {
-      if (!form.STOR) continue;
-      HCAP at[kMaxPieces];
-      for (HCAP& c : at) c = HCAP{line, 0};
-      HMATCH m = MATCH(form.PIECES, form.COUNT, line, n, at);
-      if (m == HFULL) {
-        form.STOR(row, at, form.COUNT, line, n, true, form.ARG);
-        *step = l.FLAGS & REPEAT ? s : s + 1;
-        return HFULL;
+    const LayoutLine& l = kLayout[s];
+    for (const Form& form : l.forms) {
+      if (!form.store) continue;
+      Capture at[kMaxPieces];
+      for (Capture& c : at) c = Capture{line, 0};
+      LineMatch m = MatchPieces(form.pieces, form.count, line, n, at);
+      if (m == kFullMatch) {
+        form.store(row, at, form.count, line, n, true, form.arg);
+        *step = l.flags & kRepeated ? s : s + 1;
+        return kFullMatch;
       }
       // An empty line is a line of its own, never the start of another.
-      if (m == HPART && n > 0 && !found) {
+      if (m == kPartMatch && n > 0 && !found) {
         found = &form;
         std::memcpy(caps, at, sizeof caps);
       }
     }
-    if (!(l.FLAGS & SKIP)) break;
+    if (!(l.flags & kOptional)) break;
   }
-  if (!found) return HNO;
-  if (part) found->STOR(row, caps, found->COUNT, line, n, false, found->ARG);
-  return HPART;
+  if (!found) return kNoMatch;
+  if (part) found->store(row, caps, found->count, line, n, false, found->arg);
+  return kPartMatch;
 }
 
 }  // namespace report

@@ -10,7 +10,7 @@
 namespace report {
 
 // The k-th line (from 0) of a text whose lines end in CR LF, without it.
-constexpr console::TEXT LINEOF(console::TEXT text, int k) {
+constexpr console::Text LineOf(console::Text text, int k) {
   unsigned short at = 0;
   for (int i = 0; i < k; ++i) {
     while (at + 1 < text.count && !(text.bytes[at] == '\r' && text.bytes[at + 1] == '\n')) ++at;
@@ -18,25 +18,25 @@ constexpr console::TEXT LINEOF(console::TEXT text, int k) {
   }
   unsigned short end = at;
   while (end < text.count && text.bytes[end] != '\r') ++end;
-  return console::TEXT{text.bytes + at, static_cast<unsigned short>(end - at)};
+  return console::Text{text.bytes + at, static_cast<unsigned short>(end - at)};
 }
 
-// The test files as the failure lines name them: MSGTMP, the test's
-// digit, MSGTMS.
-inline constexpr console::TEXT MSGTMP = console::MakeText("VORLA00");
-inline constexpr console::TEXT MSGTMS = console::MakeText(".TMP");
+// The test files as the failure lines name them: kTestFilePrefix, the test's
+// digit, kTestFileSuffix.
+inline constexpr console::Text kTestFilePrefix = console::MakeText("VORLA00");
+inline constexpr console::Text kTestFileSuffix = console::MakeText(".TMP");
 
 // How a line compares with a line of the layout.
-enum HMATCH : unsigned char {
-  HNO,    // it is not that line
-  HPART,  // it is the start of it and ends early: a report's cut-off last line
-  HFULL,
+enum LineMatch : unsigned char {
+  kNoMatch,    // it is not that line
+  kPartMatch,  // it is the start of it and ends early: a report's cut-off last line
+  kFullMatch,
 };
 
 // Matches a line (without CR LF) against the layout from *step on,
 // passing over lines that may be absent. A full match stores what the
 // line holds in row and moves *step past it; a partial one stores what
 // there is only when part is true, and leaves *step.
-HMATCH HLAYLN(int* step, const char* line, std::size_t n, bool part, HROW& row);
+LineMatch MatchLayoutLine(int* step, const char* line, std::size_t n, bool part, HistoryRow& row);
 
 }  // namespace report

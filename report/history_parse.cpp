@@ -7,22 +7,22 @@ namespace report {
 
 namespace {
 
-using console::TEXT;
+using console::Text;
 
-constexpr TEXT kSeparator = LINEOF(MSG21A, 0);
-constexpr TEXT kBanner = LINEOF(MSG20A, 0);
+constexpr Text kSeparator = LineOf(MSG21A, 0);
+constexpr Text kBanner = LineOf(MSG20A, 0);
 
-bool IS(const char* p, std::size_t n, TEXT text) {
+bool IsText(const char* p, std::size_t n, Text text) {
   return n == text.count && std::memcmp(p, text.bytes, n) == 0;
 }
 
-bool BLANK(const char* p, std::size_t n) {
+bool IsBlank(const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] != ' ' && p[i] != '\t') return false;
   return true;
 }
 
-bool PRINTS(const char* p, std::size_t n) {
+bool AllPrintable(const char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     auto b = static_cast<unsigned char>(p[i]);
     if (b < 0x20 || b == 0x7F) return false;
@@ -31,177 +31,177 @@ bool PRINTS(const char* p, std::size_t n) {
 }
 
 // Where the cut line's text starts in a line, or n when it is not there.
-std::size_t CUTAT(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i + MSGCUT.count <= n; ++i) {
-    const void* r = std::memchr(p + i, MSGCUT.bytes[0], n - i);
+std::size_t CutLineAt(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i + kCutShortText.count <= n; ++i) {
+    const void* r = std::memchr(p + i, kCutShortText.bytes[0], n - i);
     if (!r) break;
     i = static_cast<std::size_t>(static_cast<const char*>(r) - p);
-    if (i + MSGCUT.count <= n && std::memcmp(p + i, MSGCUT.bytes, MSGCUT.count) == 0) return i;
+    if (i + kCutShortText.count <= n && std::memcmp(p + i, kCutShortText.bytes, kCutShortText.count) == 0) return i;
   }
   return n;
 }
 
 // The reason of a cut line whose text starts at p.
-bool CUTWHY(HROW& row, const char* p, std::size_t n) {
-  const char* why = p + MSGCUT.count;
-  std::size_t len = n - MSGCUT.count;
-  if (!PRINTS(why, len)) return false;
-  row.CUT = true;
-  row.WHY.set(why, len);
+bool TakeCutReason(HistoryRow& row, const char* p, std::size_t n) {
+  const char* why = p + kCutShortText.count;
+  std::size_t len = n - kCutShortText.count;
+  if (!AllPrintable(why, len)) return false;
+  row.cut = true;
+  row.why.set(why, len);
   return true;
 }
 
 // The open row, if any, ends.
-void EMIT(HPARSE& s) {
-  if (s.IN) {
-    s.IN = false;
-    s.SINK(s.ROW, s.CTX);
+void EndRow(ReportReader& s) {
+  if (s.in_report) {
+    s.in_report = false;
+    s.sink(s.row, s.context);
   }
-  if (s.JUNK) {
-    s.JUNK = false;
-    s.ROW = HROW{};
-    s.ROW.UNREAD = true;
-    s.ROW.FIRST = s.JFIRST;
-    s.ROW.LAST = s.JLAST;
-    s.SINK(s.ROW, s.CTX);
+  if (s.junk) {
+    s.junk = false;
+    s.row = HistoryRow{};
+    s.row.unread = true;
+    s.row.first = s.junk_first;
+    s.row.last = s.junk_last;
+    s.sink(s.row, s.context);
   }
 }
 
-void BEGIN(HPARSE& s) {
-  s.ROW = HROW{};
-  s.ROW.NUMBER = ++s.REPORTS;
-  s.ROW.FIRST = s.ROW.LAST = s.LINENO;
-  s.IN = true;
-  s.ENDED = false;
-  s.STEP = 0;
+void BeginReport(ReportReader& s) {
+  s.row = HistoryRow{};
+  s.row.number = ++s.reports;
+  s.row.first = s.row.last = s.lines;
+  s.in_report = true;
+  s.ended = false;
+  s.step = 0;
 }
 
 // Whether the line belongs to the open report: its next line of the
 // layout, the cut line, or its last line cut off (perhaps with the cut
 // line glued on).
-bool INREP(HPARSE& s, const char* p, std::size_t n) {
-  HROW& row = s.ROW;
-  if (row.CUT) return false;
-  if (!s.ENDED && HLAYLN(&s.STEP, p, n, false, row) == HFULL) return true;
-  if (n >= MSGCUT.count && std::memcmp(p, MSGCUT.bytes, MSGCUT.count) == 0) return CUTWHY(row, p, n);
-  if (s.ENDED) return false;
-  std::size_t at = CUTAT(p, n);
-  if (at < n && at > 0 && PRINTS(p + at, n - at) && HLAYLN(&s.STEP, p, at, true, row) != HNO) {
-    s.ENDED = true;
-    return CUTWHY(row, p + at, n - at);
+bool InReport(ReportReader& s, const char* p, std::size_t n) {
+  HistoryRow& row = s.row;
+  if (row.cut) return false;
+  if (!s.ended && MatchLayoutLine(&s.step, p, n, false, row) == kFullMatch) return true;
+  if (n >= kCutShortText.count && std::memcmp(p, kCutShortText.bytes, kCutShortText.count) == 0) return TakeCutReason(row, p, n);
+  if (s.ended) return false;
+  std::size_t at = CutLineAt(p, n);
+  if (at < n && at > 0 && AllPrintable(p + at, n - at) && MatchLayoutLine(&s.step, p, at, true, row) != kNoMatch) {
+    s.ended = true;
+    return TakeCutReason(row, p + at, n - at);
   }
-  if (HLAYLN(&s.STEP, p, n, true, row) != HPART) return false;
-  s.ENDED = true;
+  if (MatchLayoutLine(&s.step, p, n, true, row) != kPartMatch) return false;
+  s.ended = true;
   return true;
 }
 
-// One line without its end; longer than HLINCAP: only its length is known.
-void ONE(HPARSE& s, const char* p, std::size_t n) {
-  bool seen = n <= HLINCAP;
+// One line without its end; longer than kLongestLine: only its length is known.
+void TakeOneLine(ReportReader& s, const char* p, std::size_t n) {
+  bool seen = n <= kLongestLine;
   if (seen) {
-    if (IS(p, n, kSeparator)) return EMIT(s);
-    if (IS(p, n, kBanner)) {
-      EMIT(s);
-      return BEGIN(s);
+    if (IsText(p, n, kSeparator)) return EndRow(s);
+    if (IsText(p, n, kBanner)) {
+      EndRow(s);
+      return BeginReport(s);
     }
-    if (s.IN && INREP(s, p, n)) {
-      s.ROW.LAST = s.LINENO;
+    if (s.in_report && InReport(s, p, n)) {
+      s.row.last = s.lines;
       return;
     }
   }
   // Not the report's: the report ends before it.
-  if (s.IN) EMIT(s);
-  if (seen && BLANK(p, n)) return;
-  if (!s.JUNK) {
-    s.JUNK = true;
-    s.JFIRST = s.LINENO;
+  if (s.in_report) EndRow(s);
+  if (seen && IsBlank(p, n)) return;
+  if (!s.junk) {
+    s.junk = true;
+    s.junk_first = s.lines;
   }
-  s.JLAST = s.LINENO;
+  s.junk_last = s.lines;
 }
 
-void LINE(HPARSE& s, const char* p, std::size_t n) {
-  ++s.LINENO;
-  if (n <= HLINCAP) {
+void TakeLine(ReportReader& s, const char* p, std::size_t n) {
+  ++s.lines;
+  if (n <= kLongestLine) {
     if (n > 0 && p[n - 1] == '\r') --n;
     // The next run's separator on the last line of a report cut off
     // without its CR LF.
     if (n > kSeparator.count &&
         std::memcmp(p + n - kSeparator.count, kSeparator.bytes, kSeparator.count) == 0) {
-      ONE(s, p, n - kSeparator.count);
-      return EMIT(s);
+      TakeOneLine(s, p, n - kSeparator.count);
+      return EndRow(s);
     }
   }
-  ONE(s, p, n);
+  TakeOneLine(s, p, n);
 }
 
 // Part of a line that goes on in the next piece.
-void KEEP(HPARSE& s, const char* p, std::size_t n) {
-  std::size_t room = HLINCAP - s.BLEN;
+void KeepPart(ReportReader& s, const char* p, std::size_t n) {
+  std::size_t room = kLongestLine - s.kept_length;
   std::size_t k = n < room ? n : room;
-  std::memcpy(s.BUF + s.BLEN, p, k);
-  s.BLEN += k;
-  s.LLEN += n;
+  std::memcpy(s.buffer + s.kept_length, p, k);
+  s.kept_length += k;
+  s.line_length += n;
 }
 
 }  // namespace
 
-HSTATE HSTAT(const HROW& row) {
-  if (row.UNREAD) return HUNREAD;
-  if (row.CUT || !row.WHOLE) return HCUTSHORT;
-  if (row.NOTRTD) return HFAILED;
-  for (int i = 0; i < HTESTS; ++i) {
-    if (row.FAILS[i].LINE.n || row.WRITE[i].KIND != HTIME || row.READ[i].KIND != HTIME) return HFAILED;
+RowState StateOf(const HistoryRow& row) {
+  if (row.unread) return kRowUnread;
+  if (row.cut || !row.whole) return kRowCutShort;
+  if (row.not_rated) return kRowFailed;
+  for (int i = 0; i < kTestCount; ++i) {
+    if (row.failures[i].line.n || row.write[i].kind != kCellTime || row.read[i].kind != kCellTime) return kRowFailed;
   }
-  return HCOMPLETE;
+  return kRowComplete;
 }
 
-bool HSUM(const HCELL (&cells)[HTESTS], ULONG* ms) {
+bool SumTimes(const TimeCell (&cells)[kTestCount], ULONG* ms) {
   ULONG total = 0;
-  for (const HCELL& c : cells) {
-    if (c.KIND != HTIME) return false;
-    total += c.MS;
+  for (const TimeCell& c : cells) {
+    if (c.kind != kCellTime) return false;
+    total += c.ms;
   }
   *ms = total;
   return true;
 }
 
-void HSTINI(HPARSE& s, HSINK sink, void* context) {
-  s.SINK = sink;
-  s.CTX = context;
-  s.LINENO = 0;
-  s.REPORTS = 0;
-  s.IN = false;
-  s.ENDED = false;
-  s.STEP = 0;
-  s.JUNK = false;
-  s.JFIRST = s.JLAST = 0;
-  s.LLEN = s.BLEN = 0;
+void BeginReading(ReportReader& s, RowSink sink, void* context) {
+  s.sink = sink;
+  s.context = context;
+  s.lines = 0;
+  s.reports = 0;
+  s.in_report = false;
+  s.ended = false;
+  s.step = 0;
+  s.junk = false;
+  s.junk_first = s.junk_last = 0;
+  s.line_length = s.kept_length = 0;
 }
 
-void HSTFED(HPARSE& s, const char* bytes, std::size_t count) {
+void FeedReader(ReportReader& s, const char* bytes, std::size_t count) {
   const char* p = bytes;
   const char* end = bytes + count;
   while (p < end) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (!nl) return KEEP(s, p, static_cast<std::size_t>(end - p));
+    if (!nl) return KeepPart(s, p, static_cast<std::size_t>(end - p));
     std::size_t len = static_cast<std::size_t>(nl - p);
-    if (s.LLEN == 0) {
-      LINE(s, p, len);  // whole in this piece: read where it lies
+    if (s.line_length == 0) {
+      TakeLine(s, p, len);  // whole in this piece: read where it lies
     } else {
-      KEEP(s, p, len);
-      LINE(s, s.BUF, s.LLEN);
-      s.LLEN = s.BLEN = 0;
+      KeepPart(s, p, len);
+      TakeLine(s, s.buffer, s.line_length);
+      s.line_length = s.kept_length = 0;
     }
     p = nl + 1;
   }
 }
 
-void HSTEND(HPARSE& s) {
-  if (s.LLEN) {
-    LINE(s, s.BUF, s.LLEN);
-    s.LLEN = s.BLEN = 0;
+void EndReading(ReportReader& s) {
+  if (s.line_length) {
+    TakeLine(s, s.buffer, s.line_length);
+    s.line_length = s.kept_length = 0;
   }
-  EMIT(s);
+  EndRow(s);
 }
 
 }  // namespace report

@@ -15,7 +15,7 @@ using os::ULONG;
 
 // Text kept from a line (code page 437 bytes), cut to the size.
 template <unsigned N>
-struct HTEXT {
+struct KeptText {
   unsigned short n = 0;
   char b[N];
   void set(const char* p, std::size_t len) {
@@ -25,82 +25,82 @@ struct HTEXT {
 };
 
 // One of the ten times as its six characters had it.
-enum HCELLK : unsigned char {
-  HNONE,   // not in the report
-  HBLANK,  // six spaces: the phase never ran
-  HFAIL,   // "failed"
-  HTIME,   // a number of milliseconds
+enum CellKind : unsigned char {
+  kCellAbsent,   // not in the report
+  kCellBlank,  // six spaces: the phase never ran
+  kCellFailed,   // "failed"
+  kCellTime,   // a number of milliseconds
 };
-struct HCELL {
-  HCELLK KIND = HNONE;
-  ULONG MS = 0;
+struct TimeCell {
+  CellKind kind = kCellAbsent;
+  ULONG ms = 0;
 };
 
 // A failure line of one test.
-struct HFAILS {
-  HTEXT<16> STEP;   // "write", "delete", ...; empty: no line for the test
-  HTEXT<200> LINE;  // the whole line
+struct FailureLine {
+  KeptText<16> step;   // "write", "delete", ...; empty: no line for the test
+  KeptText<200> line;  // the whole line
 };
 
-inline constexpr int HTESTS = 5;
-inline constexpr int HFIELDS = 7;  // the description rows: system ... remarks 3
+inline constexpr int kTestCount = 5;
+inline constexpr int kFieldCount = 7;  // the description rows: system ... remarks 3
 
 // One row: a report as far as it could be read, or a part of the file
 // that is not one.
-struct HROW {
-  bool UNREAD = false;    // not a report: only the lines below say anything
-  ULONG NUMBER = 0;       // reports counted from 1 in file order
-  ULONG FIRST = 0;        // its lines in the file, counted from 1
-  ULONG LAST = 0;
-  HTEXT<16> DATE, TIME;
-  HTEXT<40> OSYS;
-  char DRIVE = 0;         // 0: not in the report
-  HTEXT<51> FIELDS[HFIELDS];
-  HTEXT<16> CPU, DISK;    // the figures as written
-  bool NOTRTD = false;    // the disk figure says a test failed
-  bool WHOLE = false;     // the disk line, the report's last row, is there
-  bool SYNC = false;      // the mode line: device rather than cache
-  bool CUT = false;       // the report says it was cut short
-  HTEXT<160> WHY;         // and why
-  HCELL WRITE[HTESTS], READ[HTESTS];
-  HFAILS FAILS[HTESTS];
+struct HistoryRow {
+  bool unread = false;    // not a report: only the lines below say anything
+  ULONG number = 0;       // reports counted from 1 in file order
+  ULONG first = 0;        // its lines in the file, counted from 1
+  ULONG last = 0;
+  KeptText<16> date, time;
+  KeptText<40> operating_system;
+  char drive = 0;         // 0: not in the report
+  KeptText<51> fields[kFieldCount];
+  KeptText<16> cpu, disk;    // the figures as written
+  bool not_rated = false;    // the disk figure says a test failed
+  bool whole = false;     // the disk line, the report's last row, is there
+  bool sync = false;      // the mode line: device rather than cache
+  bool cut = false;       // the report says it was cut short
+  KeptText<160> why;         // and why
+  TimeCell write[kTestCount], read[kTestCount];
+  FailureLine failures[kTestCount];
 };
 
-enum HSTATE : unsigned char { HCOMPLETE, HFAILED, HCUTSHORT, HUNREAD };
+enum RowState : unsigned char { kRowComplete, kRowFailed, kRowCutShort, kRowUnread };
 
 // What the row amounts to: unreadable; cut short (it says so, or it ends
 // before its last row); failed (a failure line, a time not measured, or a
 // disk figure not rated); else complete.
-HSTATE HSTAT(const HROW& row);
+RowState StateOf(const HistoryRow& row);
 
 // The sum of five times into ms; false unless all five are numbers.
-bool HSUM(const HCELL (&cells)[HTESTS], ULONG* ms);
+bool SumTimes(const TimeCell (&cells)[kTestCount], ULONG* ms);
 
 // Receives each row as it ends.
-using HSINK = void (*)(const HROW& row, void* context);
+using RowSink = void (*)(const HistoryRow& row, void* context);
 
 // Longest line looked at; a longer one is never part of a report.
-inline constexpr std::size_t HLINCAP = 512;
+inline constexpr std::size_t kLongestLine = 512;
 
-struct HPARSE {
-  HSINK SINK;
-  void* CTX;
-  ULONG LINENO;     // lines seen
-  ULONG REPORTS;    // reports begun
-  bool IN;          // a report is open
-  bool ENDED;       // its last line came cut off: only the cut line may follow
-  int STEP;         // the next line of the layout
-  bool JUNK;        // a part that is not a report is open
-  ULONG JFIRST, JLAST;
-  std::size_t LLEN;  // the line so far, when it spans pieces
-  std::size_t BLEN;  // of which kept in BUF
-  char BUF[HLINCAP];
-  HROW ROW;
+struct ReportReader {
+  RowSink sink;
+  void* context;
+  ULONG lines;     // lines seen
+  ULONG reports;    // reports begun
+  bool in_report;          // a report is open
+  bool ended;       // its last line came cut off: only the cut line may follow
+  int step;         // the next line of the layout
+  bool junk;        // a part that is not a report is open
+  ULONG junk_first, junk_last;
+  std::size_t line_length;  // the line so far, when it spans pieces
+  std::size_t kept_length;  // of which kept in buffer
+  char buffer[kLongestLine];
+  HistoryRow row;
 };
 
-void HSTINI(HPARSE& parse, HSINK sink, void* context);
-void HSTFED(HPARSE& parse, const char* bytes, std::size_t count);
+void BeginReading(ReportReader& parse, RowSink sink, void* context);
+void FeedReader(ReportReader& parse, const char* bytes, std::size_t count);
 // End of the file: the last line, even without its CR LF, then the last row.
-void HSTEND(HPARSE& parse);
+void EndReading(ReportReader& parse);
 
 }  // namespace report

@@ -13,17 +13,17 @@ namespace {
 // One output line, built whole and written with one call. Room for the
 // longest row: every text at three UTF-8 bytes per code page 437 byte,
 // quotes doubled.
-struct HOUT {
-  char B[16384];
-  std::size_t N = 0;
+struct OutLine {
+  char bytes[16384];
+  std::size_t length = 0;
 
   void put(const char* p, std::size_t n) {
-    if (n > sizeof B - N) n = sizeof B - N;
-    std::memcpy(B + N, p, n);
-    N += n;
+    if (n > sizeof bytes - length) n = sizeof bytes - length;
+    std::memcpy(bytes + length, p, n);
+    length += n;
   }
   void put(const char* s) { put(s, std::strlen(s)); }
-  void put(console::TEXT t) { put(t.bytes, t.count); }
+  void put(console::Text t) { put(t.bytes, t.count); }
   void chr(char c) { put(&c, 1); }
   void spaces(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) chr(' ');
@@ -35,15 +35,15 @@ struct HOUT {
   }
   // Code page 437 bytes as UTF-8.
   void text(const char* p, std::size_t n) {
-    std::size_t room = (sizeof B - N) / os::ConsoleMaxOut(1);
+    std::size_t room = (sizeof bytes - length) / os::ConsoleMaxOut(1);
     if (n > room) n = room;
-    N += os::ConsoleConvert(reinterpret_cast<const unsigned char*>(p), n, B + N);
+    length += os::ConsoleConvert(reinterpret_cast<const unsigned char*>(p), n, bytes + length);
   }
-  void out(std::FILE* f) const { std::fwrite(B, 1, N, f); }
+  void out(std::FILE* f) const { std::fwrite(bytes, 1, length, f); }
 };
 
 template <unsigned K>
-std::size_t TRIMR(const HTEXT<K>& t) {
+std::size_t TrimmedLength(const KeptText<K>& t) {
   std::size_t n = t.n;
   while (n > 0 && t.b[n - 1] == ' ') --n;
   return n;
@@ -51,20 +51,20 @@ std::size_t TRIMR(const HTEXT<K>& t) {
 
 // Test n's failure in a few words ("VORLA003.TMP write"), from its
 // failure line or else from its cells; false when it did not fail.
-bool FAILOF(const HROW& r, int n, HOUT& o) {
-  const HFAILS& f = r.FAILS[n];
+bool PutFailure(const HistoryRow& r, int n, OutLine& o) {
+  const FailureLine& f = r.failures[n];
   const char* step = nullptr;
-  if (!f.LINE.n) {
-    if (r.WRITE[n].KIND == HFAIL) step = "write";
-    else if (r.READ[n].KIND == HFAIL) step = "read";
-    else if (r.WRITE[n].KIND != HBLANK && r.READ[n].KIND != HBLANK) return false;
+  if (!f.line.n) {
+    if (r.write[n].kind == kCellFailed) step = "write";
+    else if (r.read[n].kind == kCellFailed) step = "read";
+    else if (r.write[n].kind != kCellBlank && r.read[n].kind != kCellBlank) return false;
   }
-  o.put(MSGTMP);
+  o.put(kTestFilePrefix);
   o.chr(static_cast<char>('1' + n));
-  o.put(MSGTMS);
-  if (f.LINE.n) {
+  o.put(kTestFileSuffix);
+  if (f.line.n) {
     o.chr(' ');
-    o.text(f.STEP.b, f.STEP.n);
+    o.text(f.step.b, f.step.n);
   } else if (step) {
     o.chr(' ');
     o.put(step);
@@ -72,12 +72,12 @@ bool FAILOF(const HROW& r, int n, HOUT& o) {
   return true;
 }
 
-void LINES(const HROW& r, HOUT& o) {
-  o.put(r.FIRST == r.LAST ? "line " : "lines ");
-  o.num(r.FIRST);
-  if (r.FIRST == r.LAST) return;
+void PutLines(const HistoryRow& r, OutLine& o) {
+  o.put(r.first == r.last ? "line " : "lines ");
+  o.num(r.first);
+  if (r.first == r.last) return;
   o.chr('-');
-  o.num(r.LAST);
+  o.num(r.last);
 }
 
 constexpr const char* kStates[] = {"complete", "failed", "cut short", "unreadable"};
@@ -95,14 +95,14 @@ constexpr char kMark = '*';  // on the disk figure of a run in the mode that mea
 
 // Text in a column of width cells (one cell per byte, before the UTF-8
 // conversion), left or right.
-void CELLT(HOUT& o, const char* p, std::size_t n, std::size_t width, bool right) {
+void PutCell(OutLine& o, const char* p, std::size_t n, std::size_t width, bool right) {
   if (right && n < width) o.spaces(width - n);
   o.text(p, n);
   if (!right && n < width) o.spaces(width - n);
   o.put("  ");
 }
 
-void BAR(HOUT& o, ULONG total, ULONG slow) {
+void PutBar(OutLine& o, ULONG total, ULONG slow) {
   std::size_t eighths = 0;
   if (slow > 0 && total > 0) {
     eighths = static_cast<std::size_t>((static_cast<unsigned long long>(total) * kBar * 8 * 2 + slow) /
@@ -117,95 +117,95 @@ void BAR(HOUT& o, ULONG total, ULONG slow) {
 }
 
 // The columns before the status, widths in cells.
-enum : unsigned char { CNUM, CDATE, CTIME, CDRIVE, CSYS, CCPU, CDISK, CWRITE, CREAD, CBAR };
-struct COLUMN {
-  const char* TITLE;
-  std::size_t WIDTH;
-  bool RIGHT;
+enum : unsigned char { kNumberColumn, kDateColumn, kTimeColumn, kDriveColumn, kSystemColumn, kCpuColumn, kDiskColumn, kWriteColumn, kReadColumn, kBarColumn };
+struct Column {
+  const char* title;
+  std::size_t width;
+  bool right;
 };
-constexpr COLUMN kColumns[] = {
+constexpr Column kColumns[] = {
     {"#", 5, true},        {"Date", 8, false},     {"Time", 8, false},
     {"Drive", 5, false},   {"Test system", kSystem, false}, {"CPU", 6, true},
     {"Disk", 6, true},     {"Write ms", 8, true},  {"Read ms", 8, true},
     {"Write + read", kBar, false},
 };
 
-void COL(HOUT& o, int c, const char* p, std::size_t n) {
-  CELLT(o, p, n, kColumns[c].WIDTH, kColumns[c].RIGHT);
+void PutColumn(OutLine& o, int c, const char* p, std::size_t n) {
+  PutCell(o, p, n, kColumns[c].width, kColumns[c].right);
 }
-void COLN(HOUT& o, int c, bool has, ULONG v) {
+void PutNumberColumn(OutLine& o, int c, bool has, ULONG v) {
   char d[12] = "";
   int k = has ? std::snprintf(d, sizeof d, "%lu", static_cast<unsigned long>(v)) : 0;
-  COL(o, c, d, static_cast<std::size_t>(k));
+  PutColumn(o, c, d, static_cast<std::size_t>(k));
 }
 // The disk figure, and the mark right after it.
-void DISKC(HOUT& o, const char* p, std::size_t n, bool mark) {
-  COL(o, CDISK, p, n);
-  o.N -= 2;
+void PutDiskColumn(OutLine& o, const char* p, std::size_t n, bool mark) {
+  PutColumn(o, kDiskColumn, p, n);
+  o.length -= 2;
   o.chr(mark ? kMark : ' ');
   o.put("  ");
 }
 
-void TABHDR(HPRINT& pr) {
-  HOUT o;
-  for (int c = CNUM; c < CDISK; ++c) COL(o, c, kColumns[c].TITLE, std::strlen(kColumns[c].TITLE));
-  DISKC(o, kColumns[CDISK].TITLE, std::strlen(kColumns[CDISK].TITLE), false);
-  for (int c = CWRITE; c <= (pr.BARS ? CBAR : CREAD); ++c)
-    COL(o, c, kColumns[c].TITLE, std::strlen(kColumns[c].TITLE));
+void PrintTableHeader(HistoryPrinter& pr) {
+  OutLine o;
+  for (int c = kNumberColumn; c < kDiskColumn; ++c) PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));
+  PutDiskColumn(o, kColumns[kDiskColumn].title, std::strlen(kColumns[kDiskColumn].title), false);
+  for (int c = kWriteColumn; c <= (pr.bars ? kBarColumn : kReadColumn); ++c)
+    PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));
   o.put("Status\n");
-  o.out(pr.OUT);
+  o.out(pr.out);
 }
 
-void TABROW(HPRINT& pr, const HROW& r) {
-  HOUT o;
-  HSTATE st = HSTAT(r);
-  COLN(o, CNUM, !r.UNREAD, r.NUMBER);
-  COL(o, CDATE, r.DATE.b, r.DATE.n);
-  COL(o, CTIME, r.TIME.b, r.TIME.n);
-  COL(o, CDRIVE, &r.DRIVE, r.DRIVE ? 1 : 0);
+void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
+  OutLine o;
+  RowState st = StateOf(r);
+  PutNumberColumn(o, kNumberColumn, !r.unread, r.number);
+  PutColumn(o, kDateColumn, r.date.b, r.date.n);
+  PutColumn(o, kTimeColumn, r.time.b, r.time.n);
+  PutColumn(o, kDriveColumn, &r.drive, r.drive ? 1 : 0);
 
   // Trimmed, and cut to fit with an ellipsis.
-  const HTEXT<51>& sys = r.FIELDS[0];
-  std::size_t from = 0, to = TRIMR(sys);
+  const KeptText<51>& sys = r.fields[0];
+  std::size_t from = 0, to = TrimmedLength(sys);
   while (from < to && sys.b[from] == ' ') ++from;
   if (to - from > kSystem) {
     o.text(sys.b + from, kSystem - 1);
     o.put(kEllipsis);
     o.put("  ");
   } else {
-    COL(o, CSYS, sys.b + from, to - from);
+    PutColumn(o, kSystemColumn, sys.b + from, to - from);
   }
 
-  COL(o, CCPU, r.CPU.b, r.CPU.n);
-  if (r.NOTRTD) DISKC(o, "n/a", 3, r.SYNC);
-  else DISKC(o, r.DISK.b, r.DISK.n, r.SYNC);
-  pr.MARK = pr.MARK || r.SYNC;
+  PutColumn(o, kCpuColumn, r.cpu.b, r.cpu.n);
+  if (r.not_rated) PutDiskColumn(o, "n/a", 3, r.sync);
+  else PutDiskColumn(o, r.disk.b, r.disk.n, r.sync);
+  pr.marked = pr.marked || r.sync;
 
   ULONG w = 0, rd = 0;
-  bool hw = HSUM(r.WRITE, &w), hr = HSUM(r.READ, &rd);
-  COLN(o, CWRITE, hw, w);
-  COLN(o, CREAD, hr, rd);
-  if (pr.BARS) BAR(o, st == HCOMPLETE ? w + rd : 0, pr.SLOW);
+  bool hw = SumTimes(r.write, &w), hr = SumTimes(r.read, &rd);
+  PutNumberColumn(o, kWriteColumn, hw, w);
+  PutNumberColumn(o, kReadColumn, hr, rd);
+  if (pr.bars) PutBar(o, st == kRowComplete ? w + rd : 0, pr.slowest);
 
   o.put(kStates[st]);
-  if (st == HFAILED) {
+  if (st == kRowFailed) {
     const char* sep = ": ";
-    for (int n = 0; n < HTESTS; ++n) {
-      std::size_t at = o.N;
+    for (int n = 0; n < kTestCount; ++n) {
+      std::size_t at = o.length;
       o.put(sep);
-      if (FAILOF(r, n, o)) sep = ", ";
-      else o.N = at;
+      if (PutFailure(r, n, o)) sep = ", ";
+      else o.length = at;
     }
-  } else if (st == HCUTSHORT && r.WHY.n) {
+  } else if (st == kRowCutShort && r.why.n) {
     o.put(": ");
-    o.text(r.WHY.b, r.WHY.n);
-  } else if (st == HUNREAD) {
+    o.text(r.why.b, r.why.n);
+  } else if (st == kRowUnread) {
     o.put(" (");
-    LINES(r, o);
+    PutLines(r, o);
     o.chr(')');
   }
   o.chr('\n');
-  o.out(pr.OUT);
+  o.out(pr.out);
 }
 
 // ---- CSV ----
@@ -219,7 +219,7 @@ constexpr const char* kCsvHead =
     "write_total,read_total,status,detail\r\n";
 
 // A field, quoted when it holds a comma, a quote or a line end.
-void CSVT(HOUT& o, const char* p, std::size_t n) {
+void PutCsvText(OutLine& o, const char* p, std::size_t n) {
   bool quote = false;
   for (std::size_t i = 0; i < n && !quote; ++i)
     quote = p[i] == ',' || p[i] == '"' || p[i] == '\r' || p[i] == '\n';
@@ -239,103 +239,103 @@ void CSVT(HOUT& o, const char* p, std::size_t n) {
   o.text(p + from, n - from);
   o.put("\",");
 }
-void CSVN(HOUT& o, bool has, ULONG v) {
+void PutCsvNumber(OutLine& o, bool has, ULONG v) {
   if (has) o.num(v);
   o.chr(',');
 }
 
-void CSVCEL(HOUT& o, const HCELL& c) {
-  if (c.KIND == HTIME) o.num(c.MS);
-  else if (c.KIND == HFAIL) o.put("failed");
+void PutCsvCell(OutLine& o, const TimeCell& c) {
+  if (c.kind == kCellTime) o.num(c.ms);
+  else if (c.kind == kCellFailed) o.put("failed");
   o.chr(',');
 }
 
 // The cut reason, then each failure: its line, or what the cells say.
-void DETAIL(HOUT& o, const HROW& r) {
-  HOUT d;
+void PutDetail(OutLine& o, const HistoryRow& r) {
+  OutLine d;
   const char* sep = "";
-  if (r.UNREAD) LINES(r, d);
-  if (r.CUT) {
-    d.put(r.WHY.b, r.WHY.n);
+  if (r.unread) PutLines(r, d);
+  if (r.cut) {
+    d.put(r.why.b, r.why.n);
     sep = "; ";
   }
-  for (int n = 0; n < HTESTS; ++n) {
-    std::size_t at = d.N;
+  for (int n = 0; n < kTestCount; ++n) {
+    std::size_t at = d.length;
     d.put(sep);
-    if (r.FAILS[n].LINE.n) d.put(r.FAILS[n].LINE.b, r.FAILS[n].LINE.n);
-    else if (!FAILOF(r, n, d)) {
-      d.N = at;
+    if (r.failures[n].line.n) d.put(r.failures[n].line.b, r.failures[n].line.n);
+    else if (!PutFailure(r, n, d)) {
+      d.length = at;
       continue;
     }
     sep = "; ";
   }
-  CSVT(o, d.B, d.N);
+  PutCsvText(o, d.bytes, d.length);
 }
 
-void CSVROW(HPRINT& pr, const HROW& r) {
-  HOUT o;
-  CSVN(o, !r.UNREAD, r.NUMBER);
-  CSVN(o, true, r.FIRST);
-  CSVN(o, true, r.LAST);
-  CSVT(o, r.DATE.b, r.DATE.n);
-  CSVT(o, r.TIME.b, r.TIME.n);
-  CSVT(o, r.OSYS.b, r.OSYS.n);
-  CSVT(o, &r.DRIVE, r.DRIVE ? 1 : 0);
-  for (const HTEXT<51>& f : r.FIELDS) CSVT(o, f.b, TRIMR(f));
-  CSVT(o, r.CPU.b, r.CPU.n);
-  CSVT(o, r.DISK.b, r.DISK.n);
-  o.put(r.SYNC ? "sync," : r.WHOLE ? "cached," : ",");
-  for (const HCELL& c : r.WRITE) CSVCEL(o, c);
-  for (const HCELL& c : r.READ) CSVCEL(o, c);
+void PrintCsvRow(HistoryPrinter& pr, const HistoryRow& r) {
+  OutLine o;
+  PutCsvNumber(o, !r.unread, r.number);
+  PutCsvNumber(o, true, r.first);
+  PutCsvNumber(o, true, r.last);
+  PutCsvText(o, r.date.b, r.date.n);
+  PutCsvText(o, r.time.b, r.time.n);
+  PutCsvText(o, r.operating_system.b, r.operating_system.n);
+  PutCsvText(o, &r.drive, r.drive ? 1 : 0);
+  for (const KeptText<51>& f : r.fields) PutCsvText(o, f.b, TrimmedLength(f));
+  PutCsvText(o, r.cpu.b, r.cpu.n);
+  PutCsvText(o, r.disk.b, r.disk.n);
+  o.put(r.sync ? "sync," : r.whole ? "cached," : ",");
+  for (const TimeCell& c : r.write) PutCsvCell(o, c);
+  for (const TimeCell& c : r.read) PutCsvCell(o, c);
   ULONG w = 0, rd = 0;
-  bool hw = HSUM(r.WRITE, &w);
-  bool hr = HSUM(r.READ, &rd);
-  CSVN(o, hw, w);
-  CSVN(o, hr, rd);
-  o.put(kStates[HSTAT(r)]);
+  bool hw = SumTimes(r.write, &w);
+  bool hr = SumTimes(r.read, &rd);
+  PutCsvNumber(o, hw, w);
+  PutCsvNumber(o, hr, rd);
+  o.put(kStates[StateOf(r)]);
   o.chr(',');
-  DETAIL(o, r);
-  --o.N;  // no comma after the last field
+  PutDetail(o, r);
+  --o.length;  // no comma after the last field
   o.put("\r\n");
-  o.out(pr.OUT);
+  o.out(pr.out);
 }
 
 }  // namespace
 
-void HPRINI(HPRINT& pr, std::FILE* out, bool csv, bool bars) {
-  pr = HPRINT{out, csv, bars && !csv, 0, 0, false, false};
+void BeginPrinting(HistoryPrinter& pr, std::FILE* out, bool csv, bool bars) {
+  pr = HistoryPrinter{out, csv, bars && !csv, 0, 0, false, false};
   os::ConsoleInit();
   if (csv) std::fputs(kCsvHead, out);
 }
 
-void HPRSLW(const HROW& row, void* print) {
-  auto& pr = *static_cast<HPRINT*>(print);
+void FindSlowest(const HistoryRow& row, void* print) {
+  auto& pr = *static_cast<HistoryPrinter*>(print);
   ULONG w = 0, r = 0;
-  if (HSTAT(row) == HCOMPLETE && HSUM(row.WRITE, &w) && HSUM(row.READ, &r) && w + r > pr.SLOW)
-    pr.SLOW = w + r;
+  if (StateOf(row) == kRowComplete && SumTimes(row.write, &w) && SumTimes(row.read, &r) && w + r > pr.slowest)
+    pr.slowest = w + r;
 }
 
-void HPRROW(const HROW& row, void* print) {
-  auto& pr = *static_cast<HPRINT*>(print);
-  ++pr.ROWS;
-  if (pr.CSV) return CSVROW(pr, row);
-  if (!pr.HEAD) {
-    TABHDR(pr);
-    pr.HEAD = true;
+void PrintRow(const HistoryRow& row, void* print) {
+  auto& pr = *static_cast<HistoryPrinter*>(print);
+  ++pr.rows;
+  if (pr.csv) return PrintCsvRow(pr, row);
+  if (!pr.header_out) {
+    PrintTableHeader(pr);
+    pr.header_out = true;
   }
-  TABROW(pr, row);
+  PrintTableRow(pr, row);
 }
 
-void HPREND(HPRINT& pr) {
-  if (pr.MARK) {
-    HOUT o;
+void EndPrinting(HistoryPrinter& pr) {
+  if (pr.marked) {
+    OutLine o;
     o.chr(kMark);
     o.chr(' ');
-    o.put(LINEOF(MSGMOD, 0));
+    o.put(LineOf(kSyncModeText, 0));
     o.chr('\n');
-    o.out(pr.OUT);
+    o.out(pr.out);
   }
-  std::fflush(pr.OUT);
+  std::fflush(pr.out);
 }
 
 }  // namespace report

@@ -7,24 +7,24 @@
 
 namespace report {
 
-struct HPRINT {
-  std::FILE* OUT;
-  bool CSV;
-  bool BARS;   // the table's bar column
-  ULONG SLOW;  // the largest write + read total of a complete run: a full bar
-  ULONG ROWS;  // rows printed
-  bool HEAD;   // the table's header is out
-  bool MARK;   // a row carries the mode mark: its legend follows the table
+struct HistoryPrinter {
+  std::FILE* out;
+  bool csv;
+  bool bars;   // the table's bar column
+  ULONG slowest;  // the largest write + read total of a complete run: a full bar
+  ULONG rows;  // rows printed
+  bool header_out;   // the table's header is out
+  bool marked;   // a row carries the mode mark: its legend follows the table
 };
 
 // Before the first row; the CSV header row goes out at once, the table's
 // with its first row.
-void HPRINI(HPRINT& print, std::FILE* out, bool csv, bool bars);
+void BeginPrinting(HistoryPrinter& print, std::FILE* out, bool csv, bool bars);
 // A sink that only finds the slowest complete run, for the bars.
-void HPRSLW(const HROW& row, void* print);
+void FindSlowest(const HistoryRow& row, void* print);
 // The sink that prints each row.
-void HPRROW(const HROW& row, void* print);
+void PrintRow(const HistoryRow& row, void* print);
 // After the last row.
-void HPREND(HPRINT& print);
+void EndPrinting(HistoryPrinter& print);
 
 }  // namespace report

@@ -19,7 +19,7 @@ using os::USHORT;
 constexpr std::size_t kPiece = 0x8000;
 
 USHORT Failed(USHORT rc, const char* path, char* why, std::size_t size) {
-  std::snprintf(why, size, "%s: %s", path, os::DosErrorReason(rc));
+  std::snprintf(why, size, "%s: %s", path, os::ErrorReason(rc));
   return rc;
 }
 
@@ -57,15 +57,15 @@ USHORT LastLineOpen(HFILE h, bool* open) {
 
 }  // namespace
 
-USHORT RECAPP(const char* path, const RECRUN& run, char* why, std::size_t size) {
+USHORT AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size) {
   // The layer reads "X:rest" as a file on drive X: a name of our own is
   // always taken as the file it names.
   std::string name = path[0] == '/' ? std::string(path) : "./" + std::string(path);
-  std::string line = RECJSON(run) + "\n";
+  std::string line = RecordJson(run) + "\n";
 
   HFILE h = 0;
   USHORT action = 0;
-  USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, APPFLG, APPMOD, 0);
+  USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
   if (rc != os::NO_ERROR) return Failed(rc, path, why, size);
   bool open = false;
   rc = LastLineOpen(h, &open);

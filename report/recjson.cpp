@@ -52,7 +52,7 @@ Json Measured(bool measured, T value) {
 }
 
 Json Host() {
-  os::HOSTINFO h = os::DosHostInfo();
+  os::HostInfo h = os::QueryHost();
   Json kernel = Json::object();
   kernel["sysname"] = Text(h.sysname);
   kernel["release"] = Text(h.release);
@@ -66,8 +66,8 @@ Json Host() {
   return host;
 }
 
-Json Drive(const RECRUN& run) {
-  os::DRIVEINFO d = os::DosDriveInfo(run.drive_dir.c_str());
+Json Drive(const RunRecord& run) {
+  os::DriveInfo d = os::QueryDrive(run.drive_dir.c_str());
   Json drive = Json::object();
   drive["letter"] = Utf8(std::string_view(&run.drive_letter, 1));
   drive["path"] = Text(d.path);
@@ -77,7 +77,7 @@ Json Drive(const RECRUN& run) {
   return drive;
 }
 
-Json Cpu(const RECRUN& run) {
+Json Cpu(const RunRecord& run) {
   Json cpu = Json::object();
   cpu["loop_ns"] = Measured(run.cpu_measured, run.cpu_loop_ns);
   cpu["figure"] = Ratio(run.cpu_measured, kCpuRefNs, static_cast<double>(run.cpu_loop_ns));
@@ -85,7 +85,7 @@ Json Cpu(const RECRUN& run) {
   return cpu;
 }
 
-Json Test(const RECTST& t) {
+Json Test(const TestRecord& t) {
   Json test = Json::object();
   test["size"] = t.size;
   test["records"] = t.records;
@@ -104,9 +104,9 @@ Json Test(const RECTST& t) {
   return test;
 }
 
-Json Disk(const RECRUN& run) {
+Json Disk(const RunRecord& run) {
   bool rated = run.disk_measured && run.cpu_measured;
-  for (const RECTST& t : run.tests) rated = rated && !t.failed;
+  for (const TestRecord& t : run.tests) rated = rated && !t.failed;
   double adjusted = static_cast<double>(run.disk_ns) - kCpuShare * static_cast<double>(run.cpu_loop_ns);
   Json disk = Json::object();
   disk["time_ns"] = Measured(run.disk_measured, run.disk_ns);
@@ -117,11 +117,11 @@ Json Disk(const RECRUN& run) {
 
 }  // namespace
 
-std::string RECJSON(const RECRUN& run) {
+std::string RecordJson(const RunRecord& run) {
   Json record = Json::object();
   record["schema"] = 1;
   record["version"] = Text(run.version);
-  record["start"] = Text(os::DosIsoTime(run.start_epoch));
+  record["start"] = Text(os::IsoLocalTime(run.start_epoch));
   record["exit"] = run.exit;
   record["status"] = Text(run.status);
   record["mode"] = kMode[run.sync];
@@ -132,7 +132,7 @@ std::string RECJSON(const RECRUN& run) {
   record["fields"] = fields;
   record["cpu"] = Cpu(run);
   Json tests = Json::array();
-  for (const RECTST& t : run.tests) tests.push_back(Test(t));
+  for (const TestRecord& t : run.tests) tests.push_back(Test(t));
   record["tests"] = tests;
   record["disk"] = Disk(run);
   record["report_offset"] = Measured(run.report_offset >= 0, run.report_offset);

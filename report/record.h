@@ -12,7 +12,7 @@
 namespace report {
 
 // One disk test, in table order.
-struct RECTST {
+struct TestRecord {
   unsigned size = 0, records = 0;
   bool write_measured = false, read_measured = false;
   std::uint64_t write_ns = 0, read_ns = 0;  // valid when measured
@@ -23,7 +23,7 @@ struct RECTST {
   std::string reason;   // the same text as the report's failure line
 };
 
-struct RECRUN {
+struct RunRecord {
   std::string version;           // the program's, such as "1.1.0"
   std::int64_t start_epoch = 0;  // seconds since 1970 at the run's start
   int exit = 0;
@@ -35,7 +35,7 @@ struct RECRUN {
   std::uint64_t cpu_loop_ns = 0;
   bool cpu_measured = false;
   std::string cpu_shown;         // such as "0.00"
-  RECTST tests[5];
+  TestRecord tests[5];
   bool disk_measured = false;
   std::uint64_t disk_ns = 0;
   std::string disk_shown;        // such as "2.210", "" when not shown
@@ -44,12 +44,12 @@ struct RECRUN {
 
 // The record as one line of JSON, without the line end. Host and drive
 // facts are looked up now.
-std::string RECJSON(const RECRUN& run);
+std::string RecordJson(const RunRecord& run);
 
 // Appends the record and a line end to the file at path (created if
 // missing, never truncated, locked while written; a last line without its
 // end gets one first). Returns 0 or the code of the call that failed, and
 // then puts "FILE: reason" into why.
-os::USHORT RECAPP(const char* path, const RECRUN& run, char* why, std::size_t size);
+os::USHORT AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size);
 
 }  // namespace report

@@ -18,33 +18,33 @@ namespace {
 // The handle is only valid while the file is open: never write to a handle
 // that an open which failed left behind. The lock keeps the end of a run
 // cut short, which comes on another thread, from writing into a line.
-std::mutex LOGLCK;
+std::mutex report_mutex;
 bool open_ok = false;
 bool failed = false;
 bool busy = false;
 bool line_open = false;  // the last byte written is not the end of a line
 long long start = -1;
 
-void SAYBAD(const char* what, USHORT code) {
+void SayFailure(const char* what, USHORT code) {
   failed = true;
   char message[256];
-  std::snprintf(message, sizeof message, "%s: %s: %s", LOGNAM, what, os::DosErrorReason(code));
-  console::NOTICE(message);
+  std::snprintf(message, sizeof message, "%s: %s: %s", LOGNAM, what, os::ErrorReason(code));
+  console::Notice(message);
 }
 
-void WRITE(const void* bytes, USHORT count) {
+void WriteBytes(const void* bytes, USHORT count) {
   if (!open_ok || failed || count == 0) return;
   USHORT actual = 0;
   USHORT rc = os::DosWrite(LOGNUM, bytes, count, &actual);
   console::FSTAT.store(actual, std::memory_order_relaxed);
-  if (rc != os::NO_ERROR) return SAYBAD("write failed", rc);
-  if (actual != count) return SAYBAD("write failed", os::ERROR_DISK_FULL);
+  if (rc != os::NO_ERROR) return SayFailure("write failed", rc);
+  if (actual != count) return SayFailure("write failed", os::ERROR_DISK_FULL);
   line_open = static_cast<const char*>(bytes)[count - 1] != '\n';
 }
 
 // A report whose last line lacks its CR LF (a run cut short by a crash, an
 // edited file) gets one, so that the separator stands on a line of its own.
-void ENDLINE() {
+void EndLastLine() {
   char last[2] = {0, 0};
   ULONG at = 0;
   USHORT n = 0;
@@ -52,14 +52,14 @@ void ENDLINE() {
       os::DosRead(LOGNUM, last, 2, &n) == os::NO_ERROR && n == 2 && last[0] == '\r' && last[1] == '\n')
     return;
   if (os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &at) != os::NO_ERROR) return;
-  WRITE(MSG02A.bytes, MSG02A.count);
+  WriteBytes(MSG02A.bytes, MSG02A.count);
   LOGSIZ += MSG02A.count;
 }
 
 }  // namespace
 
-void LOGINI() {
-  std::lock_guard<std::mutex> hold(LOGLCK);
+void ResetReport() {
+  std::lock_guard<std::mutex> hold(report_mutex);
   LOGNUM = 0;
   LOGSIZ = 0;
   open_ok = false;
@@ -69,10 +69,10 @@ void LOGINI() {
   start = -1;
 }
 
-void LOGOPN() {
-  std::lock_guard<std::mutex> hold(LOGLCK);
+void OpenReport() {
+  std::lock_guard<std::mutex> hold(report_mutex);
   USHORT action = 0;
-  USHORT rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, APPFLG, APPMOD, 0);
+  USHORT rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, kAppendFlags, kAppendMode, 0);
   console::FSTAT.store(action, std::memory_order_relaxed);
   if (rc == os::ERROR_SHARING_VIOLATION) {
     busy = true;
@@ -82,49 +82,49 @@ void LOGOPN() {
     failed = true;
     char message[256];
     std::snprintf(message, sizeof message, "%s: %s: this run will not be recorded", LOGNAM,
-                  os::DosErrorReason(rc));
-    console::NOTICE(message);
+                  os::ErrorReason(rc));
+    console::Notice(message);
     return;
   }
   open_ok = true;
   rc = os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &LOGSIZ);
-  if (rc != os::NO_ERROR) return SAYBAD("seek failed", rc);
+  if (rc != os::NO_ERROR) return SayFailure("seek failed", rc);
   if (LOGSIZ != 0) {
-    ENDLINE();
-    WRITE(MSG21A.bytes, MSG21A.count);
+    EndLastLine();
+    WriteBytes(MSG21A.bytes, MSG21A.count);
   }
   if (!failed) start = static_cast<long long>(LOGSIZ) + (LOGSIZ != 0 ? MSG21A.count : 0);
-  WRITE(MSG20A.bytes, MSG20A.count);
+  WriteBytes(MSG20A.bytes, MSG20A.count);
 }
 
-bool LOGBSY() { return busy; }
+bool ReportBusy() { return busy; }
 
 void LOGIT(const void* bytes, USHORT count) {
-  std::lock_guard<std::mutex> hold(LOGLCK);
-  WRITE(bytes, count);
+  std::lock_guard<std::mutex> hold(report_mutex);
+  WriteBytes(bytes, count);
 }
 
-void LOGCLS() {
-  std::lock_guard<std::mutex> hold(LOGLCK);
+void CloseReport() {
+  std::lock_guard<std::mutex> hold(report_mutex);
   if (!open_ok) return;
   open_ok = false;
   USHORT rc = os::DosClose(LOGNUM);
-  if (rc != os::NO_ERROR && !failed) SAYBAD("close failed", rc);
+  if (rc != os::NO_ERROR && !failed) SayFailure("close failed", rc);
 }
 
-void LOGCUT(const char* why) {
-  std::lock_guard<std::mutex> hold(LOGLCK);
+void CutReportShort(const char* why) {
+  std::lock_guard<std::mutex> hold(report_mutex);
   if (!open_ok) return;
-  if (line_open) WRITE(MSG02A.bytes, MSG02A.count);
-  WRITE(MSGCUT.bytes, MSGCUT.count);
-  WRITE(why, static_cast<USHORT>(std::strlen(why)));
-  WRITE(MSG02A.bytes, MSG02A.count);
+  if (line_open) WriteBytes(MSG02A.bytes, MSG02A.count);
+  WriteBytes(kCutShortText.bytes, kCutShortText.count);
+  WriteBytes(why, static_cast<USHORT>(std::strlen(why)));
+  WriteBytes(MSG02A.bytes, MSG02A.count);
   open_ok = false;
   os::DosClose(LOGNUM);
 }
 
-bool LOGBAD() { return failed; }
+bool ReportFailed() { return failed; }
 
-long long LOGPOS() { return start; }
+long long ReportOffset() { return start; }
 
 }  // namespace report

@@ -16,41 +16,41 @@ inline constexpr char LOGNAM[] = "VORLA.LOG";
 // How a file that runs append to is opened: an existing one opened, a
 // missing one created, for reading and writing, locked against every
 // other reader and writer (without waiting).
-inline constexpr USHORT APPFLG = os::FILE_CREATE | os::FILE_OPEN;                                 // 0x11
-inline constexpr USHORT APPMOD = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
+inline constexpr USHORT kAppendFlags = os::FILE_CREATE | os::FILE_OPEN;                                 // 0x11
+inline constexpr USHORT kAppendMode = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
 
 extern HFILE LOGNUM;
 extern ULONG LOGSIZ;
 
 // Initial values for a run.
-void LOGINI();
+void ResetReport();
 
 // Opens (or creates) the file locked for this run, moves to its end, ends
 // a last line left without CR LF, and writes the separator when the file
 // is not empty, then the banner. A file that cannot be opened is said on
 // screen row 25; the run goes on unrecorded.
-void LOGOPN();
+void OpenReport();
 
 // Whether another run holds the file: then this run must not start.
-bool LOGBSY();
+bool ReportBusy();
 
 // Appends count bytes. After the first failure nothing more is written, so
 // that a report is never left with a hole in it; the failure is said at
 // once.
 void LOGIT(const void* bytes, USHORT count);
-inline void LOGIT(console::TEXT text) { LOGIT(text.bytes, text.count); }
+inline void LOGIT(console::Text text) { LOGIT(text.bytes, text.count); }
 
-void LOGCLS();
+void CloseReport();
 
 // The end of a run cut short: one line that says so and why, on a line of
 // its own, then the file is closed and nothing more is written. Any thread.
-void LOGCUT(const char* why);
+void CutReportShort(const char* why);
 
 // Whether the report failed (could not be opened, or a write failed or was
 // short).
-bool LOGBAD();
+bool ReportFailed();
 
 // Where this run's report starts in the file, or -1 when none was written.
-long long LOGPOS();
+long long ReportOffset();
 
 }  // namespace report

@@ -7,43 +7,43 @@
 namespace report {
 
 using console::MakeText;
-using console::TEXT;
+using console::Text;
 
-inline constexpr TEXT MSG02A = MakeText("\r\n");
-inline constexpr TEXT MSG20A = MakeText(
+inline constexpr Text MSG02A = MakeText("\r\n");
+inline constexpr Text MSG20A = MakeText(
     "UVO Disk Subsystem Performance Test\r\n" VORLA_NOTICE "\r\n" VORLA_ADDRESS "\r\n"
     "\r\n");
-inline constexpr TEXT MSG21A = MakeText(
+inline constexpr Text MSG21A = MakeText(
     "--------------------------------------------------------------------------------\r\n");
-inline constexpr TEXT MSG22A = MakeText("Date: ");
-inline constexpr TEXT MSG23A = MakeText("   Time: ");
-inline constexpr TEXT MSG24A = MakeText("   Operating System: ");
-inline constexpr TEXT MSG26A = MakeText("Test System: ");
-inline constexpr TEXT MSG27A = MakeText("   Drive: ");
-inline constexpr TEXT MSG28A = MakeText("Drive Type: ");
-inline constexpr TEXT MSG29A = MakeText("Controller Type: ");
-inline constexpr TEXT MSG30A = MakeText("Test Conducted by: ");
-inline constexpr TEXT MSG31A = MakeText("Remarks: ");
-inline constexpr TEXT MSG32A = MakeText("CPU Performance (relative to 8 MHz 80286): ");
-inline constexpr TEXT MSG33A = MakeText("\r\n      Write Test\r\nRec Size  Records  msec\r\n");
-inline constexpr TEXT MSG34A = MakeText("1         3,000    ");
-inline constexpr TEXT MSG35A = MakeText("10        2,000    ");
-inline constexpr TEXT MSG36A = MakeText("100       1,000    ");
-inline constexpr TEXT MSG37A = MakeText("1,000     300      ");
-inline constexpr TEXT MSG38A = MakeText("10,000    100      ");
-inline constexpr TEXT MSG39A = MakeText("\r\n       Read Test\r\nRec Size  Records  msec\r\n");
-inline constexpr TEXT MSG40A = MakeText("\r\nDisk Subsystem Performance (relative to type 1): ");
+inline constexpr Text MSG22A = MakeText("Date: ");
+inline constexpr Text MSG23A = MakeText("   Time: ");
+inline constexpr Text MSG24A = MakeText("   Operating System: ");
+inline constexpr Text MSG26A = MakeText("Test System: ");
+inline constexpr Text MSG27A = MakeText("   Drive: ");
+inline constexpr Text MSG28A = MakeText("Drive Type: ");
+inline constexpr Text MSG29A = MakeText("Controller Type: ");
+inline constexpr Text MSG30A = MakeText("Test Conducted by: ");
+inline constexpr Text MSG31A = MakeText("Remarks: ");
+inline constexpr Text MSG32A = MakeText("CPU Performance (relative to 8 MHz 80286): ");
+inline constexpr Text MSG33A = MakeText("\r\n      Write Test\r\nRec Size  Records  msec\r\n");
+inline constexpr Text MSG34A = MakeText("1         3,000    ");
+inline constexpr Text MSG35A = MakeText("10        2,000    ");
+inline constexpr Text MSG36A = MakeText("100       1,000    ");
+inline constexpr Text MSG37A = MakeText("1,000     300      ");
+inline constexpr Text MSG38A = MakeText("10,000    100      ");
+inline constexpr Text MSG39A = MakeText("\r\n       Read Test\r\nRec Size  Records  msec\r\n");
+inline constexpr Text MSG40A = MakeText("\r\nDisk Subsystem Performance (relative to type 1): ");
 
-// Lines beyond the layout. A run cut short ends its report with MSGCUT and
+// Lines beyond the layout. A run cut short ends its report with kCutShortText and
 // the reason ("interrupted (SIGINT)", "keyboard input ended"); a run that
 // measured the device rather than the cache says so after the last row.
-inline constexpr TEXT MSGCUT = MakeText("Run cut short: ");
+inline constexpr Text kCutShortText = MakeText("Run cut short: ");
 // A time not measured, shown and reported in its six characters; the disk
 // line of a run whose tests did not all run; the middle of a failure line
 // ("VORLA003.TMP: write failed: No space left on device").
-inline constexpr TEXT MSGFLD = MakeText("failed");
-inline constexpr TEXT MSGNRL = MakeText("not rated (a disk test failed)");
-inline constexpr TEXT MSGFLX = MakeText(" failed: ");
-inline constexpr TEXT MSGMOD = MakeText("Mode: synchronous writes, cold reads\r\n");
+inline constexpr Text kFailedText = MakeText("failed");
+inline constexpr Text kNotRatedText = MakeText("not rated (a disk test failed)");
+inline constexpr Text kStepFailedText = MakeText(" failed: ");
+inline constexpr Text kSyncModeText = MakeText("Mode: synchronous writes, cold reads\r\n");
 
 }  // namespace report

@@ -11,7 +11,7 @@ namespace {
 
 using console::DIVLW;
 using console::MULLW;
-using console::ROUND;
+using console::RoundedTenth;
 
 struct Conversion {
   os::ULONG value;
@@ -26,7 +26,7 @@ TEST(Cvtrj, RightJustifiesAndKeepsTheLastDigits) {
       {100, 2, " 0"},           {999999, 6, "999999"},   {1000, 10, "      1000"},
   };
   for (const Conversion& c : cases) {
-    console::DIGITBUF buf;
+    console::DigitBuffer buf;
     std::fill(std::begin(buf), std::end(buf), '#');
     console::CVTRJ(c.value, c.width, buf);
     EXPECT_EQ(std::string(buf, c.width), c.text) << c.value << " width " << c.width;
@@ -35,7 +35,7 @@ TEST(Cvtrj, RightJustifiesAndKeepsTheLastDigits) {
 }
 
 TEST(Cvtrj, WidthZeroWritesNothing) {
-  console::DIGITBUF buf = {'#', '#'};
+  console::DigitBuffer buf = {'#', '#'};
   console::CVTRJ(5, 0, buf);
   EXPECT_EQ(buf[0], '#');
 }
@@ -47,7 +47,7 @@ TEST(Showlj, ShowsDigitsWithoutLeadingZerosOverABlankedField) {
   };
   for (const Conversion& c : cases) {
     vtest::TestBackend backend;
-    os::USHORT n = console::SHOWLJ(c.value, c.width, console::HERE);
+    os::USHORT n = console::SHOWLJ(c.value, c.width, console::kAtCursor);
     std::string expected = std::string(c.width, ' ') + std::string(c.width, '\b') + c.text;
     EXPECT_EQ(backend.screen(), expected) << c.value << " width " << c.width;
     EXPECT_EQ(std::string(console::DBUF, n), c.text);
@@ -64,9 +64,9 @@ TEST(Showlj, WidthZeroDoesNothingAndAPositionMovesFirst) {
 
 TEST(Showrj, ConvertsMovesAndWritesTheWidth) {
   vtest::TestBackend backend;
-  console::DIGITBUF own;
+  console::DigitBuffer own;
   console::SHOWRJ(1234, 6, 0x0D20, own);
-  console::SHOWRJ(3, 2, console::HERE, own);
+  console::SHOWRJ(3, 2, console::kAtCursor, own);
   EXPECT_EQ(backend.screen(), "\x1b[14;33H  1234 3");
   EXPECT_EQ(std::string(own, 2), " 3");
 }
@@ -99,7 +99,7 @@ TEST(Arith, DivideMultiplyRound) {
       {123, 0, 0xFFFFFFFFu, 0},
   };
   for (const auto& d : divisions) {
-    console::QUOREM qr = DIVLW(d.value, d.divisor);
+    console::QuotientRemainder qr = DIVLW(d.value, d.divisor);
     EXPECT_EQ(qr.quotient, d.quotient) << d.value << "/" << d.divisor;
     if (d.divisor != 0) {
       EXPECT_EQ(qr.remainder, d.remainder) << d.value << "/" << d.divisor;
@@ -108,10 +108,10 @@ TEST(Arith, DivideMultiplyRound) {
   EXPECT_EQ(MULLW(246406, 2500), 616015000u);
   EXPECT_EQ(MULLW(0x10000, 0x10000 - 1), 0xFFFF0000u);
   EXPECT_EQ(MULLW(246406, 17431), static_cast<os::ULONG>(246406ull * 17431ull));  // wraps
-  EXPECT_EQ(ROUND(14), 1u);
-  EXPECT_EQ(ROUND(15), 2u);
-  EXPECT_EQ(ROUND(0xFFFFFFFFu), 429496730u);
-  EXPECT_EQ(ROUND(4), 0u);
+  EXPECT_EQ(RoundedTenth(14), 1u);
+  EXPECT_EQ(RoundedTenth(15), 2u);
+  EXPECT_EQ(RoundedTenth(0xFFFFFFFFu), 429496730u);
+  EXPECT_EQ(RoundedTenth(4), 0u);
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ TEST(CpuFigure, ShowsAndReportsTheSameText) {
   for (const auto& c : cases) {
     vtest::TempDir dir;
     vtest::TestBackend backend;
-    report::LOGINI();
-    report::LOGOPN();
+    report::ResetReport();
+    report::OpenReport();
     os::ULONG before = 0;
     os::DosChgFilePtr(report::LOGNUM, 0, os::FILE_END, &before);
     control::TIME0 = 4000000000u;
     control::TIME1 = 4000000000u + c.t;  // wraps past 2^32 for the large cases
-    control::CPUFIG();
-    report::LOGCLS();
+    control::CpuFigure();
+    report::CloseReport();
     EXPECT_EQ(backend.screen(), Screen(c.integer, c.hundredths)) << "t = " << c.t;
     std::string log = dir.read("VORLA.LOG").substr(before);
     EXPECT_EQ(log, std::string("CPU Performance (relative to 8 MHz 80286): ") + c.report + "\r\n")
@@ -60,8 +60,8 @@ TEST(CpuLoop, TakesItsTimeBetweenTwoStamps) {
   backend.scriptMainClock({100, 350});
   os::SEL g = 0, l = 0;
   os::DosGetInfoSeg(&g, &l);
-  control::GINFO = os::MAKEPGINFOSEG(g);
-  control::CPUTIM();
+  control::info_segment = os::MAKEPGINFOSEG(g);
+  control::TimeCpu();
   EXPECT_EQ(control::TIME0, 100u);
   EXPECT_EQ(control::TIME1, 350u);
   EXPECT_EQ(control::CTR1, 0) << "the outer counter runs down to 0";
@@ -77,8 +77,8 @@ TEST(CpuLoop, BothBodiesRunTheirRoundsAndKeepTheirWords) {
   vtest::TestBackend backend;
   os::SEL global = 0, local = 0;
   os::DosGetInfoSeg(&global, &local);
-  control::GINFO = os::MAKEPGINFOSEG(global);
-  for (void (*loop)() : {control::CPULOOP, control::LOOPANY}) {
+  control::info_segment = os::MAKEPGINFOSEG(global);
+  for (void (*loop)() : {control::CpuLoop, control::PortableLoop}) {
     control::TEMP1 = 0x1234;
     control::CTR1 = 7;
     loop();

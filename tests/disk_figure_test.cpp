@@ -28,12 +28,12 @@ std::string Screen(const std::string& figure) {
          "   \b\b\b" + frac.substr(zeros);
 }
 
-// DSKFIG with the four stamps around t and D, on a fresh report. Returns
+// DiskFigure with the four stamps around t and D, on a fresh report. Returns
 // what the report got after the banner.
 std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, os::ULONG t, os::ULONG d) {
-  control::DATINI();
-  report::LOGINI();
-  report::LOGOPN();
+  control::ResetData();
+  report::ResetReport();
+  report::OpenReport();
   os::ULONG banner = 0;
   os::DosChgFilePtr(report::LOGNUM, 0, os::FILE_END, &banner);
   // Stamps near the wrap of the clock: only the differences count.
@@ -42,8 +42,8 @@ std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, os::U
   control::TIME2 = 0xFFFF0000u;
   control::TIME3 = control::TIME2 + d;
   backend.clearScreen();
-  control::DSKFIG();
-  report::LOGCLS();
+  control::DiskFigure();
+  report::CloseReport();
   return dir.read("VORLA.LOG").substr(banner);
 }
 
@@ -79,7 +79,7 @@ TEST(DiskFigure, ShowsAndReportsTheSameText) {
   for (const auto& c : cases) {
     vtest::TempDir dir;
     vtest::TestBackend backend;
-    disktest::TSTINI();
+    disktest::ResetTests();
     std::string log = Figure(backend, dir, c.t, c.d);
     EXPECT_EQ(backend.screen(), Screen(c.figure)) << "t = " << c.t << ", D = " << c.d;
     EXPECT_EQ(log, kLine + c.figure + "\r\n") << "t = " << c.t << ", D = " << c.d;
@@ -89,12 +89,12 @@ TEST(DiskFigure, ShowsAndReportsTheSameText) {
 TEST(DiskFigure, NotRatedWhenADiskTestFailed) {
   vtest::TempDir dir;
   vtest::TestBackend backend;
-  disktest::TSTINI();
-  disktest::FLAGB.store(0x08);  // test 3
+  disktest::ResetTests();
+  disktest::failed_tests.store(0x08);  // test 3
   std::string log = Figure(backend, dir, 2500, 60000);
   EXPECT_EQ(backend.screen(), "\x1b[0;34;47m\x1b[19;60Hn/a");
   EXPECT_EQ(log, kLine + "not rated (a disk test failed)\r\n");
-  disktest::TSTINI();
+  disktest::ResetTests();
 }
 
 }  // namespace

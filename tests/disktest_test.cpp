@@ -113,7 +113,7 @@ class Recorder : public vtest::TestBackend {
     return rc;
   }
   USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
-    if (h == os::STDOUT) {
+    if (h == os::kStdout) {
       if (Worker()) Step("screen");
       return TestBackend::DosWrite(h, b, n, a);
     }
@@ -209,7 +209,7 @@ int WholeRun(Recorder& r, char drive = 'C') {
   r.scriptMainClock({1000, 3500, 10000, 70000});
   if (drive == 'C') r.scriptKeys({kEnter, kEsc});
   else r.scriptKeys({kBackspace, static_cast<USHORT>(0x2000 | drive), kEnter, kEsc});
-  return control::VORLA();
+  return control::RunBenchmark();
 }
 
 // A finished phase's time: one clock step per call in it.
@@ -320,9 +320,9 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
 TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   vtest::TempDir dir;
   Recorder r;
-  disktest::SYNC = true;
+  disktest::device_mode = true;
   int code = WholeRun(r);
-  disktest::SYNC = false;
+  disktest::device_mode = false;
   ASSERT_EQ(code, 0);
   std::map<std::string, std::vector<std::string>> by_file;
   for (const auto& log : r.logs()) by_file[log[1].substr(5, 12)] = Squeeze(log);
@@ -576,7 +576,7 @@ class QuietScreen : public os::ForwardingBackend {
   QuietScreen() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
   ~QuietScreen() override { os::InstallBackend(previous_); }
   USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
-    if (h != os::STDOUT) return posix_.DosWrite(h, b, n, a);
+    if (h != os::kStdout) return posix_.DosWrite(h, b, n, a);
     *a = n;
     return os::NO_ERROR;
   }
@@ -591,19 +591,19 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
   QuietScreen quiet;
   unsigned char fs[18];
   ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::NO_ERROR) << "drive C is accepted";
-  control::DATINI();
+  control::ResetData();
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-  control::GINFO = os::MAKEPGINFOSEG(control::GDTSEG);
-  report::LOGINI();
-  disktest::TSTINI();
-  report::LOGOPN();
-  disktest::DSKTST();
-  report::LOGCLS();
-  EXPECT_FALSE(disktest::TSTBAD());
+  control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+  report::ResetReport();
+  disktest::ResetTests();
+  report::OpenReport();
+  disktest::RunDiskTests();
+  report::CloseReport();
+  EXPECT_FALSE(disktest::AnyTestFailed());
   EXPECT_LE(control::TIME3 - control::TIME2, 600000u);
   std::string log = TailOf(dir.read("VORLA.LOG"));
   for (int i = 0; i < 5; ++i) {
-    const disktest::TDATA& d = disktest::TDATAS[i];
+    const disktest::TDATA& d = disktest::test_data[i];
     for (ULONG time : {d.T1 - d.T0, d.T3 - d.T2}) {
       EXPECT_LE(time, control::TIME3 - control::TIME2) << kTests[i].file;
       EXPECT_TRUE(Has(log, kRows[i] + Six(time) + "\r\n")) << kTests[i].file << "\n" << log;

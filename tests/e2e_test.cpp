@@ -69,7 +69,7 @@ TEST(Binary, ARunInAnEightyByTwentyFiveTerminal) {
   // own colours, and leaves the box whole.
   std::string bottom = screen.row(24);
   screen.feed("$");
-  EXPECT_EQ(screen.cell(25, 1), (vtest::Cell{U'$', vtest::DEFAULT, vtest::DEFAULT, false}))
+  EXPECT_EQ(screen.cell(25, 1), (vtest::Cell{U'$', vtest::kDefaultColour, vtest::kDefaultColour, false}))
       << vtest::Describe(screen.cell(25, 1));
   EXPECT_EQ(screen.row(24), bottom);
 }

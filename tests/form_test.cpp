@@ -88,20 +88,20 @@ class HeaderForm : public testing::Test {
   // Phases 1 to 4 with the keys; the report after its banner.
   std::string Run(std::vector<USHORT> keys) {
     keyboard_.keys.assign(keys.begin(), keys.end());
-    control::DATINI();
-    control::FLDINI();
-    report::LOGINI();
-    disktest::TSTINI();
-    report::LOGOPN();
-    control::SCREEN1();
+    control::ResetData();
+    control::ResetFields();
+    report::ResetReport();
+    disktest::ResetTests();
+    report::OpenReport();
+    control::ShowScreen();
     keyboard_.clearScreen();
     try {
-      control::HEADER();
-      control::FORM();
+      control::RunHeader();
+      control::RunForm();
     } catch (OutOfKeys) {
       ADD_FAILURE() << "the header and form wanted more keys";
     }
-    report::LOGCLS();
+    report::CloseReport();
     EXPECT_TRUE(keyboard_.keys.empty()) << keyboard_.keys.size() << " keys left unread";
     std::string log = dir_.read("VORLA.LOG");
     return log.substr(report::MSG20A.count);
@@ -218,7 +218,7 @@ TEST_F(HeaderForm, DriveLoop) {
     }
     for (int t = 0; t < 5; ++t) {
       std::string name = std::string(1, c.drive) + ":VORLA00" + std::to_string(t + 1) + ".TMP";
-      EXPECT_STREQ(disktest::TDATAS[t].FNM, name.c_str()) << c.name;
+      EXPECT_STREQ(disktest::test_data[t].FNM, name.c_str()) << c.name;
     }
     ::unlink("VORLA.LOG");
   }
@@ -267,7 +267,7 @@ TEST_F(HeaderForm, FormMovesAndReport) {
 TEST_F(HeaderForm, DriveDTakesTheTestFilesToItsDirectory) {
   keyboard_.scriptMainClock({1000, 3500});
   keyboard_.keys = {kBackspace, Ch('d'), kEnter, kEsc};
-  control::VORLA();
+  control::RunBenchmark();
   EXPECT_TRUE(keyboard_.keys.empty());
   std::sort(keyboard_.opened_in_d.begin(), keyboard_.opened_in_d.end());
   EXPECT_EQ(keyboard_.opened_in_d,

@@ -60,7 +60,7 @@ class Timed : public vtest::TestBackend {
     return rc;
   }
   USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
-    if (h == os::STDOUT || !Worker()) return TestBackend::DosWrite(h, b, n, a);
+    if (h == os::kStdout || !Worker()) return TestBackend::DosWrite(h, b, n, a);
     Tick();
     if (int e = Inject(h, false)) return os::ErrorFromErrno(e);
     return TestBackend::DosWrite(h, b, n, a);
@@ -123,7 +123,7 @@ std::string WrittenReport(const std::vector<std::string>& fields, ULONG step, st
   backend.faults = std::move(faults);
   backend.scriptMainClock({1000, 3500, 10000, 70000});
   backend.scriptKeys(FormKeys(fields));
-  control::VORLA();
+  control::RunBenchmark();
   return dir.read("VORLA.LOG");
 }
 
@@ -203,7 +203,7 @@ Result History(const char* path, bool csv, bool bars = false) {
   Watch watch;
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int code = report::HISTRY({path, csv, bars}, out, err);
+  int code = report::PrintHistory({path, csv, bars}, out, err);
   return {code, Slurp(out), Slurp(err)};
 }
 
@@ -407,19 +407,19 @@ std::vector<std::string> Summary(const std::vector<Record>& recs) {
 // The same rows straight from the parser, fed one byte at a time.
 std::vector<std::string> ByteByByte(const std::string& bytes) {
   struct Sink {
-    static void Row(const report::HROW& row, void* ctx) {
+    static void Row(const report::HistoryRow& row, void* ctx) {
       auto* out = static_cast<std::vector<std::string>*>(ctx);
       static const char* const states[] = {"complete", "failed", "cut short", "unreadable"};
-      out->push_back((row.UNREAD ? std::string("-") : std::to_string(row.NUMBER)) + " " +
-                     states[report::HSTAT(row)] + " " + std::to_string(row.FIRST) + "-" +
-                     std::to_string(row.LAST));
+      out->push_back((row.unread ? std::string("-") : std::to_string(row.number)) + " " +
+                     states[report::StateOf(row)] + " " + std::to_string(row.first) + "-" +
+                     std::to_string(row.last));
     }
   };
   std::vector<std::string> rows;
-  static report::HPARSE parse;
-  report::HSTINI(parse, Sink::Row, &rows);
-  for (char c : bytes) report::HSTFED(parse, &c, 1);
-  report::HSTEND(parse);
+  static report::ReportReader parse;
+  report::BeginReading(parse, Sink::Row, &rows);
+  for (char c : bytes) report::FeedReader(parse, &c, 1);
+  report::EndReading(parse);
   return rows;
 }
 
@@ -625,7 +625,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::HISTRY({"VORLA.LOG", false, true}, out, stderr), 0);
+    EXPECT_EQ(report::PrintHistory({"VORLA.LOG", false, true}, out, stderr), 0);
     std::fclose(out);
     EXPECT_EQ(watch.file_writes, 0);
     ASSERT_EQ(watch.opens.size(), 1u);
@@ -638,7 +638,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::HISTRY({"VORLA.LOG", true, false}, out, stderr), 0);
+    EXPECT_EQ(report::PrintHistory({"VORLA.LOG", true, false}, out, stderr), 0);
     auto rows = ParseCsv(Slurp(out));
     EXPECT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
     EXPECT_EQ(watch.opens, (std::vector<std::pair<USHORT, USHORT>>{{os::FILE_OPEN, 0x20}, {os::FILE_OPEN, 0x40}}));

@@ -100,7 +100,7 @@ TEST_F(Files, ReplaceNeverFollowsASymbolicLinkOpenDoes) {
   ASSERT_EQ(::symlink("TARGET", "LINK.TMP"), 0);
   HFILE h = 0;
   EXPECT_EQ(Open("LINK.TMP", kReplace, kWriteMode, &h, nullptr, 3000), ERROR_ACCESS_DENIED);
-  EXPECT_STREQ(DosErrorReason(ERROR_ACCESS_DENIED), "is a symbolic link, not followed");
+  EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "is a symbolic link, not followed");
   EXPECT_EQ(dir.read("TARGET"), "precious");
   USHORT action = 0;
   ASSERT_EQ(Open("LINK.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
@@ -123,15 +123,15 @@ TEST_F(Files, FailuresKeepTheSystemsReason) {
   HFILE h = 0;
   ASSERT_EQ(::mkdir("SUB", 0755), 0);
   EXPECT_EQ(Open("SUB", kReport, kReportMode, &h), ERROR_ACCESS_DENIED);
-  EXPECT_STREQ(DosErrorReason(ERROR_ACCESS_DENIED), "Is a directory");
-  EXPECT_STREQ(DosErrorName(ERROR_ACCESS_DENIED), "EISDIR");
+  EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "Is a directory");
+  EXPECT_STREQ(ErrorName(ERROR_ACCESS_DENIED), "EISDIR");
   EXPECT_EQ(Open("NONE/X.TMP", FILE_OPEN, kReadMode, &h), ERROR_FILE_NOT_FOUND);
-  EXPECT_STREQ(DosErrorReason(ERROR_FILE_NOT_FOUND), "No such file or directory");
-  EXPECT_STREQ(DosErrorReason(ERROR_DISK_FULL), "No space left on device") << "a code of no known cause";
+  EXPECT_STREQ(ErrorReason(ERROR_FILE_NOT_FOUND), "No such file or directory");
+  EXPECT_STREQ(ErrorReason(ERROR_DISK_FULL), "No space left on device") << "a code of no known cause";
   HFILE a = 0;
   ASSERT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &a), NO_ERROR);
   EXPECT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &h), ERROR_SHARING_VIOLATION);
-  EXPECT_STREQ(DosErrorReason(ERROR_SHARING_VIOLATION), "in use by another process");
+  EXPECT_STREQ(ErrorReason(ERROR_SHARING_VIOLATION), "in use by another process");
   DosClose(a);
 }
 
@@ -222,20 +222,20 @@ namespace {
 // it, its milliseconds those of the same reading, truncated to 32 bits.
 class SteppedClock : public os::PosixBackend {
  public:
-  os::ULLONG now = 0;
+  std::uint64_t now = 0;
   int readings = 0;
-  os::ULLONG clockNanos() override {
+  std::uint64_t clockNanos() override {
     ++readings;
     return now;
   }
 };
 
 TEST(Clock, TheMillisecondsOfAStampComeFromItsNanoseconds) {
-  const os::ULLONG cases[] = {0, 999999, 1000000, 1234567891, (0x100000000ull + 5) * 1000000ull + 42};
-  for (os::ULLONG ns : cases) {
+  const std::uint64_t cases[] = {0, 999999, 1000000, 1234567891, (0x100000000ull + 5) * 1000000ull + 42};
+  for (std::uint64_t ns : cases) {
     SteppedClock clock;
     clock.now = ns;
-    os::ULLONG got = 0;
+    std::uint64_t got = 0;
     EXPECT_EQ(clock.stamp(&got), static_cast<os::ULONG>(ns / 1000000u)) << ns;
     EXPECT_EQ(got, ns);
     EXPECT_EQ(clock.readings, 1) << "one reading of the clock";

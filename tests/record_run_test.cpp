@@ -36,7 +36,7 @@ class Faulty : public vtest::TestBackend {
     return rc;
   }
   os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h == watched && h != os::STDOUT && ++writes == nth) return os::ErrorFromErrno(error);
+    if (h == watched && h != os::kStdout && ++writes == nth) return os::ErrorFromErrno(error);
     return vtest::TestBackend::DosWrite(h, b, n, a);
   }
 
@@ -49,9 +49,9 @@ class Faulty : public vtest::TestBackend {
 int RunWith(vtest::TestBackend& b, const char* record = "run.json") {
   b.scriptMainClock({1000, 3500, 10000, 70000});
   b.scriptKeys({kEnter, 0x1E41, 0x0081, 0x332C, kEsc});  // "Aü," then Esc
-  control::JSONFN = record;
-  int code = control::VORLA();
-  control::JSONFN = nullptr;
+  control::record_path = record;
+  int code = control::RunBenchmark();
+  control::record_path = nullptr;
   return code;
 }
 
@@ -77,21 +77,21 @@ TEST(RecordRun, EveryStampIsOneReadingOfTheClockInTwoResolutions) {
   b.nanos_step = 1234567;                                     // ns per reading
   b.nanos_now = (0x100000000ull - 2) * 1000000ull + 999999;   // the ms wrap comes at once
   ASSERT_EQ(RunWith(b), 0);
-  const std::pair<os::ULONG, os::ULLONG> run_stamps[] = {{control::TIME0, control::NTIME0},
-                                                          {control::TIME1, control::NTIME1},
-                                                          {control::TIME2, control::NTIME2},
-                                                          {control::TIME3, control::NTIME3}};
+  const std::pair<os::ULONG, std::uint64_t> run_stamps[] = {{control::TIME0, control::time0_ns},
+                                                             {control::TIME1, control::time1_ns},
+                                                             {control::TIME2, control::time2_ns},
+                                                             {control::TIME3, control::time3_ns}};
   for (const auto& [ms, ns] : run_stamps) EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u));
-  for (const disktest::TDATA& d : disktest::TDATAS) {
-    for (const auto& [ms, ns] : {std::pair{d.T0, d.N0}, {d.T1, d.N1}, {d.T2, d.N2}, {d.T3, d.N3}})
+  for (const disktest::TDATA& d : disktest::test_data) {
+    for (const auto& [ms, ns] : {std::pair{d.T0, d.t0_ns}, {d.T1, d.t1_ns}, {d.T2, d.t2_ns}, {d.T3, d.t3_ns}})
       EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u)) << d.FNM;
   }
   json r = Lines(dir).at(0);
   for (int i = 0; i < 5; ++i) {
-    const disktest::TDATA& d = disktest::TDATAS[i];
-    EXPECT_EQ(r["tests"][i]["write_ns"], d.N1 - d.N0);
+    const disktest::TDATA& d = disktest::test_data[i];
+    EXPECT_EQ(r["tests"][i]["write_ns"], d.t1_ns - d.t0_ns);
     EXPECT_EQ(r["tests"][i]["write_ms"], d.T1 - d.T0);
-    EXPECT_EQ(r["tests"][i]["read_ns"], d.N3 - d.N2);
+    EXPECT_EQ(r["tests"][i]["read_ns"], d.t3_ns - d.t2_ns);
     EXPECT_EQ(r["tests"][i]["read_ms"], d.T3 - d.T2);
   }
 }

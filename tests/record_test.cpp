@@ -21,8 +21,8 @@
 namespace {
 
 using nlohmann::json;
-using report::RECRUN;
-using report::RECTST;
+using report::RunRecord;
+using report::TestRecord;
 
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -35,8 +35,8 @@ std::string RealPath(const std::string& path) {
 }
 
 // A complete run of distinct values on a temporary directory.
-RECRUN CompleteRun(const std::string& dir) {
-  RECRUN run;
+RunRecord CompleteRun(const std::string& dir) {
+  RunRecord run;
   run.version = "1.1.0";
   run.start_epoch = 1797959131;
   run.exit = 0;
@@ -51,7 +51,7 @@ RECRUN CompleteRun(const std::string& dir) {
   run.cpu_shown = "0.00";
   const unsigned sizes[5] = {1, 10, 100, 1000, 10000}, records[5] = {3000, 2000, 1000, 300, 100};
   for (int i = 0; i < 5; ++i) {
-    RECTST& t = run.tests[i];
+    TestRecord& t = run.tests[i];
     t.size = sizes[i];
     t.records = records[i];
     t.write_measured = t.read_measured = true;
@@ -99,8 +99,8 @@ class Record : public ::testing::Test {
 };
 
 TEST_F(Record, HoldsTheRunsValuesOnOneLine) {
-  RECRUN run = CompleteRun(dir.path());
-  std::string line = report::RECJSON(run);
+  RunRecord run = CompleteRun(dir.path());
+  std::string line = report::RecordJson(run);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   json r = Parse(line);
   ASSERT_FALSE(r.is_discarded()) << line;
@@ -112,9 +112,9 @@ TEST_F(Record, HoldsTheRunsValuesOnOneLine) {
   EXPECT_EQ(r["status"], "complete");
   EXPECT_EQ(r["mode"], "cached");
   run.sync = true;
-  EXPECT_EQ(Parse(report::RECJSON(run))["mode"], "sync");
+  EXPECT_EQ(Parse(report::RecordJson(run))["mode"], "sync");
 
-  os::HOSTINFO host = os::DosHostInfo();
+  os::HostInfo host = os::QueryHost();
   EXPECT_EQ(r["host"]["name"], host.name);
   EXPECT_EQ(r["host"]["kernel"]["sysname"], host.sysname);
   EXPECT_EQ(r["host"]["kernel"]["release"], host.release);
@@ -126,7 +126,7 @@ TEST_F(Record, HoldsTheRunsValuesOnOneLine) {
   const json& drive = r["drive"];
   EXPECT_EQ(drive["letter"], "d") << "as typed";
   EXPECT_EQ(drive["path"], RealPath(dir.path()));
-  EXPECT_EQ(drive["fs"], os::DosDriveInfo(dir.path().c_str()).fs);
+  EXPECT_EQ(drive["fs"], os::QueryDrive(dir.path().c_str()).fs);
   EXPECT_TRUE(drive["device"].is_string());
   EXPECT_TRUE(drive["free_bytes"].is_number_unsigned());
 
@@ -140,7 +140,7 @@ TEST_F(Record, HoldsTheRunsValuesOnOneLine) {
   ASSERT_EQ(r["tests"].size(), 5u);
   for (int i = 0; i < 5; ++i) {
     const json& t = r["tests"][i];
-    const RECTST& want = run.tests[i];
+    const TestRecord& want = run.tests[i];
     EXPECT_EQ(t["size"], want.size);
     EXPECT_EQ(t["records"], want.records);
     EXPECT_EQ(t["write_ns"], want.write_ns);
@@ -180,13 +180,13 @@ TEST_F(Record, FiguresAreExactOrNull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RECRUN run = CompleteRun(dir.path());
+    RunRecord run = CompleteRun(dir.path());
     run.cpu_measured = c.cpu_measured;
     run.disk_measured = c.disk_measured;
     run.cpu_loop_ns = c.loop_ns;
     run.disk_ns = c.disk_ns;
     run.tests[4].failed = c.failed;
-    json r = Parse(report::RECJSON(run));
+    json r = Parse(report::RecordJson(run));
     for (auto [figure, want] : {std::pair{r["cpu"]["figure"], c.cpu}, {r["disk"]["figure"], c.disk}}) {
       if (std::isnan(want)) {
         EXPECT_TRUE(figure.is_null()) << figure;
@@ -197,37 +197,37 @@ TEST_F(Record, FiguresAreExactOrNull) {
     EXPECT_EQ(r["cpu"]["loop_ns"].is_null(), !c.cpu_measured);
     EXPECT_EQ(r["disk"]["time_ns"].is_null(), !c.disk_measured);
   }
-  RECRUN run = CompleteRun(dir.path());
+  RunRecord run = CompleteRun(dir.path());
   run.cpu_shown.clear();
   run.disk_shown.clear();
   run.report_offset = -1;
-  json r = Parse(report::RECJSON(run));
+  json r = Parse(report::RecordJson(run));
   EXPECT_TRUE(r["cpu"]["shown"].is_null());
   EXPECT_TRUE(r["disk"]["shown"].is_null());
   EXPECT_TRUE(r["report_offset"].is_null());
   run.report_offset = 0;
-  EXPECT_EQ(Parse(report::RECJSON(run))["report_offset"], 0) << "a report at the file's start";
+  EXPECT_EQ(Parse(report::RecordJson(run))["report_offset"], 0) << "a report at the file's start";
 }
 
 TEST_F(Record, FailedAndUnfinishedTests) {
-  RECRUN run = CompleteRun(dir.path());
+  RunRecord run = CompleteRun(dir.path());
   run.exit = 1;
   run.status = "failed";
-  RECTST& read_failed = run.tests[2];
+  TestRecord& read_failed = run.tests[2];
   read_failed.read_measured = false;
   read_failed.failed = true;
   read_failed.step = "read";
   read_failed.errname = "EIO";
   read_failed.reason = "VORLA003.TMP: read failed: Input/output error";
-  RECTST& not_started = run.tests[3];
+  TestRecord& not_started = run.tests[3];
   not_started.write_measured = not_started.read_measured = false;
   not_started.failed = true;
   not_started.step = "start";
   not_started.reason = "VORLA004.TMP: start failed: Cannot start another thread";
-  RECTST& unfinished = run.tests[4];
+  TestRecord& unfinished = run.tests[4];
   unfinished.read_measured = false;
 
-  json r = Parse(report::RECJSON(run));
+  json r = Parse(report::RecordJson(run));
   EXPECT_EQ(r["exit"], 1);
   EXPECT_EQ(r["status"], "failed");
   const json& t3 = r["tests"][2];
@@ -268,9 +268,9 @@ TEST_F(Record, FieldsBecomeUtf8WithoutTrailingSpaces) {
       {"\"quoted\" \\", "\"quoted\" \\"},
   };
   for (const Case& c : cases) {
-    RECRUN run = CompleteRun(dir.path());
+    RunRecord run = CompleteRun(dir.path());
     run.fields[6] = Padded(c.cp437, 51);
-    std::string line = report::RECJSON(run);
+    std::string line = report::RecordJson(run);
     json r = Parse(line);
     ASSERT_FALSE(r.is_discarded()) << line;
     EXPECT_EQ(r["fields"][6], c.utf8) << line;
@@ -281,9 +281,9 @@ class Append : public Record {
  protected:
   char why[256] = "untouched";
   os::USHORT Append1(const char* name, std::int64_t offset = 0) {
-    RECRUN run = CompleteRun(dir.path());
+    RunRecord run = CompleteRun(dir.path());
     run.report_offset = offset;
-    return report::RECAPP(name, run, why, sizeof why);
+    return report::AppendRecord(name, run, why, sizeof why);
   }
 };
 
@@ -360,7 +360,7 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
   EXPECT_FALSE(dir.exists("none"));
 
   char small[8];
-  EXPECT_EQ(report::RECAPP("none/x", CompleteRun(dir.path()), small, sizeof small),
+  EXPECT_EQ(report::AppendRecord("none/x", CompleteRun(dir.path()), small, sizeof small),
             os::ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(small, "none/x:") << "cut to the room given";
 }

@@ -74,14 +74,14 @@ TEST(Run, FirstAndSecondRunAppendOneReportEach) {
   {
     vtest::TestBackend backend;
     Script(backend);
-    EXPECT_EQ(control::VORLA(), 0);
+    EXPECT_EQ(control::RunBenchmark(), 0);
     EXPECT_TRUE(EndsWith(backend.screen(), kEnd)) << "cursor on row 24, colours reset";
   }
   EXPECT_EQ(dir.read("VORLA.LOG"), OneReport());
   {
     vtest::TestBackend backend;
     Script(backend);
-    EXPECT_EQ(control::VORLA(), 0);
+    EXPECT_EQ(control::RunBenchmark(), 0);
   }
   EXPECT_EQ(dir.read("VORLA.LOG"), OneReport() + kSeparator + OneReport());
 }
@@ -99,7 +99,7 @@ TEST(Run, AReportLockedByAnotherRunStopsTheRunBeforeAnythingIsDrawn) {
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   vtest::TestBackend backend;
   Script(backend);
-  EXPECT_EQ(control::VORLA(), 1);
+  EXPECT_EQ(control::RunBenchmark(), 1);
   ::close(fd);
   EXPECT_EQ(dir.read("VORLA.LOG"), "x") << "a report in use is left alone";
   EXPECT_EQ(backend.screen(), "") << "nothing drawn";
@@ -130,7 +130,7 @@ TEST(Run, AReportThatCannotBeOpenedIsSaidOnRow25AndTheRunGoesOn) {
     FailingOpen backend;
     backend.error = c.injected;
     Script(backend);
-    EXPECT_EQ(control::VORLA(), 1) << c.reason;
+    EXPECT_EQ(control::RunBenchmark(), 1) << c.reason;
     std::string screen = backend.screen();
     std::size_t drawn = screen.find("\x1b[21;13H");  // the description box's shadow, its last line
     std::size_t said = screen.find(Row25(std::string("VORLA.LOG: ") + c.reason + ": this run will not be recorded"));
@@ -148,7 +148,7 @@ TEST(Run, AReportThatIsASymbolicLinkIsAppendedThroughIt) {
   ASSERT_EQ(::symlink("elsewhere/ALL.LOG", "VORLA.LOG"), 0);
   vtest::TestBackend backend;
   Script(backend);
-  EXPECT_EQ(control::VORLA(), 0);
+  EXPECT_EQ(control::RunBenchmark(), 0);
   EXPECT_EQ(dir.read("elsewhere/ALL.LOG"), OneReport() + kSeparator + OneReport());
   struct stat st {};
   ASSERT_EQ(::lstat("VORLA.LOG", &st), 0);
@@ -161,7 +161,7 @@ TEST(Run, AReportEndingWithoutCrLfGetsOneBeforeTheSeparator) {
     dir.write("VORLA.LOG", earlier);
     vtest::TestBackend backend;
     Script(backend);
-    EXPECT_EQ(control::VORLA(), 0);
+    EXPECT_EQ(control::RunBenchmark(), 0);
     EXPECT_EQ(dir.read("VORLA.LOG"), earlier + "\r\n" + kSeparator + OneReport());
   }
 }
@@ -169,10 +169,10 @@ TEST(Run, AReportEndingWithoutCrLfGetsOneBeforeTheSeparator) {
 TEST(Run, ACutShortReportEndsWithALineThatSaysWhy) {
   vtest::TempDir dir;
   vtest::TestBackend backend;
-  report::LOGINI();
-  report::LOGOPN();
+  report::ResetReport();
+  report::OpenReport();
   report::LOGIT(report::MSG22A);
-  report::LOGCUT("interrupted (SIGINT)");
+  report::CutReportShort("interrupted (SIGINT)");
   report::LOGIT(report::MSG23A);  // nothing after the end
   EXPECT_EQ(dir.read("VORLA.LOG"), kBanner + "Date: \r\nRun cut short: interrupted (SIGINT)\r\n");
 }
@@ -189,7 +189,7 @@ class FailingReport : public vtest::TestBackend {
   int calls[4] = {};
   bool Fails(os::HFILE h, Op o) { return h == report::LOGNUM && h != 0 && ++calls[o] == fail_at && op == o; }
   os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h != os::STDOUT && Fails(h, kWrite)) {
+    if (h != os::kStdout && Fails(h, kWrite)) {
       *a = 0;
       return os::ErrorFromErrno(error);
     }
@@ -221,7 +221,7 @@ TEST(Run, EveryFailingReportOperationIsSaid) {
     dir.write("VORLA.LOG", earlier);
     FailingReport backend;
     Script(backend);
-    ASSERT_EQ(control::VORLA(), 0);
+    ASSERT_EQ(control::RunBenchmark(), 0);
     writes = backend.calls[FailingReport::kWrite];
   }
   ASSERT_GT(writes, 2);
@@ -246,7 +246,7 @@ TEST(Run, EveryFailingReportOperationIsSaid) {
     backend.fail_at = c.nth;
     backend.error = c.error;
     Script(backend);
-    EXPECT_EQ(control::VORLA(), 1) << c.said << " " << c.nth;
+    EXPECT_EQ(control::RunBenchmark(), 1) << c.said << " " << c.nth;
     EXPECT_NE(backend.screen().find(Row25(c.said)), std::string::npos) << c.said << " " << c.nth;
     if (c.op == FailingReport::kWrite) {
       EXPECT_EQ(backend.calls[FailingReport::kWrite], c.nth) << "nothing is written after the failure";

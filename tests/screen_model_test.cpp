@@ -26,9 +26,9 @@ namespace {
 using os::ScreenModel;
 using vtest::VtermScreen;
 
-std::string Bytes(console::TEXT t) { return std::string(t.bytes, t.count); }
+std::string Bytes(console::Text t) { return std::string(t.bytes, t.count); }
 
-const unsigned char* U(const std::string& s) {
+const unsigned char* Raw(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
@@ -43,7 +43,7 @@ std::string Sent(F work) {
 std::string Utf8(const std::string& cp437) {
   os::ConsoleInit();
   std::string out(os::ConsoleMaxOut(cp437.size()), '\0');
-  out.resize(os::ConsoleConvert(U(cp437), cp437.size(), out.data()));
+  out.resize(os::ConsoleConvert(Raw(cp437), cp437.size(), out.data()));
   return out;
 }
 
@@ -72,9 +72,9 @@ std::vector<Scene> Scenes() {
     SENDIT(MSG03A);
     SHOWLJ(5, 2, 0x0A13);
     SENDIT(MSG12A);
-    SHOWLJ(3, 2, HERE);
+    SHOWLJ(3, 2, kAtCursor);
     SENDIT(MSG19A);
-    SHOWLJ(7, 3, HERE);
+    SHOWLJ(7, 3, kAtCursor);
     SENDIT(MSG17A);
     SETCRS(0x0C1B);
     SENDIT("Quantum", 7);
@@ -147,7 +147,7 @@ TEST(ScreenModel, RepaintGivesTheTerminalTheSameScreenAndState) {
     ScreenModel model;
     VtermScreen shown;
     for (const std::string& w : scene.writes) {
-      model.Feed(U(w), w.size());
+      model.Feed(Raw(w), w.size());
       shown.feedCp437(w);
     }
     VtermScreen again;
@@ -169,7 +169,7 @@ TEST(ScreenModel, RepaintGivesTheTerminalTheSameScreenAndState) {
 TEST(ScreenModel, HoldsCellsColoursAndTheWaitingWrap) {
   ScreenModel model;
   std::string bg = Bytes(console::MSG01A());
-  model.Feed(U(bg), bg.size());
+  model.Feed(Raw(bg), bg.size());
   const ScreenModel::Cell& corner = model.cell(1, 1);
   EXPECT_EQ(corner.byte, 0xC9);
   EXPECT_EQ(corner.pen, (ScreenModel::Pen{3, 1, true}));
@@ -187,15 +187,15 @@ TEST(ScreenModel, SequencesCutAnywhereGiveTheSameScreen) {
     SCOPED_TRACE(scene.name);
     std::string all = Joined(scene);
     ScreenModel whole;
-    whole.Feed(U(all), all.size());
+    whole.Feed(Raw(all), all.size());
     ScreenModel bytewise;
-    for (std::size_t i = 0; i < all.size(); ++i) bytewise.Feed(U(all) + i, 1);
+    for (std::size_t i = 0; i < all.size(); ++i) bytewise.Feed(Raw(all) + i, 1);
     EXPECT_EQ(Repaint(bytewise), Repaint(whole));
     // Cut in two at every byte of the first sequences.
     for (std::size_t cut = 1; cut < 40 && cut < all.size(); ++cut) {
       ScreenModel two;
-      two.Feed(U(all), cut);
-      two.Feed(U(all) + cut, all.size() - cut);
+      two.Feed(Raw(all), cut);
+      two.Feed(Raw(all) + cut, all.size() - cut);
       EXPECT_EQ(Repaint(two), Repaint(whole)) << "cut at " << cut;
     }
   }
@@ -231,8 +231,8 @@ TEST(NoColour, LeavesOutColoursOnly) {
       os::ColourCut state;
       std::string out(in.size() + os::ColourCut::kHeld, '\0');
       std::size_t n =
-          os::DropColours(state, U(in), cut, reinterpret_cast<unsigned char*>(out.data()));
-      n += os::DropColours(state, U(in) + cut, in.size() - cut,
+          os::DropColours(state, Raw(in), cut, reinterpret_cast<unsigned char*>(out.data()));
+      n += os::DropColours(state, Raw(in) + cut, in.size() - cut,
                            reinterpret_cast<unsigned char*>(out.data()) + n);
       EXPECT_EQ(out.substr(0, n), c.out)
           << "input " << testing::PrintToString(in) << " cut at " << cut;
@@ -247,7 +247,7 @@ TEST(NoColour, TemplatesKeepTheirTextWithoutColour) {
   os::ColourCut state;
   std::string plain(all.size() + os::ColourCut::kHeld, '\0');
   plain.resize(
-      os::DropColours(state, U(all), all.size(), reinterpret_cast<unsigned char*>(plain.data())));
+      os::DropColours(state, Raw(all), all.size(), reinterpret_cast<unsigned char*>(plain.data())));
   VtermScreen coloured, uncoloured;
   coloured.feedCp437(all);
   uncoloured.feedCp437(plain);
@@ -255,8 +255,8 @@ TEST(NoColour, TemplatesKeepTheirTextWithoutColour) {
     EXPECT_EQ(uncoloured.row(r), coloured.row(r)) << "row " << r;
     for (int c = 1; c <= 80; ++c) {
       vtest::Cell cell = uncoloured.cell(r, c);
-      EXPECT_EQ(cell.fg, vtest::DEFAULT) << r << "," << c;
-      EXPECT_EQ(cell.bg, vtest::DEFAULT) << r << "," << c;
+      EXPECT_EQ(cell.fg, vtest::kDefaultColour) << r << "," << c;
+      EXPECT_EQ(cell.bg, vtest::kDefaultColour) << r << "," << c;
       EXPECT_EQ(cell.bold, coloured.cell(r, c).bold) << r << "," << c;
     }
   }
@@ -320,7 +320,7 @@ class Records {
 
 void Write(const std::string& cp437) {
   os::USHORT actual = 0;
-  os::ConsoleWrite(U(cp437), static_cast<os::USHORT>(cp437.size()), &actual);
+  os::ConsoleWrite(Raw(cp437), static_cast<os::USHORT>(cp437.size()), &actual);
 }
 
 TEST(ConsoleScreen, RepaintIsOneWriteOfTheScreenAsDrawn) {
@@ -396,8 +396,8 @@ TEST(ConsoleScreen, NoColourDrawsAndRepaintsWithoutColour) {
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(shown.row(r), coloured.row(r)) << "row " << r;
     for (int c = 1; c <= 80; ++c) {
-      EXPECT_EQ(shown.cell(r, c).fg, vtest::DEFAULT) << r << "," << c;
-      EXPECT_EQ(shown.cell(r, c).bg, vtest::DEFAULT) << r << "," << c;
+      EXPECT_EQ(shown.cell(r, c).fg, vtest::kDefaultColour) << r << "," << c;
+      EXPECT_EQ(shown.cell(r, c).bg, vtest::kDefaultColour) << r << "," << c;
     }
   }
 }
@@ -424,7 +424,7 @@ TEST(ConsoleScreen, OutputThatWouldBlockLosesNoByte) {
     Stdout out(pipefd[1]);
     ::close(pipefd[1]);
     for (int i = 0; i < 3; ++i) {
-      for (console::TEXT t : {console::MSG01A(), console::MSG10A(), console::MSG07A}) {
+      for (console::Text t : {console::MSG01A(), console::MSG10A(), console::MSG07A}) {
         os::USHORT actual = 0;
         os::USHORT rc =
             os::ConsoleWrite(reinterpret_cast<const unsigned char*>(t.bytes), t.count, &actual);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using os::DosMountOf;
-using os::DosMountUnescape;
+using os::FindMount;
+using os::UnescapeMountField;
 
 std::string RealPath(const std::string& path) {
   char out[PATH_MAX];
@@ -38,7 +38,7 @@ TEST(MountTable, EscapesAreDecoded) {
       {"end\\", "end\\"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(DosMountUnescape(c.field), c.decoded) << c.field;
+  for (const Case& c : cases) EXPECT_EQ(UnescapeMountField(c.field), c.decoded) << c.field;
 }
 
 TEST(MountTable, TheDeepestMountHoldsThePath) {
@@ -69,12 +69,12 @@ TEST(MountTable, TheDeepestMountHoldsThePath) {
       {"relative", "", "", ""},
   };
   for (const Case& c : cases) {
-    os::MOUNTINFO m = DosMountOf(table, c.path);
+    os::MountInfo m = FindMount(table, c.path);
     EXPECT_EQ(m.point, c.point) << c.path;
     EXPECT_EQ(m.fs, c.fs) << c.path;
     EXPECT_EQ(m.device, c.device) << c.path;
   }
-  EXPECT_EQ(DosMountOf("", "/").fs, "");
+  EXPECT_EQ(FindMount("", "/").fs, "");
 }
 
 // File system type names by the kernel's magic numbers, for the ones a
@@ -96,7 +96,7 @@ TEST(DriveInfo, OfATemporaryDirectory) {
   ASSERT_EQ(::symlink("real", "link"), 0);
   std::string real = RealPath(dir.path()) + "/real";
   for (const char* name : {"link", "real", "./link/."}) {
-    os::DRIVEINFO d = os::DosDriveInfo(name);
+    os::DriveInfo d = os::QueryDrive(name);
     EXPECT_EQ(d.path, real) << name;
     EXPECT_FALSE(d.fs.empty());
     EXPECT_FALSE(d.device.empty());
@@ -111,9 +111,9 @@ TEST(DriveInfo, OfATemporaryDirectory) {
       EXPECT_TRUE(names.count(d.fs)) << d.fs << " for magic " << fs.f_type;
     }
   }
-  EXPECT_EQ(os::DosDriveInfo(".").path, RealPath(dir.path()));
+  EXPECT_EQ(os::QueryDrive(".").path, RealPath(dir.path()));
 
-  os::DRIVEINFO missing = os::DosDriveInfo("no-such-dir");
+  os::DriveInfo missing = os::QueryDrive("no-such-dir");
   EXPECT_EQ(missing.path, "");
   EXPECT_EQ(missing.fs, "");
   EXPECT_FALSE(missing.has_free);
@@ -125,14 +125,14 @@ TEST(DriveInfo, AMemoryFileSystemIsNamedSo) {
     GTEST_SKIP() << "no writable tmpfs at /dev/shm";
   char name[] = "/dev/shm/vorla-test-XXXXXX";
   ASSERT_NE(::mkdtemp(name), nullptr);
-  os::DRIVEINFO d = os::DosDriveInfo(name);
+  os::DriveInfo d = os::QueryDrive(name);
   ::rmdir(name);
   EXPECT_EQ(d.path, name);
   EXPECT_EQ(d.fs, "tmpfs");
 }
 
 TEST(HostInfo, NamesTheMachine) {
-  os::HOSTINFO h = os::DosHostInfo();
+  os::HostInfo h = os::QueryHost();
   EXPECT_EQ(h.sysname, "Linux");
   EXPECT_FALSE(h.name.empty());
   EXPECT_FALSE(h.release.empty());
@@ -159,7 +159,7 @@ TEST(IsoTime, LocalTimeWithItsOffset) {
   };
   for (const Case& c : cases) {
     ::setenv("TZ", c.tz, 1);
-    EXPECT_EQ(os::DosIsoTime(c.epoch), c.text) << c.tz;
+    EXPECT_EQ(os::IsoLocalTime(c.epoch), c.text) << c.tz;
   }
   if (saved) ::setenv("TZ", keep.c_str(), 1);
   else ::unsetenv("TZ");

@@ -12,16 +12,16 @@
 
 namespace {
 
-using vtest::BLACK;
-using vtest::BLUE;
-using vtest::CYAN;
-using vtest::DEFAULT;
-using vtest::GREY;
-using vtest::RED;
+using vtest::kBlack;
+using vtest::kBlue;
+using vtest::kCyan;
+using vtest::kDefaultColour;
+using vtest::kGrey;
+using vtest::kRed;
 using vtest::VtermScreen;
-using vtest::WHITE;
+using vtest::kWhite;
 
-std::string Bytes(console::TEXT t) { return std::string(t.bytes, t.count); }
+std::string Bytes(console::Text t) { return std::string(t.bytes, t.count); }
 
 std::string Rep(const std::string& s, int n) {
   std::string r;
@@ -31,10 +31,10 @@ std::string Rep(const std::string& s, int n) {
 
 // Code page 437 bytes of the glyphs, spelt out here rather than taken from
 // the program's table.
-const std::string TL = "\xC9", TR = "\xBB", BL = "\xC8", BR = "\xBC", H2 = "\xCD",
-                  TD = "\xCB", TU = "\xCA", LT = "\xCC", RT = "\xB9", X2 = "\xCE",
-                  V1 = "\xB3", H1 = "\xC4";
-const std::string BOX = "\x1b[0;30;47m", SHADE = "\x1b[30;40;1m", FIELD0 = "\x1b[0;36;44m";
+const std::string kTopLeft = "\xC9", kTopRight = "\xBB", kBottomLeft = "\xC8", kBottomRight = "\xBC", kDoubleRule = "\xCD",
+                  kTopTee = "\xCB", kBottomTee = "\xCA", kLeftTee = "\xCC", kRightTee = "\xB9", kCross = "\xCE",
+                  kSide = "\xB3", kRule = "\xC4";
+const std::string kBox = "\x1b[0;30;47m", kShade = "\x1b[30;40;1m", kField = "\x1b[0;36;44m";
 
 // Where a cursor sequence "ESC[digits;digitsH" starts at or after from.
 std::size_t NextCursor(const std::string& s, std::size_t from) {
@@ -73,7 +73,7 @@ std::vector<std::string> Lines(const std::string& t) {
 TEST(TemplateBytes, CountsAsGiven) {
   struct {
     const char* name;
-    console::TEXT text;
+    console::Text text;
     unsigned count;
   } const cases[] = {{"MSG01A", console::MSG01A(), 2831},
                      {"MSG10A", console::MSG10A(), 1012},
@@ -85,7 +85,7 @@ TEST(TemplateBytes, CountsAsGiven) {
 TEST(TemplateBytes, RowsAsGiven) {
   const std::string m01 = Bytes(console::MSG01A()), m10 = Bytes(console::MSG10A()),
                     m11 = Bytes(console::MSG11A()), m05 = Bytes(console::MSG05A());
-  const std::string row9to20 = "\xCC\xCD\xB9 \x1b[0;30;40;1m" + X2 + FIELD0 + Rep(X2, 70) +
+  const std::string row9to20 = "\xCC\xCD\xB9 \x1b[0;30;40;1m" + kCross + kField + Rep(kCross, 70) +
                                "\x1b[33;41;1m \xCC\xCD\xB9 ";
   struct {
     const char* what;
@@ -93,44 +93,44 @@ TEST(TemplateBytes, RowsAsGiven) {
   } const cases[] = {
       {"background, before row 1", Lines(m01)[0], "\x1b[0;40;37m\x1b[2J"},
       {"background, row 1", Line(m01, 1, 1),
-       "\x1b[1;1H\x1b[33;41;1m" + TL + Rep(H2 + TD, 38) + H2 + TR + " "},
+       "\x1b[1;1H\x1b[33;41;1m" + kTopLeft + Rep(kDoubleRule + kTopTee, 38) + kDoubleRule + kTopRight + " "},
       {"background, row 6 (title)", Line(m01, 6, 1),
-       "\x1b[6;1H" + LT + H2 + RT + " \x1b[0;30;40;1m" + X2 + FIELD0 + Rep(X2, 14) + BOX + " " +
-           V1 + " UVO Disk Subsytem Performance Test " + V1 + " " + SHADE + X2 + FIELD0 +
-           Rep(X2, 15) + "\x1b[33;41;1m " + LT + H2 + RT + " "},
+       "\x1b[6;1H" + kLeftTee + kDoubleRule + kRightTee + " \x1b[0;30;40;1m" + kCross + kField + Rep(kCross, 14) + kBox + " " +
+           kSide + " UVO Disk Subsytem Performance Test " + kSide + " " + kShade + kCross + kField +
+           Rep(kCross, 15) + "\x1b[33;41;1m " + kLeftTee + kDoubleRule + kRightTee + " "},
       {"background, row 9", Line(m01, 9, 1), "\x1b[9;1H" + row9to20},
       {"background, row 20", Line(m01, 20, 1), "\x1b[20;1H" + row9to20},
       {"background, row 24", Line(m01, 24, 1),
-       "\x1b[24;1H" + BL + Rep(H2 + TU, 38) + H2 + BR + " \x1b[0m"},
-      {"description, row 10", Line(m10, 10, 12), "\x1b[10;12H" + BOX + " * " + Rep(H1, 51) + " * "},
+       "\x1b[24;1H" + kBottomLeft + Rep(kDoubleRule + kBottomTee, 38) + kDoubleRule + kBottomRight + " \x1b[0m"},
+      {"description, row 10", Line(m10, 10, 12), "\x1b[10;12H" + kBox + " * " + Rep(kRule, 51) + " * "},
       {"description, row 11", Line(m10, 11, 12),
-       "\x1b[11;12H" + BOX + " " + V1 + " Date:" + Rep(" ", 12) + "Time:" + Rep(" ", 12) +
-           "Drive:" + Rep(" ", 12) + V1 + " " + SHADE + X2},
+       "\x1b[11;12H" + kBox + " " + kSide + " Date:" + Rep(" ", 12) + "Time:" + Rep(" ", 12) +
+           "Drive:" + Rep(" ", 12) + kSide + " " + kShade + kCross},
       {"description, row 19", Line(m10, 19, 12),
-       "\x1b[19;12H" + BOX + " " + V1 + " " + Rep("_", 51) + " " + V1 + " " + SHADE + X2},
-      {"description, row 21", Line(m10, 21, 13), "\x1b[21;13H\x1b[0;30;40;1m" + Rep(X2, 57)},
-      {"eraser, first", Lines(m11)[1], "\x1b[21;13H" + FIELD0 + Rep(X2, 57)},
-      {"eraser, row 11", Line(m11, 11, 12), "\x1b[11;12H" + FIELD0 + Rep(X2, 58)},
-      {"eraser, last", Lines(m11).back(), "\x1b[10;12H" + FIELD0 + Rep(X2, 57)},
+       "\x1b[19;12H" + kBox + " " + kSide + " " + Rep("_", 51) + " " + kSide + " " + kShade + kCross},
+      {"description, row 21", Line(m10, 21, 13), "\x1b[21;13H\x1b[0;30;40;1m" + Rep(kCross, 57)},
+      {"eraser, first", Lines(m11)[1], "\x1b[21;13H" + kField + Rep(kCross, 57)},
+      {"eraser, row 11", Line(m11, 11, 12), "\x1b[11;12H" + kField + Rep(kCross, 58)},
+      {"eraser, last", Lines(m11).back(), "\x1b[10;12H" + kField + Rep(kCross, 57)},
       {"results, row 14", Line(m05, 14, 12),
-       "\x1b[14;12H" + BOX + " " + V1 + " 1" + Rep(" ", 9) + "3,000" + Rep(" ", 13) + "1" +
-           Rep(" ", 9) + "3,000" + Rep(" ", 9) + V1 + " " + SHADE + X2},
+       "\x1b[14;12H" + kBox + " " + kSide + " 1" + Rep(" ", 9) + "3,000" + Rep(" ", 13) + "1" +
+           Rep(" ", 9) + "3,000" + Rep(" ", 9) + kSide + " " + kShade + kCross},
       {"results, row 19", Line(m05, 19, 12),
-       "\x1b[19;12H" + BOX + " " + V1 + "   Disk Subsystem Speed (relative to type 1):" +
-           Rep(" ", 8) + V1 + " " + SHADE + X2},
+       "\x1b[19;12H" + kBox + " " + kSide + "   Disk Subsystem Speed (relative to type 1):" +
+           Rep(" ", 8) + kSide + " " + kShade + kCross},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_EQ(Lines(m11).size(), 13u) << "12 rows repainted";
   EXPECT_EQ(Lines(m11)[0], "") << "nothing before the first";
-  EXPECT_EQ(Lines(m11)[2], "\x1b[20;12H" + FIELD0 + Rep(X2, 58)) << "bottom row first";
+  EXPECT_EQ(Lines(m11)[2], "\x1b[20;12H" + kField + Rep(kCross, 58)) << "bottom row first";
   for (int row : {10, 20})
     EXPECT_EQ(Line(m05, row, 12), Line(m10, row, 12)) << "the boxes share row " << row;
   EXPECT_EQ(Line(m05, 21, 13), Line(m10, 21, 13));
 }
 
-VtermScreen Draw(std::initializer_list<console::TEXT> templates, int rows = 25, int cols = 80) {
+VtermScreen Draw(std::initializer_list<console::Text> templates, int rows = 25, int cols = 80) {
   VtermScreen s(rows, cols);
-  for (console::TEXT t : templates) s.feedCp437(Bytes(t));
+  for (console::Text t : templates) s.feedCp437(Bytes(t));
   return s;
 }
 
@@ -153,13 +153,13 @@ TEST(TemplateScreen, BackgroundFillsRows1To24AndLeavesRow25Blank) {
     const char* glyph;
     int fg, bg;
   } const cells[] = {
-      {1, 1, "╔", vtest::BRIGHT_YELLOW, RED},   {1, 79, "╗", vtest::BRIGHT_YELLOW, RED},
-      {1, 80, " ", vtest::BRIGHT_YELLOW, RED},  {24, 1, "╚", vtest::BRIGHT_YELLOW, RED},
-      {3, 9, "╬", GREY, BLACK},                 {4, 10, "╬", CYAN, BLUE},
-      {6, 21, "│", BLACK, WHITE},               {6, 23, "U", BLACK, WHITE},
-      {6, 60, "╬", GREY, BLACK},                {8, 21, "╬", GREY, BLACK},
-      {5, 60, "╬", CYAN, BLUE},                 {12, 5, "╬", GREY, BLACK},
-      {12, 40, "╬", CYAN, BLUE},                {22, 9, "╬", CYAN, BLUE},
+      {1, 1, "╔", vtest::kBrightYellow, kRed},   {1, 79, "╗", vtest::kBrightYellow, kRed},
+      {1, 80, " ", vtest::kBrightYellow, kRed},  {24, 1, "╚", vtest::kBrightYellow, kRed},
+      {3, 9, "╬", kGrey, kBlack},                 {4, 10, "╬", kCyan, kBlue},
+      {6, 21, "│", kBlack, kWhite},               {6, 23, "U", kBlack, kWhite},
+      {6, 60, "╬", kGrey, kBlack},                {8, 21, "╬", kGrey, kBlack},
+      {5, 60, "╬", kCyan, kBlue},                 {12, 5, "╬", kGrey, kBlack},
+      {12, 40, "╬", kCyan, kBlue},                {22, 9, "╬", kCyan, kBlue},
   };
   for (const auto& c : cells) {
     vtest::Cell got = s.cell(c.row, c.col);
@@ -183,7 +183,7 @@ TEST(TemplateScreen, TextAfterTheBackgroundIsInDefaultColours) {
   s.feed("\x1b[12;30Hok");
   for (int col : {30, 31}) {
     vtest::Cell c = s.cell(12, col);
-    EXPECT_EQ(c, (vtest::Cell{col == 30 ? U'o' : U'k', DEFAULT, DEFAULT, false}))
+    EXPECT_EQ(c, (vtest::Cell{col == 30 ? U'o' : U'k', kDefaultColour, kDefaultColour, false}))
         << vtest::Describe(c);
   }
 }
@@ -216,7 +216,7 @@ TEST(TemplateScreen, FieldsFallOnTheBlanksOfTheirBox) {
   auto check = [](const VtermScreen& s, const Field& f) {
     for (int col = f.col; col < f.col + f.width; ++col) {
       vtest::Cell c = s.cell(f.row, col);
-      EXPECT_EQ(c, (vtest::Cell{static_cast<char32_t>(f.blank), BLACK, WHITE, false}))
+      EXPECT_EQ(c, (vtest::Cell{static_cast<char32_t>(f.blank), kBlack, kWhite, false}))
           << f.what << " at column " << col << ": " << vtest::Describe(c);
     }
     if (f.blank == '_') {

@@ -42,9 +42,9 @@ TEST(Manners, NoColourDrawsTheSameCharactersWithoutColours) {
   }
   EXPECT_EQ(a.text(11, 15, 6), "Date: ");
   int coloured = 0;
-  for (const vtest::Cell& c : a.cells()) coloured += c.fg != vtest::DEFAULT || c.bg != vtest::DEFAULT;
+  for (const vtest::Cell& c : a.cells()) coloured += c.fg != vtest::kDefaultColour || c.bg != vtest::kDefaultColour;
   EXPECT_EQ(coloured, 0) << "no cell has a colour";
-  for (const vtest::Cell& c : b.cells()) coloured += c.fg != vtest::DEFAULT || c.bg != vtest::DEFAULT;
+  for (const vtest::Cell& c : b.cells()) coloured += c.fg != vtest::kDefaultColour || c.bg != vtest::kDefaultColour;
   EXPECT_GT(coloured, 1000) << "without NO_COLOR the screen has its colours";
   plain.send("\r\x1b");
   EXPECT_EQ(plain.finish().code, 0);

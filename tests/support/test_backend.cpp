@@ -38,7 +38,7 @@ void TestBackend::scriptKeys(std::vector<os::USHORT> keys) {
 }
 
 os::USHORT TestBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) {
-  if (h != os::STDOUT) return ForwardingBackend::DosWrite(h, b, n, a);
+  if (h != os::kStdout) return ForwardingBackend::DosWrite(h, b, n, a);
   std::lock_guard<std::mutex> g(mu_);
   screen_.append(static_cast<const char*>(b), n);
   *a = n;
@@ -65,8 +65,8 @@ void TestBackend::DosExit(os::USHORT action, os::USHORT code) {
   ADD_FAILURE() << "the run called DosExit(" << action << ", " << code << ") in-process";
 }
 
-os::ULONG TestBackend::stamp(os::ULLONG* nanos) {
-  if (os::ULLONG step = nanos_step.load()) {
+os::ULONG TestBackend::stamp(std::uint64_t* nanos) {
+  if (std::uint64_t step = nanos_step.load()) {
     *nanos = nanos_now.fetch_add(step) + step;
     return static_cast<os::ULONG>(*nanos / 1000000u);
   }
@@ -75,7 +75,7 @@ os::ULONG TestBackend::stamp(os::ULLONG* nanos) {
 
 os::ULONG TestBackend::msecs() {
   if (nanos_step.load() != 0) {
-    os::ULLONG nanos = 0;
+    std::uint64_t nanos = 0;
     return stamp(&nanos);
   }
   if (std::this_thread::get_id() != main_) return worker_msecs.load();

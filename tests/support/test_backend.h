@@ -45,9 +45,9 @@ class TestBackend : public os::ForwardingBackend {
   // with nanos_step set, one clock of nanoseconds for every thread that
   // steps by it at each reading, its milliseconds derived from the same
   // reading as the real clock's are.
-  os::ULONG stamp(os::ULLONG* nanos) override;
-  std::atomic<os::ULLONG> nanos_step{0};
-  std::atomic<os::ULLONG> nanos_now{0};
+  os::ULONG stamp(std::uint64_t* nanos) override;
+  std::atomic<std::uint64_t> nanos_step{0};
+  std::atomic<std::uint64_t> nanos_now{0};
   os::LocalTime localTime() override { return local_time; }
   void version(os::UCHAR* ma, os::UCHAR* mi, os::UCHAR* r) override {
     *ma = major;

@@ -36,7 +36,7 @@ void VtermScreen::feedCp437(std::string_view bytes) {
 namespace {
 
 int Colour(const VTermColor& c, bool foreground, bool bold) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return DEFAULT;
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return kDefaultColour;
   if (!VTERM_COLOR_IS_INDEXED(&c)) return 0x1000000 | c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue;
   int index = c.indexed.idx;
   return foreground && bold && index < 8 ? index + 8 : index;

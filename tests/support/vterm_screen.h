@@ -13,15 +13,15 @@ struct VTerm;
 namespace vtest {
 
 // Palette colour of a cell: 0-7 as set by 30-37/40-47, 8-15 for a bold
-// foreground of 0-7 (bright), DEFAULT for the terminal's own colour.
-inline constexpr int DEFAULT = -1;
-inline constexpr int BLACK = 0, RED = 1, GREEN = 2, YELLOW = 3, BLUE = 4, MAGENTA = 5, CYAN = 6,
-                     WHITE = 7, GREY = 8, BRIGHT_YELLOW = 11;
+// foreground of 0-7 (bright), kDefaultColour for the terminal's own colour.
+inline constexpr int kDefaultColour = -1;
+inline constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kMagenta = 5, kCyan = 6,
+                     kWhite = 7, kGrey = 8, kBrightYellow = 11;
 
 struct Cell {
   char32_t code = ' ';  // an empty cell reads as a space
-  int fg = DEFAULT;
-  int bg = DEFAULT;
+  int fg = kDefaultColour;
+  int bg = kDefaultColour;
   bool bold = false;
   bool operator==(const Cell&) const = default;
 };
