@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "control/data.h"
 #include "disktest/disktest.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
@@ -60,13 +59,12 @@ void Ours(bool sync, Phases out[5]) {
   os::Backend* previous = os::InstallBackend(&quiet);
   unsigned char fs[18];
   os::DosQFSInfo(3, 1, fs, sizeof fs);  // drive C accepted, as the run does first
-  control::ResetData();
-  os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-  control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+  os::SEL global = 0, local = 0;
+  os::DosGetInfoSeg(&global, &local);
   report::ResetReport();
   disktest::ResetTests();
   disktest::device_mode = sync;
-  disktest::RunDiskTests();
+  disktest::RunDiskTests(os::MAKEPGINFOSEG(global));
   disktest::device_mode = false;
   os::InstallBackend(previous);
   if (disktest::AnyTestFailed()) {

@@ -2,8 +2,8 @@
 
 namespace control {
 
-ULONG TIME0, TIME1, TIME2, TIME3;
-std::uint64_t time0_ns, time1_ns, time2_ns, time3_ns;
+ULONG TIME0, TIME1;
+std::uint64_t time0_ns, time1_ns;
 volatile USHORT CTR1;
 volatile USHORT TEMP1;
 USHORT TEMP2, TEMP3;
@@ -12,8 +12,8 @@ const os::GINFOSEG* info_segment;
 ShownText cpu_shown, disk_shown;
 
 void ResetData() {
-  TIME0 = TIME1 = TIME2 = TIME3 = 0;
-  time0_ns = time1_ns = time2_ns = time3_ns = 0;
+  TIME0 = TIME1 = 0;
+  time0_ns = time1_ns = 0;
   CTR1 = 0;
   TEMP1 = 0;
   TEMP2 = TEMP3 = 0;

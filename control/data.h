@@ -1,5 +1,5 @@
-// The sequence's own data: the run's four time stamps, the timing loop's
-// counter and scratch words, and the information segment.
+// The sequence's own data: the processor loop's time stamps, the timing
+// loop's counter and scratch words, and the information segment.
 #pragma once
 
 #include "control/showlog.h"
@@ -11,8 +11,7 @@ using os::ULONG;
 using os::USHORT;
 
 extern ULONG TIME0, TIME1;  // around the processor loop
-extern ULONG TIME2, TIME3;  // around the disk tests
-extern std::uint64_t time0_ns, time1_ns, time2_ns, time3_ns;  // the same readings in ns
+extern std::uint64_t time0_ns, time1_ns;  // the same readings in ns
 extern volatile USHORT CTR1;
 extern volatile USHORT TEMP1;
 extern USHORT TEMP2, TEMP3;

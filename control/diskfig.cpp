@@ -38,7 +38,7 @@ void DiskFigure() {
     report::LOGIT(report::MSG02A);
     return;
   }
-  ULONG d = TIME3 - TIME2;
+  ULONG d = disktest::TIME3 - disktest::TIME2;
   TEMP3 = static_cast<USHORT>(TIME1 - TIME0);
   ULONG p = RoundedTenth(DIVLW(console::MULLW(ALPHA, TEMP3), K104).quotient);
   d -= p;

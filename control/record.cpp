@@ -7,6 +7,7 @@
 #include "control/data.h"
 #include "control/fields.h"
 #include "control/sequence.h"
+#include "disktest/disktest.h"
 #include "disktest/status.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
@@ -83,7 +84,7 @@ bool SaveRecord(int exit, const char* status) {
   for (int n = 0; n < disktest::kTestCount; ++n) FillTestRecord(n, run.tests[n]);
   if (done >= kDisk) {
     run.disk_measured = true;
-    run.disk_ns = time3_ns - time2_ns;
+    run.disk_ns = disktest::time3_ns - disktest::time2_ns;
   }
   if (done >= kDiskShown) run.disk_shown = disk_shown.text;
   run.report_offset = report::ReportOffset();

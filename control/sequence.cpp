@@ -14,6 +14,9 @@ namespace control {
 
 namespace {
 
+// The disk tests are timed by the information segment the screen found.
+void RunDiskTests() { disktest::RunDiskTests(info_segment); }
+
 constexpr void (*kPhases[])() = {
     report::OpenReport,    // 1  start the report
     ShowScreen,        // 2  background and description box
@@ -22,7 +25,7 @@ constexpr void (*kPhases[])() = {
     ShowResultsBox,    // 5  results box
     TimeCpu,           // 6  processor loop
     CpuFigure,         // 7  CPU figure
-    disktest::RunDiskTests,  // 8  disk tests
+    RunDiskTests,      // 8  disk tests
     DiskFigure,        // 9  disk subsystem figure
     Finish,            // 10 end of the run
 };

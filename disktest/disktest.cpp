@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "console/notice.h"
-#include "control/data.h"
 #include "disktest/status.h"
 #include "disktest/tables.h"
 #include "disktest/tdata.h"
@@ -12,8 +11,13 @@
 namespace disktest {
 
 TDATA test_data[kTestCount];
+os::ULONG TIME2, TIME3;
+std::uint64_t time2_ns, time3_ns;
 
 void ResetTests() {
+  TIME2 = TIME3 = 0;
+  time2_ns = time3_ns = 0;
+  info_segment = nullptr;
   for (int i = 0; i < kTestCount; ++i) {
     test_data[i] = TDATA{};
     test_data[i].EPT = kWorkers[i];
@@ -36,9 +40,10 @@ USHORT PendingTests() {
 
 }  // namespace
 
-void RunDiskTests() {
+void RunDiskTests(const os::GINFOSEG* segment) {
   if (device_mode) console::ShowNotice("synchronous writes, cold reads");
-  control::TIME2 = control::info_segment->msecs(&control::time2_ns);
+  info_segment = segment;  // published to the workers by their starts
+  TIME2 = segment->msecs(&time2_ns);
   FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // published by the thread starts
   for (int i = 0; i < kTestCount; ++i) {
     TDATA& t = test_data[i];
@@ -53,7 +58,7 @@ void RunDiskTests() {
     if (PendingTests() == 0) break;
     ended_workers.wait(woken, std::memory_order_acquire);
   }
-  control::TIME3 = control::info_segment->msecs(&control::time3_ns);
+  TIME3 = segment->msecs(&time3_ns);
   LogTables();
 }
 

@@ -5,11 +5,12 @@
 
 #include "console/fstat.h"
 #include "console/output.h"
-#include "control/data.h"
 #include "disktest/status.h"
 #include "disktest/tdata.h"
 
 namespace disktest {
+
+const os::GINFOSEG* info_segment = nullptr;
 
 namespace {
 
@@ -76,7 +77,7 @@ USHORT FlushToDevice(TDATA& d, USHORT mode) {
 void RunTest(int n) {
   const TestSetup& t = kTests[n];
   TDATA& d = test_data[n];
-  const os::GINFOSEG* g = control::info_segment;
+  const os::GINFOSEG* g = info_segment;
   const USHORT through = device_mode ? os::OPEN_FLAGS_WRITE_THROUGH : 0;
   const USHORT wmode = kExclusive | through;
   const USHORT rmode = kReadOnly | through;

@@ -6,6 +6,10 @@
 
 namespace disktest {
 
+// The information segment the workers read their clock from: set by
+// RunDiskTests before the first of them starts.
+extern const os::GINFOSEG* info_segment;
+
 // The routine started for test n (0 to 4); takes no argument, as a thread
 // entry point must.
 extern void (*const kWorkers[kTestCount])();

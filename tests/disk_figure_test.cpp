@@ -39,8 +39,8 @@ std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, os::U
   // Stamps near the wrap of the clock: only the differences count.
   control::TIME0 = 0xFFFFF000u;
   control::TIME1 = control::TIME0 + t;
-  control::TIME2 = 0xFFFF0000u;
-  control::TIME3 = control::TIME2 + d;
+  disktest::TIME2 = 0xFFFF0000u;
+  disktest::TIME3 = disktest::TIME2 + d;
   backend.clearScreen();
   control::DiskFigure();
   report::CloseReport();

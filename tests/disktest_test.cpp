@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "control/data.h"
 #include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/table.h"
@@ -591,21 +590,20 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
   QuietScreen quiet;
   unsigned char fs[18];
   ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::NO_ERROR) << "drive C is accepted";
-  control::ResetData();
-  os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-  control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+  os::SEL global = 0, local = 0;
+  os::DosGetInfoSeg(&global, &local);
   report::ResetReport();
   disktest::ResetTests();
   report::OpenReport();
-  disktest::RunDiskTests();
+  disktest::RunDiskTests(os::MAKEPGINFOSEG(global));
   report::CloseReport();
   EXPECT_FALSE(disktest::AnyTestFailed());
-  EXPECT_LE(control::TIME3 - control::TIME2, 600000u);
+  EXPECT_LE(disktest::TIME3 - disktest::TIME2, 600000u);
   std::string log = TailOf(dir.read("VORLA.LOG"));
   for (int i = 0; i < 5; ++i) {
     const disktest::TDATA& d = disktest::test_data[i];
     for (ULONG time : {d.T1 - d.T0, d.T3 - d.T2}) {
-      EXPECT_LE(time, control::TIME3 - control::TIME2) << kTests[i].file;
+      EXPECT_LE(time, disktest::TIME3 - disktest::TIME2) << kTests[i].file;
       EXPECT_TRUE(Has(log, kRows[i] + Six(time) + "\r\n")) << kTests[i].file << "\n" << log;
     }
   }

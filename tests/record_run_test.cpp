@@ -15,6 +15,7 @@
 #include "control/data.h"
 #include "control/record.h"
 #include "control/sequence.h"
+#include "disktest/disktest.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
 #include "tests/support/test_backend.h"
@@ -79,8 +80,8 @@ TEST(RecordRun, EveryStampIsOneReadingOfTheClockInTwoResolutions) {
   ASSERT_EQ(RunWith(b), 0);
   const std::pair<os::ULONG, std::uint64_t> run_stamps[] = {{control::TIME0, control::time0_ns},
                                                              {control::TIME1, control::time1_ns},
-                                                             {control::TIME2, control::time2_ns},
-                                                             {control::TIME3, control::time3_ns}};
+                                                             {disktest::TIME2, disktest::time2_ns},
+                                                             {disktest::TIME3, disktest::time3_ns}};
   for (const auto& [ms, ns] : run_stamps) EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u));
   for (const disktest::TDATA& d : disktest::test_data) {
     for (const auto& [ms, ns] : {std::pair{d.T0, d.t0_ns}, {d.T1, d.t1_ns}, {d.T2, d.t2_ns}, {d.T3, d.t3_ns}})
