@@ -8,9 +8,8 @@
 #include "control/fields.h"
 #include "control/sequence.h"
 #include "disktest/disktest.h"
-#include "disktest/status.h"
+#include "disktest/outcome.h"
 #include "disktest/table.h"
-#include "disktest/tdata.h"
 #include "os/drives.h"
 #include "report/record.h"
 #include "report/report.h"
@@ -29,31 +28,22 @@ constexpr int kDisk = 8;
 constexpr int kDiskShown = 9;
 
 void FillTestRecord(int n, report::TestRecord& r) {
-  using namespace disktest;
-  const TestSetup& t = kTests[n];
-  const TDATA& d = test_data[n];
+  const disktest::TestSetup& t = disktest::kTests[n];
   r.size = t.record_size;
   r.records = t.record_count;
-  // A test's values are its own until it has published its end.
-  bool done = (FLAGA.load(std::memory_order_acquire) & t.bit) == 0;
-  bool failed = (failed_tests.load(std::memory_order_acquire) & t.bit) != 0;
-  bool undeleted = (undeleted_tests.load(std::memory_order_acquire) & t.bit) != 0;
-  if (!done && !failed) return;
-  r.failed = failed || undeleted;
-  r.write_measured = done || (failed && kSteps[failures[n].step].read_phase);
-  r.read_measured = done;
-  if (r.write_measured) {
-    r.write_ns = d.t1_ns - d.t0_ns;
-    r.write_ms = d.T1 - d.T0;
-  }
-  if (r.read_measured) {
-    r.read_ns = d.t3_ns - d.t2_ns;
-    r.read_ms = d.T3 - d.T2;
-  }
+  disktest::TestOutcome o = disktest::Outcome(n);
+  r.write_measured = o.write_measured;
+  r.read_measured = o.read_measured;
+  r.write_ns = o.write_ns;
+  r.read_ns = o.read_ns;
+  r.write_ms = o.write_ms;
+  r.read_ms = o.read_ms;
+  // A file left behind is a failure of the test too, though its times stand.
+  r.failed = o.state == disktest::TestState::kFailed || o.file_left;
   if (r.failed) {
-    r.step = kSteps[failures[n].step].name;
-    r.errname = failures[n].errno_name ? failures[n].errno_name : "";
-    r.reason = failures[n].line + failures[n].reason_at;
+    r.step = o.step;
+    r.errname = o.errno_name ? o.errno_name : "";
+    r.reason = o.reason;
   }
 }
 

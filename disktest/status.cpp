@@ -94,7 +94,7 @@ void WorkerEnded() {
 
 void ResetTestStatus() {
   for (TestFailure& f : failures) f = TestFailure{};
-  FLAGA.store(0, std::memory_order_relaxed);
+  FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // none has finished before the start
   failed_tests.store(0, std::memory_order_relaxed);
   undeleted_tests.store(0, std::memory_order_relaxed);
   ended_workers.store(0, std::memory_order_relaxed);

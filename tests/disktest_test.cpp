@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "console/notice.h"
 #include "control/sequence.h"
 #include "disktest/disktest.h"
+#include "disktest/outcome.h"
+#include "disktest/status.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
@@ -608,6 +611,85 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
     }
   }
   EXPECT_TRUE(TestFiles(dir.path()).empty());
+}
+
+// Each test's one account, which the tables and the record both give, as
+// the words its worker publishes make it. A test's times count only once
+// its end is published; a failed test's first phase not measured is the
+// one that failed.
+TEST(TestOutcome, FollowsWhatTheWorkerPublished) {
+  using disktest::TestState;
+  const struct {
+    const char* what;
+    void (*act)();  // on test 3
+    TestState state;
+    bool write, read, left;
+    const char* step;
+    const char* errno_name;
+    const char* line;
+  } cases[] = {
+      {"still running", [] {}, TestState::kUnfinished, false, false, false, nullptr, nullptr, nullptr},
+      {"could not start", [] { disktest::FailTest(2, disktest::kStart, os::ERROR_MAX_THRDS_REACHED); },
+       TestState::kFailed, false, false, false, "start", nullptr,
+       "VORLA003.TMP: start failed: Cannot start another thread"},
+      {"failed writing", [] { disktest::FailTest(2, disktest::kWrite, os::ErrorFromErrno(ENOSPC)); },
+       TestState::kFailed, false, false, false, "write", "ENOSPC",
+       "VORLA003.TMP: write failed: No space left on device"},
+      {"failed flushing, before the read stamp",
+       [] { disktest::FailTest(2, disktest::kFlush, os::ErrorFromErrno(EIO)); }, TestState::kFailed, true,
+       false, false, "flush", "EIO", "VORLA003.TMP: flush failed: Input/output error"},
+      {"failed reading", [] { disktest::FailTest(2, disktest::kRead, os::ErrorFromErrno(EISDIR)); },
+       TestState::kFailed, true, false, false, "read", "EISDIR", "VORLA003.TMP: read failed: Is a directory"},
+      {"finished", [] { disktest::FLAGA.fetch_and(static_cast<USHORT>(~0x08)); }, TestState::kFinished, true,
+       true, false, nullptr, nullptr, nullptr},
+      {"file left, the end not yet published",
+       [] { disktest::TestFileNotDeleted(2, os::ErrorFromErrno(EACCES)); }, TestState::kUnfinished, false,
+       false, false, nullptr, nullptr, nullptr},
+      {"finished, file left",
+       [] {
+         disktest::TestFileNotDeleted(2, os::ErrorFromErrno(EACCES));
+         disktest::FLAGA.fetch_and(static_cast<USHORT>(~0x08));
+       },
+       TestState::kFinished, true, true, true, "delete", "EACCES",
+       "VORLA003.TMP: delete failed: Permission denied"},
+  };
+  vtest::TestBackend backend;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disktest::ResetTests();
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(disktest::Outcome(n).state, TestState::kUnfinished) << "at the start";
+    disktest::TDATA& d = disktest::T3;
+    d.T0 = 0xFFFFFFF0u;  // the write time wraps
+    d.T1 = 40 - 16;
+    d.T2 = 100;
+    d.T3 = 107;
+    d.t0_ns = 5'000'000'123;
+    d.t1_ns = 5'040'000'000;
+    d.t2_ns = 5'100'000'000;
+    d.t3_ns = 5'107'654'321;
+    c.act();
+    disktest::TestOutcome o = disktest::Outcome(2);
+    EXPECT_EQ(o.state, c.state);
+    EXPECT_EQ(o.write_measured, c.write);
+    EXPECT_EQ(o.read_measured, c.read);
+    EXPECT_EQ(o.write_ms, c.write ? 40u : 0u);
+    EXPECT_EQ(o.write_ns, c.write ? 39'999'877u : 0u);
+    EXPECT_EQ(o.read_ms, c.read ? 7u : 0u);
+    EXPECT_EQ(o.read_ns, c.read ? 7'654'321u : 0u);
+    EXPECT_EQ(o.file_left, c.left);
+    EXPECT_EQ(o.step ? std::string(o.step) : "(none)", c.step ? c.step : "(none)");
+    EXPECT_EQ(o.errno_name ? std::string(o.errno_name) : "(none)", c.errno_name ? c.errno_name : "(none)");
+    EXPECT_EQ(o.line ? std::string(o.line) : "(none)", c.line ? c.line : "(none)");
+    if (c.line) {
+      std::string line = c.line;
+      EXPECT_STREQ(o.reason, line.substr(line.rfind(": ") + 2).c_str());
+    } else {
+      EXPECT_EQ(o.reason, nullptr);
+    }
+    for (int n : {0, 1, 3, 4}) EXPECT_EQ(disktest::Outcome(n).state, TestState::kUnfinished) << n;
+  }
+  disktest::ResetTests();
+  console::ResetNotices();
 }
 
 }  // namespace
