@@ -54,6 +54,10 @@ unsigned char NotAGlyph();
 
 class Writer {
  public:
+  // The longest item text, in code page 437 bytes (a longer one does not
+  // compile: the write past `once` is no constant expression).
+  static constexpr std::size_t kItemMax = 80;
+
   constexpr explicit Writer(char* bytes) : bytes_(bytes) {}
   constexpr std::size_t count() const { return n_; }
 
@@ -83,6 +87,17 @@ class Writer {
     }
   }
 
+  // The item's bytes once, then copied: a glyph is looked up once per
+  // item, not once per repetition, which keeps the compile-time build
+  // within every compiler's default evaluation limit.
+  constexpr void repeat(const Item& item) {
+    char once[kItemMax] = {};
+    Writer encode(once);
+    encode.text(item.text);
+    for (unsigned short t = 0; t < item.times; ++t)
+      for (std::size_t i = 0; i < encode.count(); ++i) put(once[i]);
+  }
+
   constexpr void number(int v) {
     if (v >= 10) number(v / 10);
     put(static_cast<char>('0' + v % 10));
@@ -102,8 +117,7 @@ class Writer {
     int step = last >= l.row ? 1 : -1;
     for (int r = l.row;; r += step) {
       if (r != 0) at(r, l.col);
-      for (const Item& item : l.items)
-        for (unsigned short t = 0; t < item.times; ++t) text(item.text);
+      for (const Item& item : l.items) repeat(item);
       if (r == last) break;
     }
   }
