@@ -6,9 +6,9 @@
 
 namespace control {
 
-void EndCutRun(int signal, const char* why) {
+void EndCutRun(int signal, int exit_code, const char* why) {
   report::CutReportShort(why);
-  SaveRecord(signal == 0 ? 2 : 128 + signal, "cut short");
+  SaveRecord(exit_code, "cut short");
   if (signal == 0) console::KeepNotice("the keyboard input ended before the run was complete");
   console::PrintNotices();
 }

@@ -8,6 +8,7 @@
 #include "control/phases.h"
 #include "control/showlog.h"
 #include "disktest/tdata.h"
+#include "os/errors.h"
 #include "report/report.h"
 #include "report/texts.h"
 

@@ -4,8 +4,11 @@
 
 #include "console/notice.h"
 #include "control/options.h"
+#include "control/screen_end.h"
 #include "control/sequence.h"
+#include "os/errors.h"
 #include "os/posix_backend.h"
+#include "os/terminal.h"
 
 int main(int argc, char** argv) {
   control::Options o = control::ParseOptions(argc, argv, stderr);
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.action == control::Options::Action::kHistory) return control::ListHistory(o);
+  // A run cut short leaves the screen as the run's own end does.
+  static_assert(control::kScreenEnd.count <= os::kScreenEndMax);
+  os::TerminalSetScreenEnd(control::kScreenEnd.bytes, control::kScreenEnd.count);
   if (!os::PosixStart()) return 2;
   control::ApplyOptions(o);
   int code = control::RunBenchmark();

@@ -8,6 +8,7 @@
 #include "disktest/table.h"
 #include "disktest/tdata.h"
 #include "os/console.h"
+#include "os/errors.h"
 
 namespace disktest {
 

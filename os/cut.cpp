@@ -4,13 +4,11 @@
 
 #include <atomic>
 
-#include "os/os.h"
-
 namespace os {
 
 namespace {
 
-std::atomic<void (*)(int, const char*)> handler{nullptr};
+std::atomic<void (*)(int, int, const char*)> handler{nullptr};
 
 struct CutWhy {
   int signal;
@@ -26,13 +24,15 @@ constexpr CutWhy kWhys[] = {
 
 }  // namespace
 
-void SetCutHandler(void (*h)(int signal, const char* why)) { handler.store(h); }
+int CutExitCode(int signal) { return signal == 0 ? 2 : 128 + signal; }
 
-void CutHandler(int signal) {
+void SetCutHandler(void (*h)(int signal, int exit_code, const char* why)) { handler.store(h); }
+
+void CutHandler(int signal, int exit_code) {
   const char* why = "ended by a signal";
   for (const CutWhy& w : kWhys)
     if (w.signal == signal) why = w.why;
-  if (auto h = handler.load()) h(signal, why);
+  if (auto h = handler.load()) h(signal, exit_code, why);
 }
 
 }  // namespace os

@@ -1,9 +1,19 @@
-// Translation of POSIX errno values into the system's error codes.
+// The system's error codes in words, and the translation of POSIX errno
+// values into them.
 #pragma once
 
 #include "os/os.h"
 
 namespace os {
+
+// A short text for an error code.
+const char* ErrorText(USHORT code);
+// Why the last call of this thread that failed with code failed, in the
+// system's own words ("Is a directory", "No space left on device"); the
+// code's text when that call's cause is not known.
+const char* ErrorReason(USHORT code);
+// The name of that cause ("EIO", "ENOSPC"), or null when not known.
+const char* ErrorName(USHORT code);
 
 // The code for an errno value; also kept as this thread's last failure, so
 // that ErrorReason can give the system's own words for it. A test layer

@@ -136,20 +136,4 @@ USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop);
 void DosExit(USHORT action, USHORT code);
 USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard);
 
-// The program's part of a run cut short: called once, on the thread that
-// ends the run, after the screen and the terminal have been given back and
-// the test files removed, with the signal's number (0 when the keyboard
-// input ended) and why in a few words ("interrupted (SIGINT)"). The
-// process ends when it returns.
-void SetCutHandler(void (*handler)(int signal, const char* why));
-
-// A short text for an error code.
-const char* ErrorText(USHORT code);
-// Why the last call of this thread that failed with code failed, in the
-// system's own words ("Is a directory", "No space left on device"); the
-// code's text when that call's cause is not known.
-const char* ErrorReason(USHORT code);
-// The name of that cause ("EIO", "ENOSPC"), or null when not known.
-const char* ErrorName(USHORT code);
-
 }  // namespace os

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "os/console.h"
@@ -30,9 +31,9 @@ termios rawmode;
 std::atomic<bool> have_saved{false};
 std::atomic<bool> raw{false};
 
-// The end of a run as the program's own end leaves the screen: cursor on
-// row 24, column 1, colours reset; then below the box.
-constexpr char kScreenEnd[] = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+// The program's end of the screen, as it handed it over.
+char screen_end[kScreenEndMax];
+std::size_t screen_end_count = 0;
 
 std::mutex ending;
 
@@ -139,8 +140,14 @@ void TerminalRaw() {
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) raw.store(false);
 }
 
+void TerminalSetScreenEnd(const char* bytes, std::size_t count) {
+  screen_end_count = count < kScreenEndMax ? count : kScreenEndMax;
+  std::memcpy(screen_end, bytes, screen_end_count);
+}
+
 void TerminalScreenEnd() {
-  ssize_t ignored = ::write(STDOUT_FILENO, kScreenEnd, sizeof kScreenEnd - 1);
+  if (screen_end_count == 0) return;
+  ssize_t ignored = ::write(STDOUT_FILENO, screen_end, screen_end_count);
   (void)ignored;
 }
 
@@ -158,8 +165,9 @@ void TerminalCut(int signal) {
   TerminalScreenEnd();
   TerminalRestore();
   ScratchDeleteAll();
-  CutHandler(signal);
-  if (signal == 0) std::_Exit(2);
+  int code = CutExitCode(signal);
+  CutHandler(signal, code);
+  if (signal == 0) std::_Exit(code);
   // The shell sees the signal itself: its default action, unblocked on
   // this thread alone.
   struct sigaction dfl {};
@@ -171,7 +179,7 @@ void TerminalCut(int signal) {
   sigaddset(&self, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &self, nullptr);
   ::raise(signal);
-  std::_Exit(128 + signal);
+  std::_Exit(code);
 }
 
 }  // namespace os

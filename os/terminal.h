@@ -3,6 +3,8 @@
 // continue the run, taken on a thread of the layer's own.
 #pragma once
 
+#include <cstddef>
+
 namespace os {
 
 // Blocks the signals in the calling thread (and so in every thread started
@@ -18,15 +20,22 @@ void TerminalRaw();
 // call more than once.
 void TerminalRestore();
 
-// Leaves the screen as the run's own end does: cursor on row 24, column 1,
-// colours reset, then the cursor below the box for the shell's prompt.
+// The bytes that leave the screen as the program's own end leaves it, for
+// a run cut short; a copy is kept (up to kScreenEndMax bytes). Set once, at
+// the start, before any thread that could end the run.
+inline constexpr std::size_t kScreenEndMax = 64;
+void TerminalSetScreenEnd(const char* bytes, std::size_t count);
+
+// Writes those bytes straight to standard output (nothing when none were
+// set).
 void TerminalScreenEnd();
 
 // The end of a run cut short by a signal (its number) or by the end of the
 // keyboard input (0): no thread draws any more, the screen and the terminal
-// are given back, the test files removed, the program's handler called,
-// and the process ends (by the same signal, or with code 2). Runs once;
-// a second caller waits for the first to end the process.
+// are given back, the test files removed, the program's handler called
+// with the exit code of CutExitCode (os/cut.h), and the process ends: by
+// the same signal, which the shell sees as that code, else with the code.
+// Runs once; a second caller waits for the first to end the process.
 [[noreturn]] void TerminalCut(int signal);
 
 // Taken by the normal end of the process, so that it and a cut short run

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "os/os.h"
+#include "os/errors.h"
 #include "report/history_parse.h"
 #include "report/history_print.h"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "os/errors.h"
 #include "report/record.h"
 #include "report/report.h"
 

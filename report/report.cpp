@@ -6,6 +6,7 @@
 
 #include "console/fstat.h"
 #include "console/notice.h"
+#include "os/errors.h"
 #include "report/texts.h"
 
 namespace report {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/console.h"
+#include "os/errors.h"
 #include "os/posix_backend.h"
 #include "tests/support/test_backend.h"
 
