@@ -1,13 +1,11 @@
 #include "os/console.h"
 
-#include <iconv.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,70 +16,6 @@
 #include "os/screen_model.h"
 
 namespace os {
-
-namespace {
-
-// Each glyph as up to three UTF-8 bytes packed into one word, stored whole
-// and advanced by its length: one store per byte, no branch.
-std::uint32_t glyph_bytes[256];
-unsigned char glyph_length[256];
-
-std::once_flag built;
-
-void Build() {
-  for (int b = 0; b < 0x80; ++b) {
-    glyph_bytes[b] = static_cast<std::uint32_t>(b);
-    glyph_length[b] = 1;
-  }
-  iconv_t cd = ::iconv_open("UTF-8", "CP437");
-  for (int b = 0x80; b < 0x100; ++b) {
-    unsigned char bytes[4] = {'?', 0, 0, 0};
-    std::size_t length = 1;
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      char in[1] = {static_cast<char>(b)};
-      char out[8];
-      char* ip = in;
-      char* op = out;
-      std::size_t il = 1, ol = sizeof out;
-      if (::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && op - out <= 3) {
-        length = static_cast<std::size_t>(op - out);
-        std::memcpy(bytes, out, length);
-      }
-      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    std::memcpy(&glyph_bytes[b], bytes, 4);
-    glyph_length[b] = static_cast<unsigned char>(length);
-  }
-  if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
-}
-
-}  // namespace
-
-void ConsoleInit() { std::call_once(built, Build); }
-
-std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out) {
-  const unsigned char* __restrict src = in;
-  char* __restrict o = out;
-  std::size_t i = 0;
-  // Every byte but the last may store a whole word: the output before it
-  // is at most 3 bytes per input byte, so the word stays inside 3 * n. The
-  // lengths of four bytes are summed ahead so the stores do not wait on
-  // each other.
-  for (; i + 4 < n; i += 4) {
-    unsigned a = src[i], b = src[i + 1], c = src[i + 2], d = src[i + 3];
-    std::size_t la = glyph_length[a], lb = glyph_length[b], lc = glyph_length[c];
-    std::memcpy(o, &glyph_bytes[a], 4);
-    std::memcpy(o + la, &glyph_bytes[b], 4);
-    std::memcpy(o + la + lb, &glyph_bytes[c], 4);
-    std::memcpy(o + la + lb + lc, &glyph_bytes[d], 4);
-    o += la + lb + lc + glyph_length[d];
-  }
-  for (; i < n; ++i) {
-    std::memcpy(o, &glyph_bytes[src[i]], glyph_length[src[i]]);
-    o += glyph_length[src[i]];
-  }
-  return static_cast<std::size_t>(o - out);
-}
 
 namespace {
 
@@ -133,7 +67,6 @@ USHORT WriteAll(const char* text, std::size_t length) {
 }  // namespace
 
 USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
-  ConsoleInit();
   std::lock_guard<std::mutex> hold(screen_lock);
   if (sealed.load()) {
     *actual = 0;
@@ -165,7 +98,6 @@ USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
 }
 
 void ConsoleRepaint() {
-  ConsoleInit();
   std::lock_guard<std::mutex> hold(screen_lock);
   if (sealed.load()) return;
   noted = false;

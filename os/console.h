@@ -1,22 +1,26 @@
 // The console: standard output shows code page 437. Bytes from 0x80 up are
-// sent as their UTF-8 glyphs, bytes below pass unchanged.
+// sent as their UTF-8 glyphs (os/cp437.h), bytes below pass unchanged.
 #pragma once
 
 #include <cstddef>
 
+#include "os/cp437.h"
 #include "os/os.h"
 
 namespace os {
 
-// Builds the glyph table once; later calls do nothing.
-void ConsoleInit();
+// Nothing to prepare: the glyph table is fixed. Kept for the callers that
+// still call it before their first conversion.
+inline void ConsoleInit() {}
 
 // The longest text that n code page 437 bytes become.
-constexpr std::size_t ConsoleMaxOut(std::size_t n) { return 3 * n; }
+constexpr std::size_t ConsoleMaxOut(std::size_t n) { return Cp437Utf8Max(n); }
 
 // Converts n bytes into out (at least ConsoleMaxOut(n) bytes); returns the
 // length written.
-std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out);
+inline std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* out) {
+  return Cp437ToUtf8(in, n, out);
+}
 
 // Converts and writes the whole piece to standard output with one write
 // (more only when the terminal takes it in parts, or must be waited for),

@@ -1,56 +1,123 @@
 #include "os/cp437.h"
 
 #include <algorithm>
-#include <mutex>
-
-#include "os/console.h"
+#include <cstring>
 
 namespace os {
 
 namespace {
 
+// The glyphs of 0x80 to 0xFF, sixteen to a row; 0xFF is the no-break
+// space.
+constexpr char16_t kHigh[0x80] = {
+    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',  // 0x80
+    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',  // 0x90
+    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',  // 0xA0
+    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',  // 0xB0
+    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',  // 0xC0
+    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',  // 0xD0
+    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',  // 0xE0
+    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',  // 0xF0
+};
+
+constexpr char32_t CharacterOf(unsigned b) { return b < 0x80 ? char32_t{b} : char32_t{kHigh[b - 0x80]}; }
+
+// Each byte's glyph as UTF-8, up to three bytes in a word of four, which
+// the conversion stores whole and advances by its length: one store per
+// byte, no branch.
+struct Utf8Glyphs {
+  alignas(4) unsigned char bytes[0x100][4];
+  unsigned char length[0x100];
+};
+
+constexpr Utf8Glyphs MakeUtf8Glyphs() {
+  Utf8Glyphs g{};
+  for (unsigned b = 0; b < 0x100; ++b) {
+    char32_t c = CharacterOf(b);
+    unsigned char* u = g.bytes[b];
+    if (c < 0x80) {
+      u[0] = static_cast<unsigned char>(c);
+      g.length[b] = 1;
+    } else if (c < 0x800) {
+      u[0] = static_cast<unsigned char>(0xC0 | c >> 6);
+      u[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      g.length[b] = 2;
+    } else {
+      u[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+      u[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+      u[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      g.length[b] = 3;
+    }
+  }
+  return g;
+}
+constexpr Utf8Glyphs kUtf8 = MakeUtf8Glyphs();
+
+// The glyphs above ASCII ordered by character, for a binary search.
 struct Glyph {
   char32_t character;
   unsigned char byte;
 };
+struct GlyphsByCharacter {
+  Glyph glyphs[0x80];
+};
 
-// Ordered by character, for a binary search.
-Glyph glyphs[0x80];
-std::size_t glyph_count = 0;
-std::once_flag built;
-
-// The one character of a glyph the console writes (at most three bytes of
-// well-formed UTF-8); 0 when there is not exactly one.
-char32_t Decode(const unsigned char* s, std::size_t n) {
-  if (n == 2 && (s[0] & 0xE0) == 0xC0) return char32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
-  if (n == 3 && (s[0] & 0xF0) == 0xE0)
-    return char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
-  return 0;  // a glyph the conversion could not give, shown as ASCII
-}
-
-void Build() {
-  ConsoleInit();
-  for (unsigned b = 0x80; b < 0x100; ++b) {
-    const unsigned char in = static_cast<unsigned char>(b);
-    unsigned char out[ConsoleMaxOut(1)];
-    std::size_t n = ConsoleConvert(&in, 1, reinterpret_cast<char*>(out));
-    char32_t c = Decode(out, n);
-    if (c != 0) glyphs[glyph_count++] = {c, in};
+constexpr GlyphsByCharacter MakeGlyphsByCharacter() {
+  GlyphsByCharacter t{};
+  for (unsigned i = 0; i < 0x80; ++i) {
+    Glyph g{kHigh[i], static_cast<unsigned char>(0x80 + i)};
+    unsigned j = i;
+    for (; j > 0 && t.glyphs[j - 1].character > g.character; --j) t.glyphs[j] = t.glyphs[j - 1];
+    t.glyphs[j] = g;
   }
-  // Two bytes with one glyph: the lower one is typed.
-  std::stable_sort(glyphs, glyphs + glyph_count,
-                   [](const Glyph& a, const Glyph& b) { return a.character < b.character; });
+  return t;
 }
+constexpr GlyphsByCharacter kByCharacter = MakeGlyphsByCharacter();
+
+// Typed text goes back to the byte it came from only if no two bytes share
+// a glyph and none of them is ASCII.
+constexpr bool EachGlyphItsOwn() {
+  if (kByCharacter.glyphs[0].character < 0x80) return false;
+  for (unsigned i = 1; i < 0x80; ++i)
+    if (kByCharacter.glyphs[i - 1].character >= kByCharacter.glyphs[i].character) return false;
+  return true;
+}
+static_assert(EachGlyphItsOwn(), "every byte above ASCII has a glyph of its own beyond ASCII");
 
 }  // namespace
 
+char32_t Cp437Character(unsigned char b) { return CharacterOf(b); }
+
 unsigned char Cp437Byte(char32_t character) {
-  std::call_once(built, Build);
-  const Glyph* begin = glyphs;
-  const Glyph* end = glyphs + glyph_count;
+  const Glyph* begin = kByCharacter.glyphs;
+  const Glyph* end = begin + 0x80;
   const Glyph* g = std::lower_bound(begin, end, character,
                                     [](const Glyph& a, char32_t c) { return a.character < c; });
   return g != end && g->character == character ? g->byte : 0;
+}
+
+std::size_t Cp437ToUtf8(const unsigned char* in, std::size_t n, char* out) {
+  const unsigned char* __restrict src = in;
+  char* __restrict o = out;
+  std::size_t i = 0;
+  // Every byte but the last may store a whole word: the output before it
+  // is at most 3 bytes per input byte, so the word stays inside 3 * n. The
+  // lengths of four bytes are summed ahead so the stores do not wait on
+  // each other.
+  for (; i + 4 < n; i += 4) {
+    unsigned a = src[i], b = src[i + 1], c = src[i + 2], d = src[i + 3];
+    std::size_t la = kUtf8.length[a], lb = kUtf8.length[b], lc = kUtf8.length[c];
+    std::memcpy(o, kUtf8.bytes[a], 4);
+    std::memcpy(o + la, kUtf8.bytes[b], 4);
+    std::memcpy(o + la + lb, kUtf8.bytes[c], 4);
+    std::memcpy(o + la + lb + lc, kUtf8.bytes[d], 4);
+    o += la + lb + lc + kUtf8.length[d];
+  }
+  for (; i < n; ++i) {
+    std::memcpy(o, kUtf8.bytes[src[i]], kUtf8.length[src[i]]);
+    o += kUtf8.length[src[i]];
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace os

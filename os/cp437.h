@@ -1,13 +1,26 @@
-// Characters typed beyond ASCII, as the code page 437 bytes the program
-// keeps: the console's glyph table read backwards, so that what is typed
-// is shown as itself and goes to the report as the byte of that glyph.
+// Code page 437, the bytes of the screen, the report and the description
+// fields, both ways: a fixed table, so that no glyph depends on the
+// converters the C library may or may not have. Bytes below 0x80 are
+// ASCII (and the terminal's control codes); the glyphs above are IBM's.
 #pragma once
+
+#include <cstddef>
 
 namespace os {
 
-// The byte from 0x80 to 0xFF that the console shows as the given
-// character, or 0 when it shows none as it. The table is built once, on
-// the first call, from the console's own conversion.
+// The character byte b stands for.
+char32_t Cp437Character(unsigned char b);
+
+// The byte from 0x80 to 0xFF whose glyph is the given character, or 0 when
+// none is (ASCII included): a character typed beyond ASCII becomes the
+// byte the screen shows it as.
 unsigned char Cp437Byte(char32_t character);
+
+// The longest UTF-8 that n code page 437 bytes become.
+constexpr std::size_t Cp437Utf8Max(std::size_t n) { return 3 * n; }
+
+// Converts n bytes into out (at least Cp437Utf8Max(n) bytes) as UTF-8;
+// returns the length written.
+std::size_t Cp437ToUtf8(const unsigned char* in, std::size_t n, char* out);
 
 }  // namespace os

@@ -118,7 +118,6 @@ bool PosixStart() {
   // The convention of NO_COLOR: set and not empty.
   const char* no_colour = std::getenv("NO_COLOR");
   ConsoleNoColour(no_colour && *no_colour);
-  ConsoleInit();
   TerminalInstall();
   return true;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "os/console.h"
+#include "os/cp437.h"
 
 namespace os {
 
@@ -312,7 +312,6 @@ void ScreenModel::Sgr() {
 }
 
 std::size_t ScreenModel::Repaint(char* out) const {
-  ConsoleInit();
   char* o = out;
   Pen at;
   o = Put(o, "\x1b[0m");
@@ -326,7 +325,7 @@ std::size_t ScreenModel::Repaint(char* out) const {
       unsigned char run[kCols];
       int n = 0;
       for (; c < kCols && cells_[r][c].pen == at; ++c) run[n++] = cells_[r][c].byte;
-      o += ConsoleConvert(run, static_cast<std::size_t>(n), o);
+      o += Cp437ToUtf8(run, static_cast<std::size_t>(n), o);
     }
   }
   if (pending_) {
@@ -334,7 +333,7 @@ std::size_t ScreenModel::Repaint(char* out) const {
     const Cell& last = cells_[row_][kCols - 1];
     o = Cursor(o, row_, kCols - 1);
     o = Colours(o, at, last.pen);
-    o += ConsoleConvert(&last.byte, 1, o);
+    o += Cp437ToUtf8(&last.byte, 1, o);
   } else {
     o = Cursor(o, row_, col_);
   }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "os/cp437.h"
+
 namespace os {
 
 class ScreenModel {
@@ -26,7 +28,7 @@ class ScreenModel {
 
   // The longest colour sequence a repaint sends ("ESC[0;3x;4x;1m"), the
   // longest cursor sequence ("ESC[rr;ccH") and the longest glyph.
-  static constexpr std::size_t kSgrMax = 12, kCursorMax = 8, kGlyphMax = 3;
+  static constexpr std::size_t kSgrMax = 12, kCursorMax = 8, kGlyphMax = Cp437Utf8Max(1);
   // The most bytes Repaint writes.
   static constexpr std::size_t kRepaintMax =
       4 + kSgrMax + 4 + kRows * (kCursorMax + kCols * (kSgrMax + kGlyphMax)) +

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "os/console.h"
+#include "os/cp437.h"
 #include "report/history_layout.h"
 #include "report/texts.h"
 
@@ -35,9 +35,9 @@ struct OutLine {
   }
   // Code page 437 bytes as UTF-8.
   void text(const char* p, std::size_t n) {
-    std::size_t room = (sizeof bytes - length) / os::ConsoleMaxOut(1);
+    std::size_t room = (sizeof bytes - length) / os::Cp437Utf8Max(1);
     if (n > room) n = room;
-    length += os::ConsoleConvert(reinterpret_cast<const unsigned char*>(p), n, bytes + length);
+    length += os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(p), n, bytes + length);
   }
   void out(std::FILE* f) const { std::fwrite(bytes, 1, length, f); }
 };
@@ -304,7 +304,6 @@ void PrintCsvRow(HistoryPrinter& pr, const HistoryRow& r) {
 
 void BeginPrinting(HistoryPrinter& pr, std::FILE* out, bool csv, bool bars) {
   pr = HistoryPrinter{out, csv, bars && !csv, 0, 0, false, false};
-  os::ConsoleInit();
   if (csv) std::fputs(kCsvHead, out);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/console.h"
+#include "os/cp437.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "tests/support/test_backend.h"
@@ -182,6 +183,44 @@ TEST(Console, CodePageGlyphsBecomeUtf8AndTheRestPassesUnchanged) {
     char glyph[3];
     EXPECT_GE(ConsoleConvert(&in, 1, glyph), 2u) << std::hex << b;
   }
+}
+
+// The code page both ways over every byte: ASCII passes as itself, every
+// byte above has a glyph of its own and a typed glyph goes back to its
+// byte; a run of bytes converts as the bytes one by one.
+TEST(CodePage437, EveryByteAndItsGlyphBothWays) {
+  const struct {
+    unsigned char byte;
+    char32_t character;
+    const char* utf8;
+  } known[] = {
+      {0xC9, U'\u2554', "\u2554"}, {0xCD, U'\u2550', "\u2550"}, {0xB3, U'\u2502', "\u2502"},
+      {0x80, U'\u00C7', "\u00C7"}, {0xE1, U'\u00DF', "\u00DF"}, {0xFE, U'\u25A0', "\u25A0"},
+      {0x1B, U'\x1B', "\x1B"},     {'A', U'A', "A"},
+  };
+  for (const auto& k : known) {
+    EXPECT_EQ(Cp437Character(k.byte), k.character) << std::hex << int(k.byte);
+    char out[Cp437Utf8Max(1)];
+    EXPECT_EQ(std::string(out, Cp437ToUtf8(&k.byte, 1, out)), k.utf8) << std::hex << int(k.byte);
+  }
+  std::string all, one_by_one;
+  for (int b = 0; b < 0x100; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const char32_t c = Cp437Character(byte);
+    if (b < 0x80) {
+      EXPECT_EQ(c, char32_t(b));
+      EXPECT_EQ(Cp437Byte(c), 0) << "ASCII is typed as itself";
+    } else {
+      EXPECT_GE(c, char32_t{0xA0}) << "a glyph, not a control: " << std::hex << b;
+      EXPECT_EQ(Cp437Byte(c), b) << std::hex << b;
+    }
+    all.push_back(static_cast<char>(byte));
+    char out[Cp437Utf8Max(1)];
+    one_by_one.append(out, Cp437ToUtf8(&byte, 1, out));
+  }
+  std::string converted(Cp437Utf8Max(all.size()), '\0');
+  converted.resize(Cp437ToUtf8(reinterpret_cast<const unsigned char*>(all.data()), all.size(), converted.data()));
+  EXPECT_EQ(converted, one_by_one);
 }
 
 TEST(Console, OnePieceIsOneWrite) {
