@@ -5,6 +5,7 @@
 #include <string>
 
 #include "os/errors.h"
+#include "report/line_end.h"
 #include "report/record.h"
 #include "report/report.h"
 
@@ -15,6 +16,8 @@ namespace {
 using os::HFILE;
 using os::ULONG;
 using os::USHORT;
+
+constexpr console::Text kLineEnd = console::MakeText("\n");
 
 // A write's count is 16 bits.
 constexpr std::size_t kPiece = 0x8000;
@@ -36,43 +39,21 @@ USHORT WriteAll(HFILE h, const std::string& bytes) {
   return os::NO_ERROR;
 }
 
-// Whether the file holds a last line without its end: the one byte before
-// the end is read. A file the step back fails on is empty, unless its end
-// says otherwise.
-USHORT LastLineOpen(HFILE h, bool* open) {
-  ULONG at = 0;
-  *open = false;
-  USHORT back = os::DosChgFilePtr(h, -1, os::FILE_END, &at);
-  if (back != os::NO_ERROR) {
-    USHORT rc = os::DosChgFilePtr(h, 0, os::FILE_END, &at);
-    if (rc != os::NO_ERROR) return rc;
-    return at == 0 ? os::NO_ERROR : back;
-  }
-  char last = 0;
-  USHORT actual = 0;
-  USHORT rc = os::DosRead(h, &last, 1, &actual);
-  if (rc != os::NO_ERROR) return rc;
-  *open = actual == 1 && last != '\n';
-  return os::NO_ERROR;
-}
-
 }  // namespace
 
 USHORT AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size) {
   // The layer reads "X:rest" as a file on drive X: a name of our own is
   // always taken as the file it names.
   std::string name = path[0] == '/' ? std::string(path) : "./" + std::string(path);
-  std::string line = RecordJson(run) + "\n";
+  std::string line = RecordJson(run) + std::string(kLineEnd.bytes, kLineEnd.count);
 
   HFILE h = 0;
   USHORT action = 0;
   USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
   if (rc != os::NO_ERROR) return Failed(rc, path, why, size);
-  bool open = false;
-  rc = LastLineOpen(h, &open);
   ULONG end = 0;
-  if (rc == os::NO_ERROR) rc = os::DosChgFilePtr(h, 0, os::FILE_END, &end);
-  if (rc == os::NO_ERROR) rc = WriteAll(h, open ? "\n" + line : line);
+  rc = EndLastLine(h, kLineEnd, &end);
+  if (rc == os::NO_ERROR) rc = WriteAll(h, line);
   if (rc != os::NO_ERROR) {
     Failed(rc, path, why, size);
     os::DosClose(h);

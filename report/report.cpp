@@ -7,6 +7,7 @@
 #include "console/fstat.h"
 #include "console/notice.h"
 #include "os/errors.h"
+#include "report/line_end.h"
 #include "report/texts.h"
 
 namespace report {
@@ -43,20 +44,6 @@ void WriteBytes(const void* bytes, USHORT count) {
   line_open = static_cast<const char*>(bytes)[count - 1] != '\n';
 }
 
-// A report whose last line lacks its CR LF (a run cut short by a crash, an
-// edited file) gets one, so that the separator stands on a line of its own.
-void EndLastLine() {
-  char last[2] = {0, 0};
-  ULONG at = 0;
-  USHORT n = 0;
-  if (LOGSIZ >= 2 && os::DosChgFilePtr(LOGNUM, -2, os::FILE_END, &at) == os::NO_ERROR &&
-      os::DosRead(LOGNUM, last, 2, &n) == os::NO_ERROR && n == 2 && last[0] == '\r' && last[1] == '\n')
-    return;
-  if (os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &at) != os::NO_ERROR) return;
-  WriteBytes(MSG02A.bytes, MSG02A.count);
-  LOGSIZ += MSG02A.count;
-}
-
 }  // namespace
 
 void ResetReport() {
@@ -91,7 +78,9 @@ void OpenReport() {
   rc = os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &LOGSIZ);
   if (rc != os::NO_ERROR) return SayFailure("seek failed", rc);
   if (LOGSIZ != 0) {
-    EndLastLine();
+    // The separator on a line of its own. A failure of the repair is not
+    // said yet: the report goes on at the file's end.
+    EndLastLine(LOGNUM, MSG02A, &LOGSIZ);
     WriteBytes(MSG21A.bytes, MSG21A.count);
   }
   if (!failed) start = static_cast<long long>(LOGSIZ) + (LOGSIZ != 0 ? MSG21A.count : 0);

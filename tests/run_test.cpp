@@ -13,6 +13,7 @@
 #include "build_info.h"
 #include "control/sequence.h"
 #include "os/errors.h"
+#include "report/line_end.h"
 #include "report/report.h"
 #include "report/texts.h"
 #include "tests/support/test_backend.h"
@@ -163,6 +164,40 @@ TEST(Run, AReportEndingWithoutCrLfGetsOneBeforeTheSeparator) {
     Script(backend);
     EXPECT_EQ(control::RunBenchmark(), 0);
     EXPECT_EQ(dir.read("VORLA.LOG"), earlier + "\r\n" + kSeparator + OneReport());
+  }
+}
+
+// The repair of a last line left without its end, for the report's CR LF
+// and the record's LF: an empty file or one that ends with the line end is
+// left as it is, any other gets the end once, and what follows is written
+// after it.
+TEST(LastLine, EndedWithTheLineEndItLacks) {
+  const struct {
+    std::string before, crlf, lf;
+  } cases[] = {
+      {"", "", ""},
+      {"a\r\n", "a\r\n", "a\r\n"},
+      {"a\n", "a\n\r\n", "a\n"},
+      {"a", "a\r\n", "a\n"},  // shorter than CR LF
+      {"a\r", "a\r\r\n", "a\r\n"},
+      {"Time: 17:05:20", "Time: 17:05:20\r\n", "Time: 17:05:20\n"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [end, after] : {std::pair{report::MSG02A, c.crlf}, std::pair{console::MakeText("\n"), c.lf}}) {
+      vtest::TempDir dir;
+      dir.write("F.LOG", c.before);
+      vtest::TestBackend backend;
+      os::HFILE h = 0;
+      os::USHORT action = 0;
+      ASSERT_EQ(os::DosOpen("F.LOG", &h, &action, 0, 0, report::kAppendFlags, report::kAppendMode, 0), os::NO_ERROR);
+      os::ULONG size = 12345;
+      EXPECT_EQ(report::EndLastLine(h, end, &size), os::NO_ERROR) << c.before;
+      EXPECT_EQ(size, after.size()) << c.before;
+      os::USHORT n = 0;
+      ASSERT_EQ(os::DosWrite(h, "Z", 1, &n), os::NO_ERROR);
+      os::DosClose(h);
+      EXPECT_EQ(dir.read("F.LOG"), after + "Z") << c.before << " with " << end.count << " bytes of line end";
+    }
   }
 }
 
