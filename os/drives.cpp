@@ -37,6 +37,11 @@ bool DriveDirectory(char letter, char* dir, std::size_t size) {
   return n >= 0 && static_cast<std::size_t>(n) < size;
 }
 
+bool PathName(const char* path, char* name, std::size_t size) {
+  int n = std::snprintf(name, size, "%s%s", path[0] == '/' ? "" : "./", path);
+  return n >= 0 && static_cast<std::size_t>(n) < size;
+}
+
 USHORT DriveOpen(char letter) {
   char text[4200];
   if (!IsLetter(letter)) return FailBecause(ERROR_INVALID_DRIVE, "not a drive letter");

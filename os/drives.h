@@ -13,6 +13,13 @@ namespace os {
 // letter names no directory or does not fit.
 bool DriveDirectory(char letter, char* dir, std::size_t size);
 
+// A path given by the user (a file the command line names) as the name a
+// call takes: a relative one gets "./", so that "X:name" stays a file in
+// the current directory rather than a name on drive X. False when it does
+// not fit in size bytes (kPathNameSize holds any the system takes).
+inline constexpr std::size_t kPathNameSize = 4096;
+bool PathName(const char* path, char* name, std::size_t size);
+
 // Opens the directory of a drive and keeps its handle, so that the files
 // named through the drive are reached without building a path each time.
 // 0, or an error code whose reason (ErrorReason) says what is wrong:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "os/os.h"
+#include "os/drives.h"
 #include "os/errors.h"
 #include "report/history_parse.h"
 #include "report/history_print.h"
@@ -18,16 +18,9 @@ using os::USHORT;
 constexpr USHORT kReadShared = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;
 constexpr USHORT kReadUnlocked = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYNONE;
 constexpr USHORT kChunk = 32768;
-constexpr std::size_t kNameSize = 4096;
 
 void SayError(std::FILE* err, const char* path, const char* why) {
   std::fprintf(err, "vorla: %s: %s\n", path, why);
-}
-
-// A relative name gets "./" so that "X:name" stays a file, not a drive.
-bool NameToOpen(const char* path, char* name) {
-  int n = std::snprintf(name, kNameSize, "%s%s", path[0] == '/' ? "" : "./", path);
-  return n >= 0 && static_cast<std::size_t>(n) < kNameSize;
 }
 
 // Reads from the current position to the end, or up to limit bytes, into
@@ -51,8 +44,8 @@ USHORT FeedFromFile(HFILE h, ReportReader& parse, std::uint64_t limit, std::uint
 }  // namespace
 
 int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) {
-  char name[kNameSize];
-  if (!NameToOpen(options.path, name)) {
+  char name[os::kPathNameSize];
+  if (!os::PathName(options.path, name, sizeof name)) {
     SayError(err, options.path, os::ErrorText(os::ERROR_FILENAME_EXCED_RANGE));
     return 1;
   }

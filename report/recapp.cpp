@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "os/drives.h"
 #include "os/errors.h"
 #include "report/line_end.h"
 #include "report/record.h"
@@ -42,14 +43,13 @@ USHORT WriteAll(HFILE h, const std::string& bytes) {
 }  // namespace
 
 USHORT AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size) {
-  // The layer reads "X:rest" as a file on drive X: a name of our own is
-  // always taken as the file it names.
-  std::string name = path[0] == '/' ? std::string(path) : "./" + std::string(path);
+  char name[os::kPathNameSize];
+  if (!os::PathName(path, name, sizeof name)) return Failed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
   std::string line = RecordJson(run) + std::string(kLineEnd.bytes, kLineEnd.count);
 
   HFILE h = 0;
   USHORT action = 0;
-  USHORT rc = os::DosOpen(name.c_str(), &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
+  USHORT rc = os::DosOpen(name, &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
   if (rc != os::NO_ERROR) return Failed(rc, path, why, size);
   ULONG end = 0;
   rc = EndLastLine(h, kLineEnd, &end);

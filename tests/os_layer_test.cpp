@@ -11,6 +11,7 @@
 
 #include "os/console.h"
 #include "os/cp437.h"
+#include "os/drives.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "tests/support/test_backend.h"
@@ -155,6 +156,24 @@ TEST_F(Files, BadArgumentsAreRefused) {
   ULONG pos = 0;
   EXPECT_EQ(DosChgFilePtr(h, 0, 3, &pos), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(DosClose(0xFFF0), ERROR_INVALID_HANDLE);
+}
+
+// A file the user names is that file, though its name looks like one on a
+// drive; an absolute name stays as it is, one too long for the room is
+// refused.
+TEST_F(Files, APathTheUserGivesNamesItsFileNotADrive) {
+  char name[kPathNameSize];
+  ASSERT_TRUE(PathName("q:REC.JSONL", name, sizeof name));
+  EXPECT_STREQ(name, "./q:REC.JSONL");
+  HFILE h = 0;
+  ASSERT_EQ(Open(name, kReport, kReportMode, &h), NO_ERROR);
+  DosClose(h);
+  EXPECT_TRUE(dir.exists("q:REC.JSONL"));
+  ASSERT_TRUE(PathName("/tmp/REC.JSONL", name, sizeof name));
+  EXPECT_STREQ(name, "/tmp/REC.JSONL");
+  char small[8];
+  EXPECT_FALSE(PathName("ABCDEF", small, sizeof small)) << "./ABCDEF and its end are 9 bytes";
+  EXPECT_TRUE(PathName("ABCDE", small, sizeof small));
 }
 
 TEST(Console, CodePageGlyphsBecomeUtf8AndTheRestPassesUnchanged) {
