@@ -1,14 +1,16 @@
 #include "disktest/disktest.h"
 
-#include <cstring>
-
 #include "console/notice.h"
 #include "disktest/status.h"
 #include "disktest/tables.h"
 #include "disktest/tdata.h"
 #include "disktest/worker.h"
+#include "report/rows.h"
 
 namespace disktest {
+
+static_assert(kTestCount == report::kTestCount, "a row of each report table for every test");
+static_assert(2 + report::kTestFileNameLength < sizeof TDATA::FNM, "room for the drive, the name and its end");
 
 TDATA test_data[kTestCount];
 os::ULONG TIME2, TIME3;
@@ -21,8 +23,13 @@ void ResetTests() {
   for (int i = 0; i < kTestCount; ++i) {
     test_data[i] = TDATA{};
     test_data[i].EPT = kWorkers[i];
-    std::memcpy(test_data[i].FNM, "C:VORLA001.TMP", 15);
-    test_data[i].FNM[9] = static_cast<char>('1' + i);
+    // The name the report's failure lines give the file, on drive C until
+    // the drive typed is known.
+    char* name = test_data[i].FNM;
+    name[0] = 'C';
+    name[1] = ':';
+    report::PutTestFileName(i, name + 2);
+    name[2 + report::kTestFileNameLength] = '\0';
   }
   ResetTestStatus();
   ClearRecords();

@@ -46,8 +46,18 @@ constexpr int kMaxPieces = 8;
 constexpr char kDigits[] = "0123456789";
 constexpr char kDate[] = "0123456789/";
 constexpr char kTime[] = "0123456789:";
-constexpr char kTests[] = "12345";
 constexpr char kWord[] = "abcdefghijklmnopqrstuvwxyz";
+
+// The digits of the tests, a set for Span.
+struct TestDigits {
+  char set[kTestCount + 1];
+};
+constexpr TestDigits MakeTestDigits() {
+  TestDigits d{};
+  for (int n = 0; n < kTestCount; ++n) d.set[n] = TestDigit(n);
+  return d;
+}
+constexpr TestDigits kTestDigits = MakeTestDigits();
 
 // The separator of a failure line's file and step
 // ("VORLA003.TMP: write failed: reason").
@@ -153,10 +163,11 @@ void StoreNotRated(HistoryRow& row, const Capture*, int, const char*, std::size_
   row.whole = true;
 }
 
-// arg: the test, plus 5 for the read table.
+// arg: the test, plus kReadTable for the read table.
+constexpr int kReadTable = kTestCount;
 void StoreCell(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool full, int arg) {
   if (!full) return;
-  TimeCell& cell = arg < kTestCount ? row.write[arg] : row.read[arg - kTestCount];
+  TimeCell& cell = arg < kReadTable ? row.write[arg] : row.read[arg - kReadTable];
   const char* p = caps[1].p;
   std::size_t i = 0;
   while (i < 6 && p[i] == ' ') ++i;
@@ -173,7 +184,7 @@ void StoreCell(HistoryRow& row, const Capture* caps, int, const char*, std::size
 
 void StoreFailure(HistoryRow& row, const Capture* caps, int, const char* line, std::size_t n, bool full, int) {
   if (!full) return;
-  FailureLine& fail = row.failures[caps[1].p[0] - '1'];
+  FailureLine& fail = row.failures[caps[1].p[0] - TestDigit(0)];
   fail.step.set(caps[4].p, caps[4].n);
   fail.line.set(line, n);
 }
@@ -207,13 +218,15 @@ struct LayoutLine {
 // The banner's own lines may say anything but that the run was cut short.
 constexpr Piece kAnyLine[] = {Not(kCutShortText), Rest(0, 255)};
 constexpr Piece ROW03[] = {Literal(MSG22A), Span(kDate, 1, 10), Literal(MSG23A), Span(kTime, 1, 10), Literal(MSG24A), Rest(1, 40)};
-// The field widths are those of the description form.
-constexpr Piece ROW04[] = {Literal(MSG26A), Fixed(38), Literal(MSG27A), Fixed(1)};
-constexpr Piece ROW05[] = {Literal(MSG28A), Fixed(39)};
-constexpr Piece ROW06[] = {Literal(MSG29A), Fixed(34)};
-constexpr Piece ROW07[] = {Literal(MSG30A), Fixed(37)};
-constexpr Piece ROW08[] = {Literal(MSG31A), Fixed(42)};
-constexpr Piece ROW09[] = {Fixed(51)};
+// The description rows, each field at its width; the drive letter after
+// the first.
+constexpr Piece ROW04[] = {Literal(MSG26A), Fixed(kFieldWidths[0]), Literal(MSG27A), Fixed(1)};
+constexpr Piece ROW05[] = {Literal(MSG28A), Fixed(kFieldWidths[1])};
+constexpr Piece ROW06[] = {Literal(MSG29A), Fixed(kFieldWidths[2])};
+constexpr Piece ROW07[] = {Literal(MSG30A), Fixed(kFieldWidths[3])};
+constexpr Piece ROW08[] = {Literal(MSG31A), Fixed(kFieldWidths[4])};
+constexpr Piece ROW09[] = {Fixed(kFieldWidths[5])};
+constexpr Piece ROW10[] = {Fixed(kFieldWidths[6])};
 constexpr Piece ROW11[] = {Literal(MSG32A), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 2, 2)};
 constexpr Piece kWriteHead[] = {Literal(LineOf(MSG33A, 1))};
 constexpr Piece kWriteColumns[] = {Literal(LineOf(MSG33A, 2))};
@@ -224,7 +237,7 @@ constexpr Piece TROW2[] = {Literal(MSG35A), Cell()};
 constexpr Piece TROW3[] = {Literal(MSG36A), Cell()};
 constexpr Piece TROW4[] = {Literal(MSG37A), Cell()};
 constexpr Piece TROW5[] = {Literal(MSG38A), Cell()};
-constexpr Piece kFailureLine[] = {Literal(kTestFilePrefix), Span(kTests, 1, 1), Literal(kTestFileSuffix), Literal(kFileSeparatorText), Span(kWord, 1, 15), Literal(kStepFailedText), Rest(0, 200)};
+constexpr Piece kFailureLine[] = {Literal(kTestFilePrefix), Span(kTestDigits.set, 1, 1), Literal(kTestFileSuffix), Literal(kFileSeparatorText), Span(kWord, 1, 15), Literal(kStepFailedText), Rest(0, 200)};
 constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 3, 3)};
 constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
 constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
@@ -245,7 +258,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(ROW07, StoreField, 3)}},
     {{FormOf(ROW08, StoreField, 4)}},
     {{FormOf(ROW09, StoreField, 5)}},
-    {{FormOf(ROW09, StoreField, 6)}},
+    {{FormOf(ROW10, StoreField, 6)}},
     {{FormOf(ROW11, StoreCpu)}},
     {{kEmptyForm}},
     {{FormOf(kWriteHead, StoreNothing)}},
@@ -258,17 +271,27 @@ constexpr LayoutLine kLayout[] = {
     {{kEmptyForm}},
     {{FormOf(kReadHead, StoreNothing)}},
     {{FormOf(kReadColumns, StoreNothing)}},
-    {{FormOf(TROW1, StoreCell, 5)}},
-    {{FormOf(TROW2, StoreCell, 6)}},
-    {{FormOf(TROW3, StoreCell, 7)}},
-    {{FormOf(TROW4, StoreCell, 8)}},
-    {{FormOf(TROW5, StoreCell, 9)}},
+    {{FormOf(TROW1, StoreCell, kReadTable + 0)}},
+    {{FormOf(TROW2, StoreCell, kReadTable + 1)}},
+    {{FormOf(TROW3, StoreCell, kReadTable + 2)}},
+    {{FormOf(TROW4, StoreCell, kReadTable + 3)}},
+    {{FormOf(TROW5, StoreCell, kReadTable + 4)}},
     {{FormOf(kFailureLine, StoreFailure)}, kOptional | kRepeated},
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
 };
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
+
+// How many forms of the layout store their values with store.
+constexpr int CountStores(Store store) {
+  int n = 0;
+  for (const LayoutLine& l : kLayout)
+    for (const Form& form : l.forms) n += form.store == store;
+  return n;
+}
+static_assert(CountStores(StoreSystem) + CountStores(StoreField) == kFieldCount, "a row for every field");
+static_assert(CountStores(StoreCell) == 2 * kTestCount, "a row for every test in each table");
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "console/messages.h"
 #include "report/history_parse.h"
+#include "report/rows.h"
 
 namespace report {
 
@@ -20,11 +21,6 @@ constexpr console::Text LineOf(console::Text text, int k) {
   while (end < text.count && text.bytes[end] != '\r') ++end;
   return console::Text{text.bytes + at, static_cast<unsigned short>(end - at)};
 }
-
-// The test files as the failure lines name them: kTestFilePrefix, the test's
-// digit, kTestFileSuffix.
-inline constexpr console::Text kTestFilePrefix = console::MakeText("VORLA00");
-inline constexpr console::Text kTestFileSuffix = console::MakeText(".TMP");
 
 // How a line compares with a line of the layout.
 enum LineMatch : unsigned char {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "os/os.h"
+#include "report/rows.h"
 
 namespace report {
 
@@ -42,9 +43,6 @@ struct FailureLine {
   KeptText<200> line;  // the whole line
 };
 
-inline constexpr int kTestCount = 5;
-inline constexpr int kFieldCount = 7;  // the description rows: system ... remarks 3
-
 // One row: a report as far as it could be read, or a part of the file
 // that is not one.
 struct HistoryRow {
@@ -55,7 +53,7 @@ struct HistoryRow {
   KeptText<16> date, time;
   KeptText<40> operating_system;
   char drive = 0;         // 0: not in the report
-  KeptText<51> fields[kFieldCount];
+  KeptText<kWidestField> fields[kFieldCount];
   KeptText<16> cpu, disk;    // the figures as written
   bool not_rated = false;    // the disk figure says a test failed
   bool whole = false;     // the disk line, the report's last row, is there

@@ -59,9 +59,9 @@ bool PutFailure(const HistoryRow& r, int n, OutLine& o) {
     else if (r.read[n].kind == kCellFailed) step = "read";
     else if (r.write[n].kind != kCellBlank && r.read[n].kind != kCellBlank) return false;
   }
-  o.put(kTestFilePrefix);
-  o.chr(static_cast<char>('1' + n));
-  o.put(kTestFileSuffix);
+  char name[kTestFileNameLength];
+  PutTestFileName(n, name);
+  o.put(name, sizeof name);
   if (f.line.n) {
     o.chr(' ');
     o.text(f.step.b, f.step.n);
@@ -165,7 +165,7 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
   PutColumn(o, kDriveColumn, &r.drive, r.drive ? 1 : 0);
 
   // Trimmed, and cut to fit with an ellipsis.
-  const KeptText<51>& sys = r.fields[0];
+  const KeptText<kWidestField>& sys = r.fields[0];
   std::size_t from = 0, to = TrimmedLength(sys);
   while (from < to && sys.b[from] == ' ') ++from;
   if (to - from > kSystem) {
@@ -281,7 +281,7 @@ void PrintCsvRow(HistoryPrinter& pr, const HistoryRow& r) {
   PutCsvText(o, r.time.b, r.time.n);
   PutCsvText(o, r.operating_system.b, r.operating_system.n);
   PutCsvText(o, &r.drive, r.drive ? 1 : 0);
-  for (const KeptText<51>& f : r.fields) PutCsvText(o, f.b, TrimmedLength(f));
+  for (const KeptText<kWidestField>& f : r.fields) PutCsvText(o, f.b, TrimmedLength(f));
   PutCsvText(o, r.cpu.b, r.cpu.n);
   PutCsvText(o, r.disk.b, r.disk.n);
   o.put(r.sync ? "sync," : r.whole ? "cached," : ",");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/os.h"
+#include "report/rows.h"
 
 namespace report {
 
@@ -31,11 +32,11 @@ struct RunRecord {
   bool sync = false;             // synchronous writes and cold reads, else cached
   char drive_letter = 'C';       // as typed
   std::string drive_dir;         // the drive's directory as configured (may be relative)
-  std::string fields[7];         // the description fields: code page 437, full width
+  std::string fields[kFieldCount];  // the description fields: code page 437, full width
   std::uint64_t cpu_loop_ns = 0;
   bool cpu_measured = false;
   std::string cpu_shown;         // such as "0.00"
-  TestRecord tests[5];
+  TestRecord tests[kTestCount];
   bool disk_measured = false;
   std::uint64_t disk_ns = 0;
   std::string disk_shown;        // such as "2.210", "" when not shown
