@@ -13,7 +13,9 @@ namespace {
 
 constexpr USHORT kRounds = 10000;
 constexpr USHORT kInner = 50;
-constexpr ULONG kReference = 10000000;  // 10,000 ms of the reference machine, in hundredths
+constexpr ULONG kReferenceMs = 10000;  // the reference machine's loop time
+// Over the loop time in ms: the figure in thousandths.
+constexpr ULONG kReference = kReferenceMs * 1000;
 constexpr USHORT kHundred = 100;
 constexpr USHORT kFigurePos = 0x0A38;  // row 11, column 57
 
@@ -165,6 +167,12 @@ void CpuFigure() {
   ShowAndLog(ih.remainder, 2, console::kAtCursor);
   CaptureInto(nullptr);
   report::LOGIT(report::MSG02A);
+}
+
+std::optional<double> ExactCpuFigure() {
+  std::uint64_t loop_ns = time1_ns - time0_ns;
+  if (loop_ns == 0) return std::nullopt;
+  return kReferenceMs * 1e6 / static_cast<double>(loop_ns);
 }
 
 }  // namespace control

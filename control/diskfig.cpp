@@ -1,3 +1,5 @@
+#include "control/diskfig.h"
+
 #include "console/arith.h"
 #include "console/output.h"
 #include "control/data.h"
@@ -15,7 +17,7 @@ using console::DIVLW;
 using console::RoundedTenth;
 
 constexpr ULONG ALPHA = 246406;      // ms of disk test per ms of CPU loop, in 1/100,000
-constexpr ULONG BETA = 1189777000;   // figure 1.000 at about 118,978 ms
+constexpr ULONG BETA = 1189777000;   // figure 1.000 at 118,977.7 ms, counted in 100 ns
 constexpr USHORT K10 = 10;
 constexpr USHORT K104 = 10000;
 constexpr USHORT kHundred = 100;
@@ -25,6 +27,10 @@ constexpr USHORT kFigurePos = 0x123B;  // row 19, column 60
 // A run with a failed disk test has no overall disk time to rate. The
 // screen has seven columns before the box frame.
 constexpr console::Text kNotRated = console::MakeText("n/a");
+
+// The same two in ns, exactly.
+constexpr double kShare = ALPHA / 100000.0;
+constexpr double kReferenceNs = BETA * 100.0;
 
 }  // namespace
 
@@ -61,6 +67,16 @@ void DiskFigure() {
   ShowAndLog(f, 3, console::kAtCursor);
   CaptureInto(nullptr);
   report::LOGIT(report::MSG02A);
+}
+
+// A file left behind counts as a failed test in the record, though the
+// screen still rates the disk then.
+std::optional<double> ExactDiskFigure() {
+  if (disktest::AnyTestError()) return std::nullopt;
+  double disk = static_cast<double>(disktest::time3_ns - disktest::time2_ns);
+  double adjusted = disk - kShare * static_cast<double>(time1_ns - time0_ns);
+  if (adjusted <= 0) return std::nullopt;
+  return kReferenceNs / adjusted;
 }
 
 }  // namespace control

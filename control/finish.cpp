@@ -17,7 +17,8 @@ void Finish() {
   run_result = report::ReportFailed() || disktest::AnyTestError() ? 1 : 0;
   // A record that cannot be written fails the run (it cannot say so
   // itself).
-  if (!SaveRecord(run_result, run_result == 0 ? "complete" : "failed")) run_result = 1;
+  using report::RunStatus;
+  if (!SaveRecord(run_result, run_result == 0 ? RunStatus::kComplete : RunStatus::kFailed)) run_result = 1;
   console::SENDIT(kScreenEnd);
 }
 

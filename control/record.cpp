@@ -4,14 +4,16 @@
 
 #include "build_info.h"
 #include "console/notice.h"
+#include "control/cpu.h"
 #include "control/data.h"
+#include "control/diskfig.h"
 #include "control/fields.h"
 #include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/outcome.h"
 #include "disktest/table.h"
 #include "os/drives.h"
-#include "report/record.h"
+#include "os/sysinfo.h"
 #include "report/report.h"
 
 namespace control {
@@ -49,29 +51,36 @@ void FillTestRecord(int n, report::TestRecord& r) {
 
 }  // namespace
 
-bool SaveRecord(int exit, const char* status) {
+bool SaveRecord(int exit, report::RunStatus status) {
   if (!record_path) return true;
   int done = phases_done.load();
   if (done < kForm) return true;  // a run that never got past the form
   report::RunRecord run;
   run.version = VORLA_VERSION;
-  run.start_epoch = static_cast<std::int64_t>(info_segment->time[0] | static_cast<os::ULONG>(info_segment->time[1]) << 16);
+  run.start = os::IsoLocalTime(
+      static_cast<std::int64_t>(info_segment->time[0] | static_cast<os::ULONG>(info_segment->time[1]) << 16));
   run.exit = exit;
   run.status = status;
   run.sync = disktest::device_mode;
+  run.host = os::QueryHost();
   run.drive_letter = DRIVE;
   char dir[4096];
-  if (os::DriveDirectory(DRIVE, dir, sizeof dir)) run.drive_dir = dir;
-  for (int f = 0; f < report::kFieldCount; ++f) run.fields[f].assign(kFormFields[f].text, kFormFields[f].width);
+  run.drive = os::QueryDrive(os::DriveDirectory(DRIVE, dir, sizeof dir) ? dir : "");
+  const char* fields[] = {SYSTYP, DRVTYP, CTLTYP, CNAME, REM1, REM2, REM3};
+  const std::size_t widths[] = {sizeof SYSTYP, sizeof DRVTYP, sizeof CTLTYP, sizeof CNAME,
+                                sizeof REM1,   sizeof REM2,   sizeof REM3};
+  for (int f = 0; f < 7; ++f) run.fields[f].assign(fields[f], widths[f]);
   if (done >= kCpu) {
     run.cpu_measured = true;
     run.cpu_loop_ns = time1_ns - time0_ns;
+    run.cpu_figure = ExactCpuFigure();
   }
   if (done >= kCpuShown) run.cpu_shown = cpu_shown.text;
   for (int n = 0; n < disktest::kTestCount; ++n) FillTestRecord(n, run.tests[n]);
   if (done >= kDisk) {
     run.disk_measured = true;
     run.disk_ns = disktest::time3_ns - disktest::time2_ns;
+    run.disk_figure = ExactDiskFigure();
   }
   if (done >= kDiskShown) run.disk_shown = disk_shown.text;
   run.report_offset = report::ReportOffset();

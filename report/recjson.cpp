@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "os/console.h"
-#include "os/sysinfo.h"
 #include "report/record.h"
 
 namespace report {
@@ -17,13 +16,6 @@ namespace report {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// 10,000 ms: the reference machine's loop time.
-constexpr double kCpuRefNs = 1e10;
-// 118,977.7 ms: the reference disk's adjusted time.
-constexpr double kDiskRefNs = 118977.7e6;
-// The processor's share of the disk time, per unit of loop time.
-constexpr double kCpuShare = 2.46406;
 
 constexpr const char* kMode[] = {"cached", "sync"};
 
@@ -42,17 +34,13 @@ std::string_view TrimEnd(std::string_view field) {
 
 Json Text(const std::string& s) { return s.empty() ? Json() : Json(s); }
 Json Count(std::uint64_t n) { return n == 0 ? Json() : Json(n); }
-// num / den when defined and den is positive, else null.
-Json Ratio(bool defined, double num, double den) {
-  return defined && den > 0 ? Json(num / den) : Json();
-}
 template <typename T>
 Json Measured(bool measured, T value) {
   return measured ? Json(value) : Json();
 }
+Json Figure(const std::optional<double>& figure) { return figure ? Json(*figure) : Json(); }
 
-Json Host() {
-  os::HostInfo h = os::QueryHost();
+Json Host(const os::HostInfo& h) {
   Json kernel = Json::object();
   kernel["sysname"] = Text(h.sysname);
   kernel["release"] = Text(h.release);
@@ -67,7 +55,7 @@ Json Host() {
 }
 
 Json Drive(const RunRecord& run) {
-  os::DriveInfo d = os::QueryDrive(run.drive_dir.c_str());
+  const os::DriveInfo& d = run.drive;
   Json drive = Json::object();
   drive["letter"] = Utf8(std::string_view(&run.drive_letter, 1));
   drive["path"] = Text(d.path);
@@ -80,7 +68,7 @@ Json Drive(const RunRecord& run) {
 Json Cpu(const RunRecord& run) {
   Json cpu = Json::object();
   cpu["loop_ns"] = Measured(run.cpu_measured, run.cpu_loop_ns);
-  cpu["figure"] = Ratio(run.cpu_measured, kCpuRefNs, static_cast<double>(run.cpu_loop_ns));
+  cpu["figure"] = Figure(run.cpu_figure);
   cpu["shown"] = Text(run.cpu_shown);
   return cpu;
 }
@@ -105,12 +93,9 @@ Json Test(const TestRecord& t) {
 }
 
 Json Disk(const RunRecord& run) {
-  bool rated = run.disk_measured && run.cpu_measured;
-  for (const TestRecord& t : run.tests) rated = rated && !t.failed;
-  double adjusted = static_cast<double>(run.disk_ns) - kCpuShare * static_cast<double>(run.cpu_loop_ns);
   Json disk = Json::object();
   disk["time_ns"] = Measured(run.disk_measured, run.disk_ns);
-  disk["figure"] = Ratio(rated, kDiskRefNs, adjusted);
+  disk["figure"] = Figure(run.disk_figure);
   disk["shown"] = Text(run.disk_shown);
   return disk;
 }
@@ -121,11 +106,11 @@ std::string RecordJson(const RunRecord& run) {
   Json record = Json::object();
   record["schema"] = 1;
   record["version"] = Text(run.version);
-  record["start"] = Text(os::IsoLocalTime(run.start_epoch));
+  record["start"] = Text(run.start);
   record["exit"] = run.exit;
-  record["status"] = Text(run.status);
+  record["status"] = StatusWord(run.status);
   record["mode"] = kMode[run.sync];
-  record["host"] = Host();
+  record["host"] = Host(run.host);
   record["drive"] = Drive(run);
   Json fields = Json::array();
   for (const std::string& f : run.fields) fields.push_back(Utf8(TrimEnd(f)));

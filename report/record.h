@@ -5,12 +5,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "os/os.h"
-#include "report/rows.h"
+#include "os/sysinfo.h"
 
 namespace report {
+
+// How the run ended.
+enum class RunStatus {
+  kComplete,
+  kFailed,    // a disk test, the report or the record failed
+  kCutShort,  // interrupted, or the keyboard input ended
+};
+
+// The record's word for it: "complete", "failed" or "cut short".
+constexpr const char* StatusWord(RunStatus status) {
+  switch (status) {
+    case RunStatus::kComplete: return "complete";
+    case RunStatus::kFailed: return "failed";
+    case RunStatus::kCutShort: return "cut short";
+  }
+  return "";
+}
 
 // One disk test, in table order.
 struct TestRecord {
@@ -24,27 +42,31 @@ struct TestRecord {
   std::string reason;   // the same text as the report's failure line
 };
 
+// Everything the record says, gathered when it is written.
 struct RunRecord {
   std::string version;           // the program's, such as "1.1.0"
-  std::int64_t start_epoch = 0;  // seconds since 1970 at the run's start
+  std::string start;             // the run's start in local time, ISO 8601 with the offset; "" when not known
   int exit = 0;
-  std::string status;            // "complete", "failed" or "cut short"
+  RunStatus status = RunStatus::kComplete;
   bool sync = false;             // synchronous writes and cold reads, else cached
+  os::HostInfo host;
   char drive_letter = 'C';       // as typed
-  std::string drive_dir;         // the drive's directory as configured (may be relative)
-  std::string fields[kFieldCount];  // the description fields: code page 437, full width
-  std::uint64_t cpu_loop_ns = 0;
+  os::DriveInfo drive;           // the tested directory
+  std::string fields[7];         // the description fields: code page 437, full width
   bool cpu_measured = false;
+  std::uint64_t cpu_loop_ns = 0;
+  std::optional<double> cpu_figure;  // exact; none where not defined
   std::string cpu_shown;         // such as "0.00"
-  TestRecord tests[kTestCount];
+  TestRecord tests[5];
   bool disk_measured = false;
   std::uint64_t disk_ns = 0;
+  std::optional<double> disk_figure;  // exact; none where not rated
   std::string disk_shown;        // such as "2.210", "" when not shown
   std::int64_t report_offset = -1;  // where this run's report starts in VORLA.LOG, -1 for none
 };
 
-// The record as one line of JSON, without the line end. Host and drive
-// facts are looked up now.
+// The record as one line of JSON, without the line end: nothing but the
+// values given, in the documented order.
 std::string RecordJson(const RunRecord& run);
 
 // Appends the record and a line end to the file at path (created if

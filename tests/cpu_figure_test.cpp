@@ -2,6 +2,7 @@
 // the report gets.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "control/cpu.h"
@@ -52,6 +53,41 @@ TEST(CpuFigure, ShowsAndReportsTheSameText) {
     std::string log = dir.read("VORLA.LOG").substr(before);
     EXPECT_EQ(log, std::string("CPU Performance (relative to 8 MHz 80286): ") + c.report + "\r\n")
         << "t = " << c.t;
+  }
+}
+
+// The exact figure beside the shown one, for the worked examples: the loop
+// timed between two readings of a scripted clock.
+TEST(CpuFigure, TheExactFigureStandsBesideTheShownOne) {
+  const struct {
+    os::ULONG t;
+    const char* shown;
+    std::optional<double> exact;
+  } cases[] = {
+      {2500, "4.00", 4.0},
+      {10000, "1.00", 1.0},
+      {3000, "3.33", 3.333333},
+      {0, "967.30", std::nullopt},  // no exact figure for a loop time of 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("t = " + std::to_string(c.t));
+    vtest::TempDir dir;
+    vtest::TestBackend backend;
+    backend.scriptMainClock({7000, 7000 + c.t});
+    control::ResetData();
+    report::ResetReport();
+    report::OpenReport();
+    os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
+    control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+    control::TimeCpu();
+    control::CpuFigure();
+    report::CloseReport();
+    EXPECT_STREQ(control::cpu_shown.text, c.shown);
+    std::optional<double> exact = control::ExactCpuFigure();
+    ASSERT_EQ(exact.has_value(), c.exact.has_value());
+    if (exact) {
+      EXPECT_NEAR(*exact, *c.exact, 1e-6);
+    }
   }
 }
 

@@ -3,9 +3,12 @@
 // disk test failed.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "control/cpu.h"
 #include "control/data.h"
+#include "control/diskfig.h"
 #include "control/phases.h"
 #include "disktest/disktest.h"
 #include "disktest/status.h"
@@ -86,6 +89,48 @@ TEST(DiskFigure, ShowsAndReportsTheSameText) {
   }
 }
 
+// The exact figure beside the shown one, for the worked examples: the
+// processor loop and the disk tests timed by a scripted clock, the tests
+// run for real.
+TEST(DiskFigure, TheExactFigureStandsBesideTheShownOne) {
+  const struct {
+    os::ULONG t, d;
+    const char* shown;
+    std::optional<double> exact;
+  } cases[] = {
+      {2500, 60000, "2.210", 2.209845},   // 118,977.7 / (60,000 - 2.46406 x 2,500)
+      {10000, 143619, "1.000", 0.999994},
+      {0, 59489, "2.000", 1.999995},
+      {2500, 6000, "0.303", std::nullopt},  // the share exceeds the disk time: not rated exactly
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("t = " + std::to_string(c.t) + ", D = " + std::to_string(c.d));
+    vtest::TempDir dir;
+    vtest::TestBackend backend;
+    backend.scriptMainClock({1000, 1000 + c.t, 20000, 20000 + c.d});
+    unsigned char fs[18];  // drive C is this directory once the run header has asked for it
+    ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::NO_ERROR);
+    control::ResetData();
+    disktest::ResetTests();
+    report::ResetReport();
+    report::OpenReport();
+    os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
+    control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+    control::TimeCpu();
+    disktest::RunDiskTests(control::info_segment);
+    control::DiskFigure();
+    report::CloseReport();
+    ASSERT_FALSE(disktest::AnyTestError()) << dir.read("VORLA.LOG");
+    EXPECT_STREQ(control::disk_shown.text, c.shown);
+    EXPECT_NE(dir.read("VORLA.LOG").find(kLine + c.shown + "\r\n"), std::string::npos);
+    std::optional<double> exact = control::ExactDiskFigure();
+    ASSERT_EQ(exact.has_value(), c.exact.has_value());
+    if (exact) {
+      EXPECT_NEAR(*exact, *c.exact, 1e-6);
+    }
+  }
+}
+
 TEST(DiskFigure, NotRatedWhenADiskTestFailed) {
   vtest::TempDir dir;
   vtest::TestBackend backend;
@@ -94,6 +139,9 @@ TEST(DiskFigure, NotRatedWhenADiskTestFailed) {
   std::string log = Figure(backend, dir, 2500, 60000);
   EXPECT_EQ(backend.screen(), "\x1b[0;34;47m\x1b[19;60Hn/a");
   EXPECT_EQ(log, kLine + "not rated (a disk test failed)\r\n");
+  control::time1_ns = 2'500'000'000;  // stamps that would be rated
+  disktest::time3_ns = 60'000'000'000;
+  EXPECT_FALSE(control::ExactDiskFigure()) << "nor exactly";
   disktest::ResetTests();
 }
 

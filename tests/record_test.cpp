@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,7 +12,6 @@
 #include <vector>
 
 #include "os/posix_backend.h"
-#include "os/sysinfo.h"
 #include "report/record.h"
 #include "tests/support/test_backend.h"
 
@@ -29,26 +26,23 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-std::string RealPath(const std::string& path) {
-  char out[PATH_MAX];
-  return ::realpath(path.c_str(), out) ? out : "";
-}
-
-// A complete run of distinct values on a temporary directory.
-RunRecord CompleteRun(const std::string& dir) {
+// A complete run of distinct values, filled in by hand.
+RunRecord CompleteRun() {
   RunRecord run;
   run.version = "1.1.0";
-  run.start_epoch = 1797959131;
+  run.start = "2026-12-22T18:05:31+01:00";
   run.exit = 0;
-  run.status = "complete";
+  run.status = report::RunStatus::kComplete;
+  run.host = {"bench1", "Linux", "6.1.0", "x86_64", "Example CPU 3000", 8, 17'179'869'184};
   run.drive_letter = 'd';
-  run.drive_dir = dir;
+  run.drive = {"/srv/disk", "ext4", "/dev/sda1", 123'456'789, true};
   const std::size_t widths[7] = {38, 39, 34, 37, 42, 51, 51};
   const char* texts[7] = {"PC", "SSD", "NVMe", "M\x81ller", "", "two  words", "last"};
   for (int i = 0; i < 7; ++i) run.fields[i] = Padded(texts[i], widths[i]);
   run.cpu_measured = true;
-  run.cpu_loop_ns = 1'312'345;
-  run.cpu_shown = "0.00";
+  run.cpu_loop_ns = 2'500'000'123;
+  run.cpu_figure = 4.0;
+  run.cpu_shown = "4.00";
   const unsigned sizes[5] = {1, 10, 100, 1000, 10000}, records[5] = {3000, 2000, 1000, 300, 100};
   for (int i = 0; i < 5; ++i) {
     TestRecord& t = run.tests[i];
@@ -61,8 +55,9 @@ RunRecord CompleteRun(const std::string& dir) {
     t.read_ms = static_cast<std::uint32_t>(i);
   }
   run.disk_measured = true;
-  run.disk_ns = 9'876'543;
-  run.disk_shown = "18.978";
+  run.disk_ns = 60'000'000'007;
+  run.disk_figure = 2.2098;
+  run.disk_shown = "2.210";
   run.report_offset = 4242;
   return run;
 }
@@ -78,183 +73,112 @@ std::vector<json> Lines(const std::string& text) {
   return lines;
 }
 
-// Null, or the number.
-double Number(const json& j) { return j.is_null() ? NAN : j.get<double>(); }
-
-class Record : public ::testing::Test {
- protected:
-  vtest::TempDir dir;
-  os::PosixBackend posix;
-  os::Backend* previous = os::InstallBackend(&posix);
-  std::string saved_tz = std::getenv("TZ") ? std::getenv("TZ") : "";
-  bool had_tz = std::getenv("TZ") != nullptr;
-
-  void SetUp() override { ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1); }
-  ~Record() override {
-    if (had_tz) ::setenv("TZ", saved_tz.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-    os::InstallBackend(previous);
-  }
-};
-
-TEST_F(Record, HoldsTheRunsValuesOnOneLine) {
-  RunRecord run = CompleteRun(dir.path());
-  std::string line = report::RecordJson(run);
-  EXPECT_EQ(line.find('\n'), std::string::npos);
-  json r = Parse(line);
-  ASSERT_FALSE(r.is_discarded()) << line;
-
-  EXPECT_EQ(r["schema"], 1);
-  EXPECT_EQ(r["version"], "1.1.0");
-  EXPECT_EQ(r["start"], "2026-12-22T18:05:31+01:00");
-  EXPECT_EQ(r["exit"], 0);
-  EXPECT_EQ(r["status"], "complete");
-  EXPECT_EQ(r["mode"], "cached");
-  run.sync = true;
-  EXPECT_EQ(Parse(report::RecordJson(run))["mode"], "sync");
-
-  os::HostInfo host = os::QueryHost();
-  EXPECT_EQ(r["host"]["name"], host.name);
-  EXPECT_EQ(r["host"]["kernel"]["sysname"], host.sysname);
-  EXPECT_EQ(r["host"]["kernel"]["release"], host.release);
-  EXPECT_EQ(r["host"]["kernel"]["machine"], host.machine);
-  EXPECT_EQ(r["host"]["cpus"], host.cpus);
-  EXPECT_EQ(r["host"]["memory_bytes"], host.memory);
-  EXPECT_TRUE(host.cpu.empty() ? r["host"]["cpu"].is_null() : r["host"]["cpu"] == host.cpu);
-
-  const json& drive = r["drive"];
-  EXPECT_EQ(drive["letter"], "d") << "as typed";
-  EXPECT_EQ(drive["path"], RealPath(dir.path()));
-  EXPECT_EQ(drive["fs"], os::QueryDrive(dir.path().c_str()).fs);
-  EXPECT_TRUE(drive["device"].is_string());
-  EXPECT_TRUE(drive["free_bytes"].is_number_unsigned());
-
-  EXPECT_EQ(r["fields"],
-            json({"PC", "SSD", "NVMe", "M\u00fcller", "", "two  words", "last"}));
-
-  EXPECT_EQ(r["cpu"]["loop_ns"], 1'312'345u);
-  EXPECT_DOUBLE_EQ(r["cpu"]["figure"].get<double>(), 10'000.0 / 1.312345);
-  EXPECT_EQ(r["cpu"]["shown"], "0.00");
-
-  ASSERT_EQ(r["tests"].size(), 5u);
-  for (int i = 0; i < 5; ++i) {
-    const json& t = r["tests"][i];
-    const TestRecord& want = run.tests[i];
-    EXPECT_EQ(t["size"], want.size);
-    EXPECT_EQ(t["records"], want.records);
-    EXPECT_EQ(t["write_ns"], want.write_ns);
-    EXPECT_EQ(t["read_ns"], want.read_ns);
-    EXPECT_EQ(t["write_ms"], want.write_ms);
-    EXPECT_EQ(t["read_ms"], want.read_ms) << "0 ms is a time, not a gap";
-    EXPECT_EQ(t["status"], "ok");
-    EXPECT_FALSE(t.contains("step") || t.contains("errno") || t.contains("reason"));
-  }
-
-  EXPECT_EQ(r["disk"]["time_ns"], 9'876'543u);
-  EXPECT_DOUBLE_EQ(r["disk"]["figure"].get<double>(),
-                   118'977.7 / (9.876543 - 2.46406 * 1.312345));
-  EXPECT_EQ(r["disk"]["shown"], "18.978");
-  EXPECT_EQ(r["report_offset"], 4242);
+// The record is the values given and nothing else, in the documented
+// order: the same line whatever the machine, the clock or the time zone.
+TEST(RecordJson, HoldsTheRunsValuesInTheDocumentedOrder) {
+  const std::string want =
+      R"({"schema":1,"version":"1.1.0","start":"2026-12-22T18:05:31+01:00","exit":0,"status":"complete",)"
+      R"("mode":"cached","host":{"name":"bench1","kernel":{"sysname":"Linux","release":"6.1.0",)"
+      R"("machine":"x86_64"},"cpu":"Example CPU 3000","cpus":8,"memory_bytes":17179869184},)"
+      R"("drive":{"letter":"d","path":"/srv/disk","fs":"ext4","device":"/dev/sda1","free_bytes":123456789},)"
+      "\"fields\":[\"PC\",\"SSD\",\"NVMe\",\"M\u00fcller\",\"\",\"two  words\",\"last\"],"
+      R"("cpu":{"loop_ns":2500000123,"figure":4.0,"shown":"4.00"},"tests":[)"
+      R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,"write_ms":1,"read_ms":0,"status":"ok"},)"
+      R"({"size":10,"records":2000,"write_ns":2000002,"read_ns":1400006,"write_ms":2,"read_ms":1,"status":"ok"},)"
+      R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":2100009,"write_ms":3,"read_ms":2,"status":"ok"},)"
+      R"({"size":1000,"records":300,"write_ns":4000004,"read_ns":2800012,"write_ms":4,"read_ms":3,"status":"ok"},)"
+      R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":3500015,"write_ms":5,"read_ms":4,"status":"ok"}],)"
+      R"("disk":{"time_ns":60000000007,"figure":2.2098,"shown":"2.210"},"report_offset":4242})";
+  EXPECT_EQ(report::RecordJson(CompleteRun()), want);
 }
 
-// The exact figures against the loop and disk times, and where they are
-// null.
-TEST_F(Record, FiguresAreExactOrNull) {
-  struct Case {
+// Each value that was not measured or not learnt is null, never 0 or "";
+// the run's end and its mode are said in the documented words. Nothing
+// else changes with them.
+TEST(RecordJson, GapsAreNullAndWordsAreTheDocumentedOnes) {
+  const struct {
     const char* what;
-    bool cpu_measured, disk_measured, failed;
-    std::uint64_t loop_ns, disk_ns;
-    double cpu, disk;  // NAN for null
+    void (*change)(RunRecord&);
+    const char* key;  // a JSON pointer
+    json want;
+  } cases[] = {
+      {"loop not finished", [](RunRecord& r) { r.cpu_measured = false; }, "/cpu/loop_ns", nullptr},
+      {"a loop of 0 ns is a time", [](RunRecord& r) { r.cpu_loop_ns = 0; }, "/cpu/loop_ns", 0},
+      {"no exact CPU figure", [](RunRecord& r) { r.cpu_figure.reset(); }, "/cpu/figure", nullptr},
+      {"no CPU figure shown", [](RunRecord& r) { r.cpu_shown.clear(); }, "/cpu/shown", nullptr},
+      {"disk tests not finished", [](RunRecord& r) { r.disk_measured = false; }, "/disk/time_ns", nullptr},
+      {"disk not rated", [](RunRecord& r) { r.disk_figure.reset(); }, "/disk/figure", nullptr},
+      {"no disk figure shown", [](RunRecord& r) { r.disk_shown.clear(); }, "/disk/shown", nullptr},
+      {"no report", [](RunRecord& r) { r.report_offset = -1; }, "/report_offset", nullptr},
+      {"a report at the file's start", [](RunRecord& r) { r.report_offset = 0; }, "/report_offset", 0},
+      {"start not known", [](RunRecord& r) { r.start.clear(); }, "/start", nullptr},
+      {"no host name", [](RunRecord& r) { r.host.name.clear(); }, "/host/name", nullptr},
+      {"no processor name", [](RunRecord& r) { r.host.cpu.clear(); }, "/host/cpu", nullptr},
+      {"processors not known", [](RunRecord& r) { r.host.cpus = 0; }, "/host/cpus", nullptr},
+      {"memory not known", [](RunRecord& r) { r.host.memory = 0; }, "/host/memory_bytes", nullptr},
+      {"no mount found", [](RunRecord& r) { r.drive.fs.clear(); }, "/drive/fs", nullptr},
+      {"free room not known", [](RunRecord& r) { r.drive.has_free = false; }, "/drive/free_bytes", nullptr},
+      {"no room free", [](RunRecord& r) { r.drive.free = 0; }, "/drive/free_bytes", 0},
+      {"failed", [](RunRecord& r) { r.status = report::RunStatus::kFailed; }, "/status", "failed"},
+      {"cut short", [](RunRecord& r) { r.status = report::RunStatus::kCutShort; }, "/status", "cut short"},
+      {"the device mode", [](RunRecord& r) { r.sync = true; }, "/mode", "sync"},
+      {"an exit code", [](RunRecord& r) { r.exit = 130; }, "/exit", 130},
   };
-  const Case cases[] = {
-      // The shown figures of these times are "4.00" and "2.210".
-      {"reference times", true, true, false, 2'500'000'000, 60'000'000'000, 4.0,
-       118'977.7 / (60'000 - 2.46406 * 2'500)},
-      {"no loop time", true, true, false, 0, 1'000'000, NAN, 118'977.7 / 1.0},
-      {"processor share beyond the disk time", true, true, false, 1'000'000, 2'000'000, 10'000.0,
-       NAN},
-      {"a test failed", true, true, true, 1'000'000, 9'000'000, 10'000.0, NAN},
-      {"disk tests not finished", true, false, false, 1'000'000, 0, 10'000.0, NAN},
-      {"loop not finished", false, false, false, 0, 0, NAN, NAN},
-  };
-  for (const Case& c : cases) {
+  const json whole = Parse(report::RecordJson(CompleteRun()));
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunRecord run = CompleteRun(dir.path());
-    run.cpu_measured = c.cpu_measured;
-    run.disk_measured = c.disk_measured;
-    run.cpu_loop_ns = c.loop_ns;
-    run.disk_ns = c.disk_ns;
-    run.tests[4].failed = c.failed;
+    RunRecord run = CompleteRun();
+    c.change(run);
     json r = Parse(report::RecordJson(run));
-    for (auto [figure, want] : {std::pair{r["cpu"]["figure"], c.cpu}, {r["disk"]["figure"], c.disk}}) {
-      if (std::isnan(want)) {
-        EXPECT_TRUE(figure.is_null()) << figure;
-      } else {
-        EXPECT_DOUBLE_EQ(Number(figure), want);
-      }
-    }
-    EXPECT_EQ(r["cpu"]["loop_ns"].is_null(), !c.cpu_measured);
-    EXPECT_EQ(r["disk"]["time_ns"].is_null(), !c.disk_measured);
+    json::json_pointer key(c.key);
+    ASSERT_TRUE(r.contains(key)) << c.key;
+    EXPECT_EQ(r[key], c.want) << c.key;
+    r[key] = whole[key];
+    EXPECT_EQ(r, whole) << "nothing else changes";
   }
-  RunRecord run = CompleteRun(dir.path());
-  run.cpu_shown.clear();
-  run.disk_shown.clear();
-  run.report_offset = -1;
-  json r = Parse(report::RecordJson(run));
-  EXPECT_TRUE(r["cpu"]["shown"].is_null());
-  EXPECT_TRUE(r["disk"]["shown"].is_null());
-  EXPECT_TRUE(r["report_offset"].is_null());
-  run.report_offset = 0;
-  EXPECT_EQ(Parse(report::RecordJson(run))["report_offset"], 0) << "a report at the file's start";
 }
 
-TEST_F(Record, FailedAndUnfinishedTests) {
-  RunRecord run = CompleteRun(dir.path());
-  run.exit = 1;
-  run.status = "failed";
+TEST(RecordJson, FailedAndUnfinishedTests) {
+  RunRecord run = CompleteRun();
+  TestRecord& file_left = run.tests[0];
+  file_left.failed = true;
+  file_left.step = "delete";
+  file_left.errname = "EACCES";
+  file_left.reason = "Permission denied";
   TestRecord& read_failed = run.tests[2];
   read_failed.read_measured = false;
   read_failed.failed = true;
   read_failed.step = "read";
   read_failed.errname = "EIO";
-  read_failed.reason = "VORLA003.TMP: read failed: Input/output error";
+  read_failed.reason = "Input/output error";
   TestRecord& not_started = run.tests[3];
   not_started.write_measured = not_started.read_measured = false;
   not_started.failed = true;
   not_started.step = "start";
-  not_started.reason = "VORLA004.TMP: start failed: Cannot start another thread";
+  not_started.reason = "Cannot start another thread";
   TestRecord& unfinished = run.tests[4];
   unfinished.read_measured = false;
 
   json r = Parse(report::RecordJson(run));
-  EXPECT_EQ(r["exit"], 1);
-  EXPECT_EQ(r["status"], "failed");
-  const json& t3 = r["tests"][2];
-  EXPECT_EQ(t3["status"], "failed");
-  EXPECT_EQ(t3["step"], "read");
-  EXPECT_EQ(t3["errno"], "EIO");
-  EXPECT_EQ(t3["reason"], "VORLA003.TMP: read failed: Input/output error");
-  EXPECT_EQ(t3["write_ns"], 3'000'003u) << "the write phase was measured";
-  EXPECT_EQ(t3["write_ms"], 3);
-  EXPECT_TRUE(t3["read_ns"].is_null());
-  EXPECT_TRUE(t3["read_ms"].is_null());
-
-  const json& t4 = r["tests"][3];
-  EXPECT_EQ(t4["status"], "failed");
-  EXPECT_EQ(t4["step"], "start");
-  EXPECT_TRUE(t4["errno"].is_null()) << "no cause known";
-  EXPECT_TRUE(t4["write_ms"].is_null() && t4["read_ms"].is_null());
-
-  const json& t5 = r["tests"][4];
-  EXPECT_TRUE(t5["status"].is_null()) << "neither finished nor failed";
-  EXPECT_FALSE(t5.contains("step"));
-  EXPECT_EQ(t5["write_ms"], 5);
-  EXPECT_TRUE(t5["read_ms"].is_null());
-  EXPECT_TRUE(r["disk"]["figure"].is_null());
+  EXPECT_EQ(r["tests"][0], json::parse(R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,)"
+                                       R"("write_ms":1,"read_ms":0,"status":"failed","step":"delete",)"
+                                       R"("errno":"EACCES","reason":"Permission denied"})"))
+      << "a file left behind: the times stand";
+  EXPECT_EQ(r["tests"][1]["status"], "ok");
+  EXPECT_EQ(r["tests"][2], json::parse(R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":null,)"
+                                       R"("write_ms":3,"read_ms":null,"status":"failed","step":"read",)"
+                                       R"("errno":"EIO","reason":"Input/output error"})"))
+      << "failed reading: the write phase was measured";
+  EXPECT_EQ(r["tests"][3], json::parse(R"({"size":1000,"records":300,"write_ns":null,"read_ns":null,)"
+                                       R"("write_ms":null,"read_ms":null,"status":"failed","step":"start",)"
+                                       R"("errno":null,"reason":"Cannot start another thread"})"))
+      << "no cause known";
+  EXPECT_EQ(r["tests"][4], json::parse(R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":null,)"
+                                       R"("write_ms":5,"read_ms":null,"status":null})"))
+      << "neither finished nor failed";
 }
 
-TEST_F(Record, FieldsBecomeUtf8WithoutTrailingSpaces) {
+TEST(RecordJson, FieldsBecomeUtf8WithoutTrailingSpaces) {
   struct Case {
     std::string cp437, utf8;
   };
@@ -268,7 +192,7 @@ TEST_F(Record, FieldsBecomeUtf8WithoutTrailingSpaces) {
       {"\"quoted\" \\", "\"quoted\" \\"},
   };
   for (const Case& c : cases) {
-    RunRecord run = CompleteRun(dir.path());
+    RunRecord run = CompleteRun();
     run.fields[6] = Padded(c.cp437, 51);
     std::string line = report::RecordJson(run);
     json r = Parse(line);
@@ -277,11 +201,19 @@ TEST_F(Record, FieldsBecomeUtf8WithoutTrailingSpaces) {
   }
 }
 
-class Append : public Record {
+// Real files through the system's own services, in a directory of the
+// test's own.
+class Append : public ::testing::Test {
  protected:
+  vtest::TempDir dir;
+  os::PosixBackend posix;
+  os::Backend* previous = os::InstallBackend(&posix);
+  ~Append() override { os::InstallBackend(previous); }
+
+
   char why[256] = "untouched";
   os::USHORT Append1(const char* name, std::int64_t offset = 0) {
-    RunRecord run = CompleteRun(dir.path());
+    RunRecord run = CompleteRun();
     run.report_offset = offset;
     return report::AppendRecord(name, run, why, sizeof why);
   }
@@ -360,7 +292,7 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
   EXPECT_FALSE(dir.exists("none"));
 
   char small[8];
-  EXPECT_EQ(report::AppendRecord("none/x", CompleteRun(dir.path()), small, sizeof small),
+  EXPECT_EQ(report::AppendRecord("none/x", CompleteRun(), small, sizeof small),
             os::ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(small, "none/x:") << "cut to the room given";
 }
