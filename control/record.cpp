@@ -66,10 +66,7 @@ bool SaveRecord(int exit, report::RunStatus status) {
   run.drive_letter = DRIVE;
   char dir[4096];
   run.drive = os::QueryDrive(os::DriveDirectory(DRIVE, dir, sizeof dir) ? dir : "");
-  const char* fields[] = {SYSTYP, DRVTYP, CTLTYP, CNAME, REM1, REM2, REM3};
-  const std::size_t widths[] = {sizeof SYSTYP, sizeof DRVTYP, sizeof CTLTYP, sizeof CNAME,
-                                sizeof REM1,   sizeof REM2,   sizeof REM3};
-  for (int f = 0; f < 7; ++f) run.fields[f].assign(fields[f], widths[f]);
+  for (int f = 0; f < report::kFieldCount; ++f) run.fields[f].assign(kFormFields[f].text, kFormFields[f].width);
   if (done >= kCpu) {
     run.cpu_measured = true;
     run.cpu_loop_ns = time1_ns - time0_ns;

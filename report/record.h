@@ -10,6 +10,7 @@
 
 #include "os/os.h"
 #include "os/sysinfo.h"
+#include "report/rows.h"
 
 namespace report {
 
@@ -52,12 +53,12 @@ struct RunRecord {
   os::HostInfo host;
   char drive_letter = 'C';       // as typed
   os::DriveInfo drive;           // the tested directory
-  std::string fields[7];         // the description fields: code page 437, full width
+  std::string fields[kFieldCount];  // the description fields: code page 437, full width
   bool cpu_measured = false;
   std::uint64_t cpu_loop_ns = 0;
   std::optional<double> cpu_figure;  // exact; none where not defined
   std::string cpu_shown;         // such as "0.00"
-  TestRecord tests[5];
+  TestRecord tests[kTestCount];
   bool disk_measured = false;
   std::uint64_t disk_ns = 0;
   std::optional<double> disk_figure;  // exact; none where not rated
