@@ -28,7 +28,8 @@ constexpr USHORT kFigurePos = 0x123B;  // row 19, column 60
 // screen has seven columns before the box frame.
 constexpr console::Text kNotRated = console::MakeText("n/a");
 
-// The same two in ns, exactly.
+// ALPHA and BETA as the exact figure takes them: the processor's share per
+// unit of loop time (2.46406), the reference's adjusted time in ns.
 constexpr double kShare = ALPHA / 100000.0;
 constexpr double kReferenceNs = BETA * 100.0;
 
