@@ -12,7 +12,6 @@ namespace {
 
 constexpr ULONG DTABLE[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u, 10000u,
                             1000u,       100u,       10u,       1u,       0xFFFFFFFFu};
-constexpr unsigned char S10 = 10;
 
 struct Fill {
   char bytes[80];
@@ -55,14 +54,8 @@ void SENDIT(const void* bytes, USHORT count) {
 }
 
 void SETCRS(USHORT position) {
-  unsigned row = (position >> 8) + 1u;
-  unsigned column = (position & 0xFFu) + 1u;
-  char CBUF[8] = {'\x1b', '[', 0, 0, ';', 0, 0, 'H'};
-  CBUF[2] = static_cast<char>('0' + row / S10);
-  CBUF[3] = static_cast<char>('0' + row % S10);
-  CBUF[5] = static_cast<char>('0' + column / S10);
-  CBUF[6] = static_cast<char>('0' + column % S10);
-  SENDIT(CBUF, sizeof CBUF);
+  const CursorBytes CBUF = CursorSequence(position);
+  SENDIT(CBUF.data(), CBUF.size());
 }
 
 void CVTRJ(ULONG value, USHORT width, DigitBuffer& dbuf) { Digits(value, width, true, dbuf); }

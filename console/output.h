@@ -1,6 +1,7 @@
 // Byte output to the screen, cursor positioning and number text.
 #pragma once
 
+#include <array>
 #include <mutex>
 
 #include "console/messages.h"
@@ -25,7 +26,27 @@ extern std::mutex screen_lock;
 void SENDIT(const void* bytes, USHORT count);
 inline void SENDIT(Text text) { SENDIT(text.bytes, text.count); }
 
-// Moves the cursor to a position word 0xRRCC (counted from 0).
+// The divisor for the cursor digits.
+inline constexpr unsigned char S10 = 10;
+
+// The cursor sequence of a position word 0xRRCC (counted from 0): ESC [,
+// two digits of row + 1, ";", two digits of column + 1, "H". Also at compile
+// time, for byte strings that hold a cursor move.
+using CursorBytes = std::array<char, 8>;
+constexpr CursorBytes CursorSequence(USHORT position) {
+  unsigned row = (position >> 8) + 1u;
+  unsigned column = (position & 0xFFu) + 1u;
+  return {'\x1b',
+          '[',
+          static_cast<char>('0' + row / S10),
+          static_cast<char>('0' + row % S10),
+          ';',
+          static_cast<char>('0' + column / S10),
+          static_cast<char>('0' + column % S10),
+          'H'};
+}
+
+// Moves the cursor to a position word: SENDIT of its cursor sequence.
 void SETCRS(USHORT position);
 
 // Exactly width characters (0-10) into dbuf: the value right-justified,

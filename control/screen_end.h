@@ -5,7 +5,10 @@
 // when nothing is drawn any more.
 #pragma once
 
+#include <cstddef>
+
 #include "console/messages.h"
+#include "console/output.h"
 #include "os/os.h"
 
 namespace control {
@@ -14,28 +17,19 @@ namespace screen_end {
 
 constexpr os::USHORT kHome = 0x1700;   // row 24, column 1
 constexpr os::USHORT kBelow = 0x1800;  // row 25, column 1
-// A cursor move as SETCRS sends it: ESC [ row ; column H, two digits
-// each, counted from 1.
-constexpr int kCursorLength = 8;
+
+constexpr std::size_t kLength = 2 * std::tuple_size_v<console::CursorBytes> + console::MSG04A.count;
 
 struct Bytes {
-  char bytes[kCursorLength + console::MSG04A.count + kCursorLength];
+  char bytes[kLength];
 };
-
-constexpr char* PutCursor(char* o, os::USHORT position) {
-  unsigned row = (position >> 8) + 1u;
-  unsigned column = (position & 0xFFu) + 1u;
-  const char move[kCursorLength] = {'\x1b', '[', static_cast<char>('0' + row / 10), static_cast<char>('0' + row % 10),
-                                    ';',    static_cast<char>('0' + column / 10), static_cast<char>('0' + column % 10), 'H'};
-  for (char c : move) *o++ = c;
-  return o;
-}
 
 constexpr Bytes Make() {
   Bytes b{};
-  char* o = PutCursor(b.bytes, kHome);
+  char* o = b.bytes;
+  for (char c : console::CursorSequence(kHome)) *o++ = c;
   for (int i = 0; i < console::MSG04A.count; ++i) *o++ = console::MSG04A.bytes[i];
-  PutCursor(o, kBelow);
+  for (char c : console::CursorSequence(kBelow)) *o++ = c;
   return b;
 }
 
