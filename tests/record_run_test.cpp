@@ -110,6 +110,8 @@ TEST(RecordRun, TheRecordAgreesWithTheReportAndWithItself) {
   EXPECT_EQ(r["exit"], 0);
   EXPECT_EQ(r["status"], "complete");
   EXPECT_EQ(r["mode"], "cached");
+  EXPECT_EQ(r["start"].get<std::string>().substr(0, 8), "1991-03-") << "the test clock's date";
+  EXPECT_EQ(r["host"]["kernel"]["sysname"], "Linux");
   EXPECT_EQ(r["drive"]["letter"], "C");
   EXPECT_EQ(r["drive"]["path"], dir.path());
   EXPECT_EQ(r["fields"][0], "Aü,") << "code page 437 as UTF-8, trailing spaces removed";
