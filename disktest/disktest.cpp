@@ -9,7 +9,6 @@
 
 namespace disktest {
 
-static_assert(kTestCount == report::kTestCount, "a row of each report table for every test");
 static_assert(2 + report::kTestFileNameLength < sizeof TDATA::FNM, "room for the drive, the name and its end");
 
 TDATA test_data[kTestCount];

@@ -4,6 +4,7 @@
 
 #include "console/messages.h"
 #include "os/os.h"
+#include "report/rows.h"
 
 namespace disktest {
 
@@ -21,7 +22,8 @@ struct TestSetup {
   console::Text report_row;   // the report row's fixed text
 };
 
-inline constexpr int kTestCount = 5;
+// The report has a row in each table for every test.
+inline constexpr int kTestCount = report::kTestCount;
 extern const TestSetup kTests[kTestCount];
 
 // The tests measure the device rather than the cache: every write reaches

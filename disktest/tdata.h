@@ -1,6 +1,7 @@
 // The per-test record and the five instances T1 to T5.
 #pragma once
 
+#include "disktest/table.h"
 #include "os/os.h"
 
 namespace disktest {
@@ -21,7 +22,7 @@ struct TDATA {
 };
 
 // The five records, one after another.
-extern TDATA test_data[5];
+extern TDATA test_data[kTestCount];
 inline TDATA& T1 = test_data[0];
 inline TDATA& T2 = test_data[1];
 inline TDATA& T3 = test_data[2];

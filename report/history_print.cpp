@@ -4,6 +4,7 @@
 
 #include "os/cp437.h"
 #include "report/history_layout.h"
+#include "report/record.h"
 #include "report/texts.h"
 
 namespace report {
@@ -80,7 +81,8 @@ void PutLines(const HistoryRow& r, OutLine& o) {
   o.num(r.last);
 }
 
-constexpr const char* kStates[] = {"complete", "failed", "cut short", "unreadable"};
+constexpr const char* kStates[] = {StatusWord(RunStatus::kComplete), StatusWord(RunStatus::kFailed),
+                                   StatusWord(RunStatus::kCutShort), "unreadable"};
 
 // ---- table ----
 

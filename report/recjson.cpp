@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/console.h"
+#include "os/cp437.h"
 #include "report/record.h"
 
 namespace report {
@@ -20,10 +20,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kMode[] = {"cached", "sync"};
 
 std::string Utf8(std::string_view cp437) {
-  os::ConsoleInit();
-  std::vector<char> out(os::ConsoleMaxOut(cp437.size()) + 1);
-  std::size_t n = os::ConsoleConvert(reinterpret_cast<const unsigned char*>(cp437.data()),
-                                     cp437.size(), out.data());
+  std::vector<char> out(os::Cp437Utf8Max(cp437.size()) + 1);
+  std::size_t n =
+      os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(cp437.data()), cp437.size(), out.data());
   return std::string(out.data(), n);
 }
 
