@@ -24,10 +24,6 @@ constexpr USHORT kHundred = 100;
 constexpr ULONG kWhole = 1000;       // thousandths that make one
 constexpr USHORT kFigurePos = 0x123B;  // row 19, column 60
 
-// A run with a failed disk test has no overall disk time to rate. The
-// screen has seven columns before the box frame.
-constexpr console::Text kNotRated = console::MakeText("n/a");
-
 // ALPHA and BETA as the exact figure takes them: the processor's share per
 // unit of loop time (2.46406), the reference's adjusted time in ns.
 constexpr double kShare = ALPHA / 100000.0;
@@ -38,9 +34,10 @@ constexpr double kReferenceNs = BETA * 100.0;
 void DiskFigure() {
   report::LOGIT(report::MSG40A);
   console::SENDIT(console::MSG03A);
+  // A failed test leaves no overall disk time to rate.
   if (disktest::AnyTestFailed()) {
     console::SETCRS(kFigurePos);
-    console::SENDIT(kNotRated);
+    console::SENDIT(report::kNotRatedShort);
     report::LOGIT(report::kNotRatedText);
     report::LOGIT(report::MSG02A);
     return;

@@ -179,7 +179,7 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
   }
 
   PutColumn(o, kCpuColumn, r.cpu.b, r.cpu.n);
-  if (r.not_rated) PutDiskColumn(o, "n/a", 3, r.sync);
+  if (r.not_rated) PutDiskColumn(o, kNotRatedShort.bytes, kNotRatedShort.count, r.sync);
   else PutDiskColumn(o, r.disk.b, r.disk.n, r.sync);
   pr.marked = pr.marked || r.sync;
 
@@ -248,7 +248,7 @@ void PutCsvNumber(OutLine& o, bool has, ULONG v) {
 
 void PutCsvCell(OutLine& o, const TimeCell& c) {
   if (c.kind == kCellTime) o.num(c.ms);
-  else if (c.kind == kCellFailed) o.put("failed");
+  else if (c.kind == kCellFailed) o.put(kFailedText);
   o.chr(',');
 }
 

@@ -43,6 +43,9 @@ inline constexpr Text kCutShortText = MakeText("Run cut short: ");
 // ("VORLA003.TMP: write failed: No space left on device").
 inline constexpr Text kFailedText = MakeText("failed");
 inline constexpr Text kNotRatedText = MakeText("not rated (a disk test failed)");
+// The same where a figure stands, in its few columns (the screen has seven
+// before the box frame).
+inline constexpr Text kNotRatedShort = MakeText("n/a");
 inline constexpr Text kStepFailedText = MakeText(" failed: ");
 inline constexpr Text kSyncModeText = MakeText("Mode: synchronous writes, cold reads\r\n");
 
