@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "tests/support/console_words.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST(ReportFile, ReadOnlyTheRunGoesOnUnrecorded) {
   const std::string said = "VORLA.LOG: Permission denied: this run will not be recorded";
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.err, "vorla: " + said + "\n");
-  EXPECT_NE(r.out.find("\x1b[25;01H\x1b[0m" + said), std::string::npos) << "said on row 25";
+  EXPECT_NE(r.out.find(vtest::Row25(said)), std::string::npos) << "said on row 25";
   EXPECT_EQ(dir.read("VORLA.LOG"), "earlier\r\n");
 }
 

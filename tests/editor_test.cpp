@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "console/editor.h"
+#include "tests/support/console_words.h"
 #include "tests/support/test_backend.h"
 
 namespace {
 
 using os::USHORT;
 
-constexpr USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
-constexpr USHORT kPadUp = 0x4800, kPadDown = 0x5000, kUp = 0x48E0, kDown = 0x50E0;
-
-// The key word of a typed ASCII character; the editor looks at the
-// character byte alone, so the scan code is any.
-constexpr USHORT Ch(char c) { return static_cast<USHORT>(0x1E00 | static_cast<unsigned char>(c)); }
+using vtest::Ch;
+using vtest::kBackspace;
+using vtest::kDown;
+using vtest::kEnter;
+using vtest::kEsc;
+using vtest::kPadDown;
+using vtest::kPadUp;
+using vtest::kUp;
 
 std::vector<USHORT> Typed(const std::string& text, std::vector<USHORT> then) {
   std::vector<USHORT> keys;

@@ -19,16 +19,22 @@
 #include "disktest/tdata.h"
 #include "report/report.h"
 #include "report/texts.h"
+#include "tests/support/console_words.h"
 #include "tests/support/test_backend.h"
 
 namespace {
 
 using os::USHORT;
 
-constexpr USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
-constexpr USHORT kPadUp = 0x4800, kPadDown = 0x5000, kUp = 0x48E0, kDown = 0x50E0;
-
-constexpr USHORT Ch(char c) { return static_cast<USHORT>(0x1E00 | static_cast<unsigned char>(c)); }
+using vtest::Ch;
+using vtest::kBackspace;
+using vtest::kDown;
+using vtest::kEnter;
+using vtest::kEsc;
+using vtest::kPadDown;
+using vtest::kPadUp;
+using vtest::kUp;
+using vtest::Row25;
 
 std::vector<USHORT> Keys(std::initializer_list<std::vector<USHORT>> parts) {
   std::vector<USHORT> keys;
@@ -164,12 +170,6 @@ TEST_F(HeaderForm, Row3FromTheInformationSegment) {
   }
 }
 
-// Row 25 as the run writes a message there: cursor and colours saved,
-// the text over the row, then restored.
-std::string Row25(const std::string& text) {
-  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
-}
-
 TEST_F(HeaderForm, DriveLoop) {
   ASSERT_EQ(::close(::open((dir_.path() + "/plain").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
   ::setenv("VORLA_DRIVE_E", (dir_.path() + "/plain").c_str(), 1);
@@ -214,7 +214,7 @@ TEST_F(HeaderForm, DriveLoop) {
     if (!c.said.empty()) {
       EXPECT_NE(screen.find(Row25(""), at), std::string::npos) << c.name << ": cleared once accepted";
     } else {
-      EXPECT_EQ(screen.find("\x1b[25;01H"), std::string::npos) << c.name << ": row 25 untouched";
+      EXPECT_EQ(screen.find(vtest::kRow25At), std::string::npos) << c.name << ": row 25 untouched";
     }
     for (int t = 0; t < 5; ++t) {
       std::string name = std::string(1, c.drive) + ":VORLA00" + std::to_string(t + 1) + ".TMP";

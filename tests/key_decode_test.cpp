@@ -9,13 +9,18 @@
 #include "os/console.h"
 #include "os/cp437.h"
 #include "os/key_decode.h"
+#include "tests/support/console_words.h"
 
 namespace {
 
 using os::Decoded;
 using os::USHORT;
 
-constexpr USHORT kEsc = 0x011B, kEnter = 0x1C0D, kBackspace = 0x0E08, kUp = 0x48E0, kDown = 0x50E0;
+using vtest::kBackspace;
+using vtest::kDown;
+using vtest::kEnter;
+using vtest::kEsc;
+using vtest::kUp;
 constexpr USHORT kOther = 0xFF00;  // a sequence with no use here
 constexpr USHORT kNoUse = 0x0000;  // bytes of no character
 constexpr USHORT kLacking = os::kKeyNotInCodePage;

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/console_words.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/test_backend.h"
 
@@ -202,7 +203,7 @@ vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
   return o;
 }
 
-const std::string kScreenEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+using vtest::kScreenEnd;
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -365,9 +366,8 @@ TEST(PipedRun, ScriptedKeys) {
     EXPECT_EQ(WEXITSTATUS(status), c.code) << command;
     EXPECT_EQ(dir.read("errors.out"), c.message) << command;
     if (c.screen == kFile) {
-      const std::string end = "\x1b[24;01H\x1b[0m\x1b[25;01H";
       std::string screen = dir.read("screen.out");
-      EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), end.size())), end)
+      EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), kScreenEnd.size())), kScreenEnd)
           << command << ": however the run ends, the cursor is on row 24 with colours reset";
     }
     std::string report = dir.read("VORLA.LOG");

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/console_words.h"
+
 namespace vtest {
 
 TestBackend::TestBackend() : os::ForwardingBackend(posix_), main_(std::this_thread::get_id()) {
@@ -46,7 +48,7 @@ os::USHORT TestBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::U
 }
 
 os::USHORT TestBackend::KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) {
-  os::USHORT word = 0x011B;
+  os::USHORT word = kEsc;
   {
     std::lock_guard<std::mutex> g(mu_);
     if (!keys_.empty()) {

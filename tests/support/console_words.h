@@ -1,0 +1,39 @@
+// What the tests type and what they look for on the screen, said once: the
+// key words KbdCharIn gives (scan code high, character low), a message on
+// screen row 25 and the bytes a run leaves its screen with.
+#pragma once
+
+#include <string>
+
+#include "os/os.h"
+
+namespace vtest {
+
+inline constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
+// Up and Down of the numeric pad (no character) and of the arrow block (0xE0).
+inline constexpr os::USHORT kPadUp = 0x4800, kPadDown = 0x5000, kUp = 0x48E0, kDown = 0x50E0;
+
+// A typed character as the system gives it: a printable byte with a scan
+// code (the one of the A key; the program looks at the character), a code
+// page 437 letter beyond ASCII without one.
+constexpr os::USHORT Ch(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x80 ? byte : static_cast<os::USHORT>(0x1E00 | byte);
+}
+
+// The cursor at the start of row 25, where every message goes.
+inline constexpr char kRow25At[] = "\x1b[25;01H";
+
+// Row 25 as the run writes a message there: the cursor and colours saved,
+// the text in the terminal's colours over 79 columns, then put back.
+inline std::string Row25(const std::string& text) {
+  std::string row = "\x1b" "7";
+  row.append(kRow25At).append("\x1b[0m").append((text + std::string(79, ' ')).substr(0, 79)).append("\x1b" "8");
+  return row;
+}
+
+// The last bytes of a run's screen: the cursor on row 24, colours reset,
+// then the cursor below the box for the shell's prompt.
+inline const std::string kScreenEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+
+}  // namespace vtest
