@@ -89,11 +89,21 @@ os::ULONG TestBackend::msecs() {
   return last_;
 }
 
-TempDir::TempDir() {
+namespace {
+
+std::string DefaultBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(DefaultBase()) {}
+
+TempDir::TempDir(const std::string& base) {
   char buf[4096];
   previous_ = getcwd(buf, sizeof buf) ? buf : ".";
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vorla-test-XXXXXX";
+  std::string tmpl = base + "/vorla-test-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) std::abort();

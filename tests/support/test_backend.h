@@ -72,6 +72,8 @@ class TestBackend : public os::ForwardingBackend {
 class TempDir {
  public:
   TempDir();
+  // Made in the directory base instead of $TMPDIR or /tmp.
+  explicit TempDir(const std::string& base);
   ~TempDir();
   const std::string& path() const { return path_; }
   std::string read(const std::string& name) const;  // whole file, "" if absent

@@ -1,0 +1,225 @@
+#include "tests/support/fault_backend.h"
+
+#include "os/errors.h"
+
+namespace vtest {
+
+namespace {
+
+// Each worker thread's clock, for the backend that set it going.
+struct WorkerClock {
+  const void* owner = nullptr;
+  os::ULONG now = 0;
+};
+thread_local WorkerClock worker_clock;
+
+}  // namespace
+
+const char* CallName(Call call) {
+  static const char* const kNames[kCallKinds] = {
+      "open", "read", "write", "close", "delete", "reset buffer", "seek", "thread start", "drive info",
+      "handle type",
+  };
+  return kNames[static_cast<int>(call)];
+}
+
+std::string FileName(const char* name) {
+  std::string s = name;
+  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
+  std::size_t slash = s.rfind('/');
+  return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+FaultBackend::FaultBackend() : FaultBackend(std::make_unique<TestBackend>()) {}
+
+// As a Backend: given the TestBackend itself, ForwardingBackend's copy
+// constructor would be chosen, and this layer would forward past it.
+FaultBackend::FaultBackend(std::unique_ptr<TestBackend> own)
+    : os::ForwardingBackend(static_cast<os::Backend&>(*own)), own_(std::move(own)), main_(std::this_thread::get_id()) {
+  previous_ = os::InstallBackend(this);
+}
+
+FaultBackend::FaultBackend(os::Backend& inner) : os::ForwardingBackend(inner), main_(std::this_thread::get_id()) {
+  previous_ = os::InstallBackend(this);
+}
+
+FaultBackend::~FaultBackend() { os::InstallBackend(previous_); }
+
+void FaultBackend::fail(const Fault& fault) {
+  std::lock_guard<std::mutex> g(mu_);
+  faults_.push_back(fault);
+}
+
+int FaultBackend::hits() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return hits_;
+}
+
+int FaultBackend::count(Call call) const {
+  std::lock_guard<std::mutex> g(mu_);
+  auto it = totals_.find(call);
+  return it == totals_.end() ? 0 : it->second;
+}
+
+int FaultBackend::count(Call call, const std::string& file) const {
+  std::lock_guard<std::mutex> g(mu_);
+  auto it = calls_.find({call, file});
+  return it == calls_.end() ? 0 : it->second;
+}
+
+std::vector<std::string> FaultBackend::files(Call call) const {
+  std::lock_guard<std::mutex> g(mu_);
+  auto it = files_.find(call);
+  return it == files_.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::string FaultBackend::name(os::HFILE handle) const {
+  std::lock_guard<std::mutex> g(mu_);
+  auto it = names_.find(handle);
+  return it == names_.end() ? "" : it->second;
+}
+
+void FaultBackend::clockWorkers(os::ULONG start, const std::map<Call, os::ULONG>& steps) {
+  std::lock_guard<std::mutex> g(mu_);
+  clocked_ = true;
+  clock_start_ = start;
+  for (os::ULONG& s : steps_) s = 0;
+  for (const auto& [call, step] : steps) steps_[static_cast<int>(call)] = step;
+}
+
+FaultBackend::Verdict FaultBackend::Take(Call call, const std::string& file) {
+  Verdict v;
+  std::lock_guard<std::mutex> g(mu_);
+  int on_file = ++calls_[{call, file}];
+  int in_all = ++totals_[call];
+  if (on_file == 1) files_[call].push_back(file);
+  if (clocked_ && onWorker()) {
+    if (worker_clock.owner != this) worker_clock = {this, clock_start_};
+    worker_clock.now += steps_[static_cast<int>(call)];
+  }
+  for (const Fault& f : faults_) {
+    if (f.call != call || f.nth != (f.file.empty() ? in_all : on_file) || (!f.file.empty() && f.file != file))
+      continue;
+    ++hits_;
+    v.fails = !f.short_transfer;
+    v.short_transfer = f.short_transfer;
+    v.error = f.error;
+    v.code = f.code;
+    break;
+  }
+  return v;
+}
+
+os::USHORT FaultBackend::Code(const Verdict& v) { return v.code != 0 ? v.code : os::ErrorFromErrno(v.error); }
+
+os::USHORT FaultBackend::DosOpen(const char* name, os::HFILE* handle, os::USHORT* action, os::ULONG size,
+                                 os::USHORT attribute, os::USHORT flags, os::USHORT mode) {
+  std::string file = FileName(name);
+  Verdict v = Take(Call::kOpen, file);
+  if (v.fails) return Code(v);
+  os::USHORT rc = inner_.DosOpen(name, handle, action, size, attribute, flags, mode);
+  if (rc == os::NO_ERROR) {
+    std::lock_guard<std::mutex> g(mu_);
+    names_[*handle] = file;
+  }
+  return rc;
+}
+
+// A failed transfer moves nothing; a short one is the real call for half
+// the count, so that the file's position is where the count says.
+os::USHORT FaultBackend::Transfer(Call call, os::HFILE h, void* b, os::USHORT n, os::USHORT* a) {
+  Verdict v = Take(call, name(h));
+  auto forward = [&](os::USHORT count) {
+    if (count == 0) {
+      *a = 0;
+      return os::NO_ERROR;
+    }
+    return call == Call::kRead ? inner_.DosRead(h, b, count, a) : inner_.DosWrite(h, b, count, a);
+  };
+  if (v.fails) {
+    *a = 0;
+    return Code(v);
+  }
+  return forward(v.short_transfer ? static_cast<os::USHORT>(n / 2) : n);
+}
+
+os::USHORT FaultBackend::DosRead(os::HFILE h, void* b, os::USHORT n, os::USHORT* a) {
+  return Transfer(Call::kRead, h, b, n, a);
+}
+
+os::USHORT FaultBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) {
+  if (h == os::kStdout) return inner_.DosWrite(h, b, n, a);
+  return Transfer(Call::kWrite, h, const_cast<void*>(b), n, a);
+}
+
+// A failed close still closes: the system lets a descriptor go even when
+// its close reports an error, and the program, told the close failed,
+// rightly never closes that handle again; a handle kept open here would
+// leak, and a later open could not be given its number.
+os::USHORT FaultBackend::DosClose(os::HFILE h) {
+  Verdict v = Take(Call::kClose, name(h));
+  os::USHORT rc = inner_.DosClose(h);
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    names_.erase(h);
+  }
+  return v.fails ? Code(v) : rc;
+}
+
+os::USHORT FaultBackend::DosDelete(const char* name) {
+  Verdict v = Take(Call::kDelete, FileName(name));
+  if (v.fails) return Code(v);
+  return inner_.DosDelete(name);
+}
+
+os::USHORT FaultBackend::DosResetBuffer(os::HFILE h) {
+  Verdict v = Take(Call::kResetBuffer, name(h));
+  if (v.fails) return Code(v);
+  return inner_.DosResetBuffer(h);
+}
+
+os::USHORT FaultBackend::DosChgFilePtr(os::HFILE h, os::LONG d, os::USHORT m, os::ULONG* p) {
+  Verdict v = Take(Call::kSeek, name(h));
+  if (v.fails) return Code(v);
+  return inner_.DosChgFilePtr(h, d, m, p);
+}
+
+os::USHORT FaultBackend::DosQFSInfo(os::USHORT d, os::USHORT l, void* b, os::USHORT n) {
+  Verdict v = Take(Call::kDriveInfo, "");
+  if (v.fails) return Code(v);
+  return inner_.DosQFSInfo(d, l, b, n);
+}
+
+os::USHORT FaultBackend::DosQHandType(os::HFILE h, os::USHORT* t, os::USHORT* a) {
+  Verdict v = Take(Call::kHandleType, name(h));
+  if (v.fails) return Code(v);
+  return inner_.DosQHandType(h, t, a);
+}
+
+os::USHORT FaultBackend::DosCreateThread(void (*e)(), os::TID* t, void* s) {
+  Verdict v = Take(Call::kThreadStart, "");
+  if (v.fails) return Code(v);
+  return inner_.DosCreateThread(e, t, s);
+}
+
+bool FaultBackend::OwnClock() const {
+  if (!onWorker()) return false;
+  std::lock_guard<std::mutex> g(mu_);
+  return clocked_;
+}
+
+os::ULONG FaultBackend::msecs() {
+  if (!OwnClock()) return inner_.msecs();
+  if (worker_clock.owner != this) worker_clock = {this, clock_start_};
+  return worker_clock.now;
+}
+
+// A worker's clock counts milliseconds only: its stamps are whole ones.
+os::ULONG FaultBackend::stamp(std::uint64_t* nanos) {
+  if (!OwnClock()) return inner_.stamp(nanos);
+  os::ULONG ms = msecs();
+  *nanos = static_cast<std::uint64_t>(ms) * 1000000u;
+  return ms;
+}
+
+}  // namespace vtest

@@ -1,0 +1,142 @@
+// One way to fail a call in the tests: a layer over another backend that
+// counts the calls it sees by kind and by file, fails the chosen ones, and
+// can give the worker threads clocks that count their calls.
+#pragma once
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "os/backend.h"
+#include "tests/support/test_backend.h"
+
+namespace vtest {
+
+// The kinds of call counted. Writes to standard output are the screen's
+// and are passed on uncounted; the keyboard and the clock are not calls
+// that fail.
+enum class Call {
+  kOpen,
+  kRead,
+  kWrite,
+  kClose,
+  kDelete,
+  kResetBuffer,
+  kSeek,
+  kThreadStart,
+  kDriveInfo,
+  kHandleType,
+};
+inline constexpr int kCallKinds = 10;
+// "open", "reset buffer", ...
+const char* CallName(Call call);
+
+// The nth call of a kind (on one file, or on any) fails with an errno
+// value, turned into the layer's code with os::ErrorFromErrno, so that the
+// reason said is the system's own; or, for a read or a write, it moves
+// only half its count and says nothing.
+struct Fault {
+  Call call = Call::kWrite;
+  std::string file;  // as FileName gives it; "" counts the calls of the kind on every file
+  int nth = 1;       // from 1
+  int error = EIO;
+  bool short_transfer = false;
+  // A code of the layer's own, given without an errno (a thread that
+  // cannot start); 0 for the error above.
+  os::USHORT code = 0;
+};
+
+// A file's name without its drive and directory: "C:VORLA001.TMP" and
+// "./run.json" are "VORLA001.TMP" and "run.json".
+std::string FileName(const char* name);
+
+class FaultBackend : public os::ForwardingBackend {
+ public:
+  // Over a TestBackend of its own: real files, the screen kept, the main
+  // clock and the keys scripted through test().
+  FaultBackend();
+  // Over a backend already installed, which must outlive this one.
+  explicit FaultBackend(os::Backend& inner);
+  ~FaultBackend() override;
+  FaultBackend(const FaultBackend&) = delete;
+  FaultBackend& operator=(const FaultBackend&) = delete;
+
+  // The own TestBackend (only with the first constructor).
+  TestBackend& test() { return *own_; }
+
+  // Adds a fault; set them all before the run.
+  void fail(const Fault& fault);
+  // How many of the faults the calls so far have met.
+  int hits() const;
+
+  // The calls seen so far of a kind, on every file or on one; a call on a
+  // handle no open here gave counts for the file "".
+  int count(Call call) const;
+  int count(Call call, const std::string& file) const;
+  // The files a kind of call was made on, in the order of their first call.
+  std::vector<std::string> files(Call call) const;
+  // The file an open gave the handle to, while it is open; "" otherwise.
+  std::string name(os::HFILE handle) const;
+
+  // From now on every thread but the one that built the backend reads a
+  // clock of its own: it starts at `start`, and each call that thread
+  // makes moves it on by the step of the call's kind (so that the time of
+  // a phase is a count of its calls). The main thread keeps the inner
+  // backend's clock.
+  void clockWorkers(os::ULONG start, const std::map<Call, os::ULONG>& steps);
+  bool onWorker() const { return std::this_thread::get_id() != main_; }
+
+  os::USHORT DosOpen(const char* name, os::HFILE* handle, os::USHORT* action, os::ULONG size,
+                     os::USHORT attribute, os::USHORT flags, os::USHORT mode) override;
+  os::USHORT DosRead(os::HFILE h, void* b, os::USHORT n, os::USHORT* a) override;
+  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override;
+  os::USHORT DosClose(os::HFILE h) override;
+  os::USHORT DosDelete(const char* name) override;
+  os::USHORT DosResetBuffer(os::HFILE h) override;
+  os::USHORT DosChgFilePtr(os::HFILE h, os::LONG d, os::USHORT m, os::ULONG* p) override;
+  os::USHORT DosQFSInfo(os::USHORT d, os::USHORT l, void* b, os::USHORT n) override;
+  os::USHORT DosQHandType(os::HFILE h, os::USHORT* t, os::USHORT* a) override;
+  os::USHORT DosCreateThread(void (*e)(), os::TID* t, void* s) override;
+  os::ULONG msecs() override;
+  os::ULONG stamp(std::uint64_t* nanos) override;
+
+ private:
+  // What becomes of one call.
+  struct Verdict {
+    bool fails = false;
+    bool short_transfer = false;
+    int error = 0;
+    os::USHORT code = 0;
+  };
+  explicit FaultBackend(std::unique_ptr<TestBackend> own);
+  // Counts the call, moves the calling worker's clock, and says whether a
+  // fault meets it.
+  Verdict Take(Call call, const std::string& file);
+  // The code a failing call returns, made on the calling thread so that
+  // the reason it keeps is that thread's.
+  static os::USHORT Code(const Verdict& v);
+  // Whether the calling thread reads a clock of its own.
+  bool OwnClock() const;
+  os::USHORT Transfer(Call call, os::HFILE h, void* b, os::USHORT n, os::USHORT* a);
+
+  std::unique_ptr<TestBackend> own_;
+  os::Backend* previous_;
+  std::thread::id main_;
+  mutable std::mutex mu_;
+  std::vector<Fault> faults_;
+  int hits_ = 0;
+  std::map<std::pair<Call, std::string>, int> calls_;
+  std::map<Call, int> totals_;
+  std::map<Call, std::vector<std::string>> files_;
+  std::map<os::HFILE, std::string> names_;
+  bool clocked_ = false;
+  os::ULONG clock_start_ = 0;
+  os::ULONG steps_[kCallKinds] = {};
+};
+
+}  // namespace vtest
