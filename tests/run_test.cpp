@@ -16,7 +16,10 @@
 #include "report/line_end.h"
 #include "report/report.h"
 #include "report/texts.h"
+#include "tests/support/console_words.h"
+#include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 
@@ -56,15 +59,11 @@ std::string OneReport() {
          "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\n";
 }
 
-constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B;
+using vtest::kScreenEnd;
+using vtest::Row25;
 
 // Enter accepts drive C, Esc ends the form.
-void Script(vtest::TestBackend& backend) {
-  backend.scriptMainClock({1000, 3500, 10000, 70000});
-  backend.scriptKeys({kEnter, kEsc});
-}
-
-const std::string kEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+void Script(vtest::TestBackend& backend) { vtest::ScriptRun(backend); }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -76,7 +75,7 @@ TEST(Run, FirstAndSecondRunAppendOneReportEach) {
     vtest::TestBackend backend;
     Script(backend);
     EXPECT_EQ(control::RunBenchmark(), 0);
-    EXPECT_TRUE(EndsWith(backend.screen(), kEnd)) << "cursor on row 24, colours reset";
+    EXPECT_TRUE(EndsWith(backend.screen(), kScreenEnd)) << "cursor on row 24, colours reset";
   }
   EXPECT_EQ(dir.read("VORLA.LOG"), OneReport());
   {
@@ -85,11 +84,6 @@ TEST(Run, FirstAndSecondRunAppendOneReportEach) {
     EXPECT_EQ(control::RunBenchmark(), 0);
   }
   EXPECT_EQ(dir.read("VORLA.LOG"), OneReport() + kSeparator + OneReport());
-}
-
-// Row 25 as the run writes a message there.
-std::string Row25(const std::string& text) {
-  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
 }
 
 TEST(Run, AReportLockedByAnotherRunStopsTheRunBeforeAnythingIsDrawn) {
@@ -108,16 +102,6 @@ TEST(Run, AReportLockedByAnotherRunStopsTheRunBeforeAnythingIsDrawn) {
 
 // A report that cannot be opened: said on row 25 once the screen is drawn,
 // the run goes on unrecorded and ends with 1.
-class FailingOpen : public vtest::TestBackend {
- public:
-  int error = 0;
-  os::USHORT DosOpen(const char* name, os::HFILE* h, os::USHORT* action, os::ULONG size, os::USHORT attr,
-                     os::USHORT flags, os::USHORT mode) override {
-    if (error != 0 && std::string(name) == "VORLA.LOG") return os::ErrorFromErrno(error);
-    return vtest::TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
-  }
-};
-
 TEST(Run, AReportThatCannotBeOpenedIsSaidOnRow25AndTheRunGoesOn) {
   const struct {
     int injected;  // 0: a directory named VORLA.LOG
@@ -128,17 +112,17 @@ TEST(Run, AReportThatCannotBeOpenedIsSaidOnRow25AndTheRunGoesOn) {
     if (c.injected == 0) {
       ASSERT_EQ(::mkdir("VORLA.LOG", 0755), 0);
     }
-    FailingOpen backend;
-    backend.error = c.injected;
-    Script(backend);
+    vtest::FaultBackend backend;
+    if (c.injected != 0) backend.fail({vtest::Call::kOpen, "VORLA.LOG", 1, c.injected});
+    Script(backend.test());
     EXPECT_EQ(control::RunBenchmark(), 1) << c.reason;
-    std::string screen = backend.screen();
+    std::string screen = backend.test().screen();
     std::size_t drawn = screen.find("\x1b[21;13H");  // the description box's shadow, its last line
     std::size_t said = screen.find(Row25(std::string("VORLA.LOG: ") + c.reason + ": this run will not be recorded"));
     EXPECT_NE(said, std::string::npos) << screen;
     EXPECT_LT(drawn, said) << "said once the screen is drawn";
     EXPECT_LT(said, screen.find("\x1b[11;56H")) << "before the user types anything";
-    EXPECT_TRUE(EndsWith(screen, kEnd)) << "the run goes on to its end";
+    EXPECT_TRUE(EndsWith(screen, kScreenEnd)) << "the run goes on to its end";
   }
 }
 
@@ -212,82 +196,52 @@ TEST(Run, ACutShortReportEndsWithALineThatSaysWhy) {
   EXPECT_EQ(dir.read("VORLA.LOG"), kBanner + "Date: \r\nRun cut short: interrupted (SIGINT)\r\n");
 }
 
-// Each report operation failed in turn (every write, the seek, the look at
-// the last line, the close), with the system's reasons: the run goes on,
-// says which operation failed and why, ends with 1, and the earlier report
-// is kept byte for byte.
-class FailingReport : public vtest::TestBackend {
- public:
-  enum Op { kWrite, kSeek, kRead, kClose };
-  Op op = kWrite;
-  int fail_at = 0, error = ENOSPC;
-  int calls[4] = {};
-  bool Fails(os::HFILE h, Op o) { return h == report::LOGNUM && h != 0 && ++calls[o] == fail_at && op == o; }
-  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h != os::kStdout && Fails(h, kWrite)) {
-      *a = 0;
-      return os::ErrorFromErrno(error);
-    }
-    return vtest::TestBackend::DosWrite(h, b, n, a);
-  }
-  os::USHORT DosChgFilePtr(os::HFILE h, os::LONG d, os::USHORT m, os::ULONG* p) override {
-    if (Fails(h, kSeek)) return os::ErrorFromErrno(error);
-    return vtest::TestBackend::DosChgFilePtr(h, d, m, p);
-  }
-  os::USHORT DosRead(os::HFILE h, void* b, os::USHORT n, os::USHORT* a) override {
-    if (Fails(h, kRead)) return os::ErrorFromErrno(error);
-    return vtest::TestBackend::DosRead(h, b, n, a);
-  }
-  os::USHORT DosClose(os::HFILE h) override {
-    if (Fails(h, kClose)) {
-      vtest::TestBackend::DosClose(h);
-      return os::ErrorFromErrno(error);
-    }
-    return vtest::TestBackend::DosClose(h);
-  }
-};
-
+// Each report operation failed in turn (every write, the seek for the
+// size, the close), with the system's reasons: the run goes on, says
+// which operation failed and why, ends with 1, and the earlier report is
+// kept byte for byte. The look at the last line is failed with every
+// other call of a run in fault_sweep_test.
 TEST(Run, EveryFailingReportOperationIsSaid) {
+  using vtest::Call;
   const std::string earlier = OneReport();
   // Count the report writes of a good run.
   int writes = 0;
   {
     vtest::TempDir dir;
     dir.write("VORLA.LOG", earlier);
-    FailingReport backend;
-    Script(backend);
+    vtest::FaultBackend backend;
+    Script(backend.test());
     ASSERT_EQ(control::RunBenchmark(), 0);
-    writes = backend.calls[FailingReport::kWrite];
+    writes = backend.count(Call::kWrite, "VORLA.LOG");
   }
   ASSERT_GT(writes, 2);
   struct Case {
-    FailingReport::Op op;
+    Call op;
     int nth, error;
     std::string said;
   };
   std::vector<Case> cases = {
-      {FailingReport::kSeek, 1, EIO, "VORLA.LOG: seek failed: Input/output error"},
-      {FailingReport::kClose, 1, EIO, "VORLA.LOG: close failed: Input/output error"},
-      {FailingReport::kClose, 1, EDQUOT, "VORLA.LOG: close failed: Disk quota exceeded"},
+      {Call::kSeek, 1, EIO, "VORLA.LOG: seek failed: Input/output error"},
+      {Call::kClose, 1, EIO, "VORLA.LOG: close failed: Input/output error"},
+      {Call::kClose, 1, EDQUOT, "VORLA.LOG: close failed: Disk quota exceeded"},
   };
   for (int n = 1; n <= writes; ++n)
-    cases.push_back({FailingReport::kWrite, n, n % 2 ? ENOSPC : EIO,
+    cases.push_back({Call::kWrite, n, n % 2 ? ENOSPC : EIO,
                      std::string("VORLA.LOG: write failed: ") + (n % 2 ? "No space left on device" : "Input/output error")});
   for (const Case& c : cases) {
     vtest::TempDir dir;
     dir.write("VORLA.LOG", earlier);
-    FailingReport backend;
-    backend.op = c.op;
-    backend.fail_at = c.nth;
-    backend.error = c.error;
-    Script(backend);
+    vtest::FaultBackend backend;
+    backend.fail({c.op, "VORLA.LOG", c.nth, c.error});
+    Script(backend.test());
     EXPECT_EQ(control::RunBenchmark(), 1) << c.said << " " << c.nth;
-    EXPECT_NE(backend.screen().find(Row25(c.said)), std::string::npos) << c.said << " " << c.nth;
-    if (c.op == FailingReport::kWrite) {
-      EXPECT_EQ(backend.calls[FailingReport::kWrite], c.nth) << "nothing is written after the failure";
+    std::string screen = backend.test().screen();
+    EXPECT_NE(screen.find(Row25(c.said)), std::string::npos) << c.said << " " << c.nth;
+    if (c.op == Call::kWrite) {
+      EXPECT_EQ(backend.count(Call::kWrite, "VORLA.LOG"), c.nth) << "nothing is written after the failure";
     }
     EXPECT_EQ(dir.read("VORLA.LOG").substr(0, earlier.size()), earlier) << "the earlier report is kept";
-    EXPECT_TRUE(EndsWith(backend.screen(), kEnd));
+    EXPECT_TRUE(EndsWith(screen, kScreenEnd));
   }
 }
 
