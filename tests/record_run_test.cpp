@@ -18,42 +18,19 @@
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
+#include "tests/support/console_words.h"
+#include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 
 using nlohmann::json;
-constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B;
-
-// A backend whose nth write to one test file fails with an errno value.
-class Faulty : public vtest::TestBackend {
- public:
-  std::string file;
-  int nth = 0, error = 0;
-  os::USHORT DosOpen(const char* name, os::HFILE* h, os::USHORT* action, os::ULONG size, os::USHORT attr,
-                     os::USHORT flags, os::USHORT mode) override {
-    os::USHORT rc = vtest::TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
-    if (rc == os::NO_ERROR && !file.empty() && std::string(name).find(file) != std::string::npos) watched = *h;
-    return rc;
-  }
-  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
-    if (h == watched && h != os::kStdout && ++writes == nth) return os::ErrorFromErrno(error);
-    return vtest::TestBackend::DosWrite(h, b, n, a);
-  }
-
- private:
-  std::atomic<int> watched{-1};
-  std::atomic<int> writes{0};
-};
+using vtest::Ch;
 
 // A run with the record named, Enter for drive C, a field, Esc.
 int RunWith(vtest::TestBackend& b, const char* record = "run.json") {
-  b.scriptMainClock({1000, 3500, 10000, 70000});
-  b.scriptKeys({kEnter, 0x1E41, 0x0081, 0x332C, kEsc});  // "Aü," then Esc
-  control::record_path = record;
-  int code = control::RunBenchmark();
-  control::record_path = nullptr;
-  return code;
+  return vtest::WholeRun(b, {{vtest::kEnter, Ch('A'), Ch('\x81'), Ch(','), vtest::kEsc}, false, record});  // "Aü,"
 }
 
 std::vector<json> Lines(const vtest::TempDir& dir, const std::string& name = "run.json") {
@@ -134,11 +111,9 @@ TEST(RecordRun, TheRecordAgreesWithTheReportAndWithItself) {
 
 TEST(RecordRun, AFailedTestIsInTheRecordWithItsCause) {
   vtest::TempDir dir;
-  Faulty b;
-  b.file = "VORLA003.TMP";
-  b.nth = 10;
-  b.error = ENOSPC;
-  ASSERT_EQ(RunWith(b), 1);
+  vtest::FaultBackend b;
+  b.fail({vtest::Call::kWrite, "VORLA003.TMP", 10, ENOSPC});
+  ASSERT_EQ(RunWith(b.test()), 1);
   json r = Lines(dir).at(0);
   EXPECT_EQ(r["exit"], 1);
   EXPECT_EQ(r["status"], "failed");
@@ -173,8 +148,7 @@ TEST(RecordRun, ARecordThatCannotBeWrittenIsSaidAndGivesOne) {
   ASSERT_EQ(::mkdir("run.json", 0755), 0);
   vtest::TestBackend b;
   EXPECT_EQ(RunWith(b), 1);
-  EXPECT_NE(b.screen().find("\x1b[25;01H\x1b[0mrun.json: Is a directory: the record was not written"),
-            std::string::npos);
+  EXPECT_NE(b.screen().find(vtest::Row25("run.json: Is a directory: the record was not written")), std::string::npos);
   EXPECT_EQ(dir.read("VORLA.LOG").find("Run cut short"), std::string::npos) << "the report is whole";
 }
 
