@@ -21,7 +21,10 @@
 #include "os/posix_backend.h"
 #include "report/history.h"
 #include "report/history_parse.h"
+#include "tests/support/console_words.h"
+#include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 
@@ -35,95 +38,27 @@ const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
 
 // ---- runs of the program ----
 
-struct Fault {
-  std::string file;
-  bool read;  // else a write
-  int nth;
-  int error;
-};
-
-// Real files; each worker's clock moves `step` on every file call it
-// makes, so a phase takes step x (its calls); chosen calls fail.
-class Timed : public vtest::TestBackend {
- public:
-  ULONG step = 1;
-  std::vector<Fault> faults;
-
-  USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
-                 USHORT mode) override {
-    Tick();
-    USHORT rc = TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
-    if (rc == os::NO_ERROR && Worker()) {
-      std::lock_guard<std::mutex> g(mu_);
-      names_[*h] = std::string(name).substr(2);
-    }
-    return rc;
-  }
-  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
-    if (h == os::kStdout || !Worker()) return TestBackend::DosWrite(h, b, n, a);
-    Tick();
-    if (int e = Inject(h, false)) return os::ErrorFromErrno(e);
-    return TestBackend::DosWrite(h, b, n, a);
-  }
-  USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) override {
-    if (!Worker()) return TestBackend::DosRead(h, b, n, a);
-    Tick();
-    if (int e = Inject(h, true)) return os::ErrorFromErrno(e);
-    return TestBackend::DosRead(h, b, n, a);
-  }
-  USHORT DosClose(HFILE h) override {
-    Tick();
-    return TestBackend::DosClose(h);
-  }
-  USHORT DosDelete(const char* name) override {
-    Tick();
-    return TestBackend::DosDelete(name);
-  }
-  ULONG msecs() override { return Worker() ? clock_ : TestBackend::msecs(); }
-
- private:
-  static thread_local ULONG clock_;
-  bool Worker() const { return std::this_thread::get_id() != main_; }
-  void Tick() {
-    if (Worker()) clock_ += step;
-  }
-  int Inject(HFILE h, bool read) {
-    std::lock_guard<std::mutex> g(mu_);
-    const std::string& file = names_[h];
-    int n = ++calls_[{file, read}];
-    for (const Fault& f : faults)
-      if (f.file == file && f.read == read && f.nth == n) return f.error;
-    return 0;
-  }
-  std::thread::id main_ = std::this_thread::get_id();
-  std::mutex mu_;
-  std::map<HFILE, std::string> names_;
-  std::map<std::pair<std::string, bool>, int> calls_;
-};
-thread_local ULONG Timed::clock_ = 0;
-
-// Enter for drive C, then each field typed and ended with Enter: a
-// printable byte with a scan code, a code page 437 letter as the system
-// gives it, without one.
+// Enter for drive C, then each field typed and ended with Enter.
 std::vector<USHORT> FormKeys(const std::vector<std::string>& fields) {
-  std::vector<USHORT> keys = {0x1C0D};
+  std::vector<USHORT> keys = {vtest::kEnter};
   for (const std::string& f : fields) {
-    for (unsigned char c : f) keys.push_back(c >= 0x80 ? c : static_cast<USHORT>(0x1000 | c));
-    keys.push_back(0x1C0D);
+    for (char c : f) keys.push_back(vtest::Ch(c));
+    keys.push_back(vtest::kEnter);
   }
   return keys;
 }
 
 // The report one run writes into a fresh file; processor loop 2,500 ms,
-// disk tests 60,000 ms.
-std::string WrittenReport(const std::vector<std::string>& fields, ULONG step, std::vector<Fault> faults = {}) {
+// disk tests 60,000 ms. Each worker's clock moves `step` on every file
+// call it makes, so a phase takes step x (its calls); chosen calls fail.
+std::string WrittenReport(const std::vector<std::string>& fields, ULONG step, std::vector<vtest::Fault> faults = {}) {
+  using vtest::Call;
   vtest::TempDir dir;
-  Timed backend;
-  backend.step = step;
-  backend.faults = std::move(faults);
-  backend.scriptMainClock({1000, 3500, 10000, 70000});
-  backend.scriptKeys(FormKeys(fields));
-  control::RunBenchmark();
+  vtest::FaultBackend backend;
+  backend.clockWorkers(0, {{Call::kOpen, step}, {Call::kWrite, step}, {Call::kRead, step}, {Call::kClose, step},
+                           {Call::kDelete, step}});
+  for (const vtest::Fault& f : faults) backend.fail(f);
+  vtest::WholeRun(backend.test(), {FormKeys(fields)});
   return dir.read("VORLA.LOG");
 }
 
@@ -157,7 +92,8 @@ const Written& Reports() {
   static const Written w = {
       WrittenReport(kTyped, 1),
       WrittenReport(kLong, 2),
-      WrittenReport(kEmpty, 1, {{"VORLA003.TMP", false, 500, ENOSPC}, {"VORLA005.TMP", true, 50, EIO}}),
+      WrittenReport(kEmpty, 1,
+                    {{vtest::Call::kWrite, "VORLA003.TMP", 500, ENOSPC}, {vtest::Call::kRead, "VORLA005.TMP", 50, EIO}}),
   };
   return w;
 }
