@@ -24,8 +24,12 @@
 #include "disktest/tdata.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
+#include "os/screen_model.h"
 #include "report/report.h"
+#include "tests/support/console_words.h"
+#include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 
@@ -33,7 +37,12 @@ using os::HFILE;
 using os::ULONG;
 using os::USHORT;
 
-constexpr USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
+using vtest::Call;
+using vtest::Ch;
+using vtest::kBackspace;
+using vtest::kEnter;
+using vtest::kEsc;
+using vtest::Row25;
 
 struct DiskTest {
   std::string file;
@@ -49,28 +58,12 @@ const DiskTest kTests[] = {
 const std::string kRows[] = {"1         3,000    ", "10        2,000    ", "100       1,000    ",
                              "1,000     300      ", "10,000    100      "};
 
-std::string Base(const char* name) {
-  std::string s = name;
-  std::size_t colon = s.find(':');
-  return colon == std::string::npos ? s : s.substr(colon + 1);
-}
-
-enum Kind { kOpen, kWrite, kClose, kRead, kDelete, kShort };
-
-// A fault to inject: the nth call of a kind on a file fails with the errno
-// value and does nothing else; a short read returns half its record.
-struct Fault {
-  Kind kind;
-  std::string file;
-  int nth;
-  int error;
-};
-
-// Real files through the test backend, with per worker thread: a clock that
-// steps by one on every other call (so a phase's time is the number of
-// calls in it), a log of the calls with the clock reads among them, and the
-// state of each file right after it was created.
-class Recorder : public vtest::TestBackend {
+// Real files through the one fault backend, with per worker thread: a
+// clock that steps by one on every file call (so a phase's time is the
+// number of calls in it), a log of the calls with the clock reads and the
+// screen updates among them, and the state of each file right after it was
+// created.
+class Recorder : public vtest::FaultBackend {
  public:
   struct Created {
     long long size = -1;
@@ -78,9 +71,14 @@ class Recorder : public vtest::TestBackend {
     bool in_mapped = false;  // found in the mapped directory, if any
   };
 
-  std::vector<Fault> faults;
-  std::set<int> failed_starts;  // 1-based DosCreateThread calls that fail
-  std::string mapped_dir;       // where a drive letter other than C points
+  std::string mapped_dir;  // where a drive letter other than C points
+
+  Recorder() {
+    // Worker clocks start just before the wrap of 2^32.
+    clockWorkers(0xFFFFF000u, {{Call::kOpen, 1}, {Call::kWrite, 1}, {Call::kRead, 1}, {Call::kClose, 1},
+                               {Call::kDelete, 1}, {Call::kResetBuffer, 1}});
+  }
+  std::string screen() { return test().screen(); }
 
   std::map<std::string, Created> created() {
     std::lock_guard<std::mutex> g(mu_);
@@ -95,123 +93,83 @@ class Recorder : public vtest::TestBackend {
 
   USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
                  USHORT mode) override {
+    std::string file = vtest::FileName(name);
     char ev[128];
-    std::snprintf(ev, sizeof ev, "open %s %lu 0x%02x 0x%02x", Base(name).c_str(),
-                  static_cast<unsigned long>(size), flags, mode);
-    Step(ev);
-    if (USHORT rc = Inject(kOpen, Base(name))) return rc;
-    USHORT rc = TestBackend::DosOpen(name, h, action, size, attr, flags, mode);
-    std::lock_guard<std::mutex> g(mu_);
-    if (rc == os::NO_ERROR) names_[*h] = Base(name);
+    std::snprintf(ev, sizeof ev, "open %s %lu 0x%02x 0x%02x", file.c_str(), static_cast<unsigned long>(size),
+                  flags, mode);
+    Log(ev);
+    USHORT rc = FaultBackend::DosOpen(name, h, action, size, attr, flags, mode);
     if (rc == os::NO_ERROR && size != 0) {
       Created c;
       struct stat st {};
-      std::string where = name[1] == ':' && name[0] != 'C' ? mapped_dir + "/" + Base(name) : Base(name);
+      std::string where = name[1] == ':' && name[0] != 'C' ? mapped_dir + "/" + file : file;
       if (::stat(where.c_str(), &st) == 0) c.size = st.st_size;
       c.action = *action;
-      c.in_mapped = !mapped_dir.empty() && ::stat((mapped_dir + "/" + Base(name)).c_str(), &st) == 0;
-      created_[Base(name)] = c;
+      c.in_mapped = !mapped_dir.empty() && ::stat((mapped_dir + "/" + file).c_str(), &st) == 0;
+      std::lock_guard<std::mutex> g(mu_);
+      created_[file] = c;
     }
     return rc;
   }
   USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
     if (h == os::kStdout) {
-      if (Worker()) Step("screen");
-      return TestBackend::DosWrite(h, b, n, a);
+      Log("screen");
+      return FaultBackend::DosWrite(h, b, n, a);
     }
-    std::string file = Name(h);
     bool zeros = true;
     for (USHORT i = 0; i < n; ++i) zeros = zeros && static_cast<const char*>(b)[i] == 0;
-    Step("write " + std::to_string(n) + " " + file + (zeros ? "" : " not zeros"));
-    if (USHORT rc = Inject(kWrite, file)) return rc;
-    return TestBackend::DosWrite(h, b, n, a);
+    Log("write " + std::to_string(n) + " " + name(h) + (zeros ? "" : " not zeros"));
+    return FaultBackend::DosWrite(h, b, n, a);
   }
   USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) override {
-    std::string file = Name(h);
-    Step("read " + std::to_string(n) + " " + file);
-    if (USHORT rc = Inject(kRead, file)) return rc;
-    if (Inject(kShort, file)) {
-      USHORT rc = TestBackend::DosRead(h, b, n, a);
-      *a = static_cast<USHORT>(n / 2);
-      return rc;
-    }
-    return TestBackend::DosRead(h, b, n, a);
+    Log("read " + std::to_string(n) + " " + name(h));
+    return FaultBackend::DosRead(h, b, n, a);
   }
   USHORT DosClose(HFILE h) override {
-    std::string file = Name(h);
-    if (Worker()) Step("close " + file);
-    if (USHORT rc = Inject(kClose, file)) return rc;
-    return TestBackend::DosClose(h);
+    Log("close " + name(h));
+    return FaultBackend::DosClose(h);
   }
   USHORT DosResetBuffer(HFILE h) override {
-    Step("reset " + Name(h));
-    return TestBackend::DosResetBuffer(h);
+    Log("reset " + name(h));
+    return FaultBackend::DosResetBuffer(h);
   }
   USHORT DosDelete(const char* name) override {
-    Step("delete " + Base(name));
-    if (USHORT rc = Inject(kDelete, Base(name))) return rc;
-    return TestBackend::DosDelete(name);
-  }
-  USHORT DosCreateThread(void (*e)(), os::TID* t, void* s) override {
-    if (failed_starts.count(++starts_)) return os::ERROR_MAX_THRDS_REACHED;
-    return TestBackend::DosCreateThread(e, t, s);
+    Log("delete " + vtest::FileName(name));
+    return FaultBackend::DosDelete(name);
   }
   ULONG msecs() override {
-    if (!Worker()) return TestBackend::msecs();
-    Step("msecs");
-    return clock_;
+    Log("msecs");
+    return FaultBackend::msecs();
   }
 
  private:
-  // Worker clocks start just before the wrap of 2^32.
-  static constexpr ULONG kClock0 = 0xFFFFF000u;
-  static thread_local ULONG clock_;
   static thread_local std::vector<std::string>* log_;
 
-  bool Worker() const { return std::this_thread::get_id() != main_; }
-
-  void Step(const std::string& event) {
-    if (!Worker()) return;
-    if (event != "msecs") ++clock_;
+  // A worker's event; a screen update, however many writes it takes, is
+  // one event.
+  void Log(const std::string& event) {
+    if (!onWorker()) return;
     std::lock_guard<std::mutex> g(mu_);
     if (!log_) {
       logs_.push_back(std::make_unique<std::vector<std::string>>());
       log_ = logs_.back().get();
     }
+    if (event == "screen" && !log_->empty() && log_->back() == "screen") return;
     log_->push_back(event);
   }
-  USHORT Inject(Kind kind, const std::string& file) {
-    std::lock_guard<std::mutex> g(mu_);
-    int n = ++calls_[{kind, file}];
-    for (const Fault& f : faults)
-      if (f.kind == kind && f.file == file && f.nth == n) return os::ErrorFromErrno(f.error);
-    return os::NO_ERROR;
-  }
-  std::string Name(HFILE h) {
-    std::lock_guard<std::mutex> g(mu_);
-    auto it = names_.find(h);
-    return it == names_.end() ? "?" : it->second;
-  }
 
-  std::thread::id main_ = std::this_thread::get_id();
   std::mutex mu_;
   std::vector<std::unique_ptr<std::vector<std::string>>> logs_;
-  std::map<HFILE, std::string> names_;
-  std::map<std::pair<Kind, std::string>, int> calls_;
   std::map<std::string, Created> created_;
-  int starts_ = 0;
 };
 
-thread_local ULONG Recorder::clock_ = Recorder::kClock0;
 thread_local std::vector<std::string>* Recorder::log_ = nullptr;
 
 // A whole run with drive letter `drive` and the form left at once; the
 // processor loop takes 2,500 ms and the disk tests 60,000.
-int WholeRun(Recorder& r, char drive = 'C') {
-  r.scriptMainClock({1000, 3500, 10000, 70000});
-  if (drive == 'C') r.scriptKeys({kEnter, kEsc});
-  else r.scriptKeys({kBackspace, static_cast<USHORT>(0x2000 | drive), kEnter, kEsc});
-  return control::RunBenchmark();
+int WholeRun(Recorder& r, char drive = 'C', bool sync = false) {
+  if (drive == 'C') return vtest::WholeRun(r.test(), {{kEnter, kEsc}, sync});
+  return vtest::WholeRun(r.test(), {{kBackspace, Ch(drive), kEnter, kEsc}, sync});
 }
 
 // A finished phase's time: one clock step per call in it.
@@ -230,12 +188,25 @@ std::string Shown(int row, int column, const std::string& six) {
   return "\x1b[0;31;47m" + std::string(cursor) + six;
 }
 
-bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-// Row 25 as the run writes a message there.
-std::string Row25(const std::string& text) {
-  return "\x1b" "7\x1b[25;01H\x1b[0m" + (text + std::string(79, ' ')).substr(0, 79) + "\x1b" "8";
+// The screen at the end of a good run: each test's two times in red on
+// white, at their places.
+void ExpectTimesShown(const std::string& bytes) {
+  os::ScreenModel screen;
+  screen.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  for (const DiskTest& t : kTests) {
+    for (auto [column, time] : {std::pair{33, WriteTime(t)}, std::pair{60, ReadTime(t)}}) {
+      std::string shown;
+      for (int c = column; c < column + 6; ++c) {
+        const os::ScreenModel::Cell& cell = screen.cell(t.row, c);
+        shown += static_cast<char>(cell.byte);
+        EXPECT_EQ(cell.pen, (os::ScreenModel::Pen{1, 7, false})) << t.file << " column " << c;
+      }
+      EXPECT_EQ(shown, Six(time)) << t.file << " column " << column;
+    }
+  }
 }
+
+bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 
 std::vector<std::string> TestFiles(const std::string& dir) {
@@ -303,17 +274,18 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
         "write " + rec + n,
         "close " + t.file,
         "msecs",                                                   // write end
-        "screen x3",
+        "screen",                                                  // the time shown
         "msecs",                                                   // read start
         "open " + t.file + " 0 0x01 0x20",
         "read " + rec + n,
         "close " + t.file,
         "delete " + t.file,
         "msecs",                                                   // read end
-        "screen x3",
+        "screen",
     };
     EXPECT_EQ(by_file[t.file], expected) << t.file;
   }
+  ExpectTimesShown(r.screen());
 }
 
 // The device mode: every open asks for writes that reach the device, and
@@ -322,10 +294,7 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
 TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   vtest::TempDir dir;
   Recorder r;
-  disktest::device_mode = true;
-  int code = WholeRun(r);
-  disktest::device_mode = false;
-  ASSERT_EQ(code, 0);
+  ASSERT_EQ(WholeRun(r, 'C', true), 0);
   std::map<std::string, std::vector<std::string>> by_file;
   for (const auto& log : r.logs()) by_file[log[1].substr(5, 12)] = Squeeze(log);
   ASSERT_EQ(by_file.size(), 5u);
@@ -338,7 +307,7 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
         "write " + rec + n,
         "close " + t.file,
         "msecs",
-        "screen x3",
+        "screen",
         "open " + t.file + " 0 0x01 0x4020",  // outside both phases
         "reset " + t.file,
         "close " + t.file,
@@ -348,10 +317,11 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
         "close " + t.file,
         "delete " + t.file,
         "msecs",
-        "screen x3",
+        "screen",
     };
     EXPECT_EQ(by_file[t.file], expected) << t.file;
   }
+  ExpectTimesShown(r.screen());
   std::string log = dir.read("VORLA.LOG");
   const std::string last = "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\nMode: synchronous writes, cold reads\r\n";
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
@@ -421,29 +391,34 @@ TEST(DiskTests, APlantedLinkIsNotFollowedAndItsTestFailsCleanly) {
                  "not rated (a disk test failed)"));
 }
 
-// Every tested step of every test, failed in turn with a table of errors:
-// the failure is said on row 25 and in the report with the system's
-// reason, the run ends with 1, the earlier report is kept byte for byte and
-// no test file is left.
+// Every tested step of every test, the device mode's flush among them,
+// failed in turn with a table of errors: the failure is said on row 25 and
+// in the report with the system's reason, the run ends with 1, the earlier
+// report is kept byte for byte and no test file is left.
 TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
   const struct {
-    Kind kind;
+    Call kind;
     int nth;  // 0: the middle record
     int error;
     bool read_phase;
     const char* why;
+    bool sync = false;  // the device mode, whose read phase starts with the flush
   } steps[] = {
-      {kOpen, 1, EACCES, false, "create failed: Permission denied"},
-      {kOpen, 1, ENOSPC, false, "create failed: No space left on device"},
-      {kWrite, 1, EIO, false, "write failed: Input/output error"},
-      {kWrite, 0, ENOSPC, false, "write failed: No space left on device"},
-      {kWrite, -1, EDQUOT, false, "write failed: Disk quota exceeded"},
-      {kClose, 1, EIO, false, "close failed: Input/output error"},
-      {kOpen, 2, EACCES, true, "open failed: Permission denied"},
-      {kOpen, 2, EWOULDBLOCK, true, "open failed: in use by another process"},
-      {kRead, 1, EIO, true, "read failed: Input/output error"},
-      {kRead, 0, EISDIR, true, "read failed: Is a directory"},
-      {kClose, 2, EIO, true, "close failed: Input/output error"},
+      {Call::kOpen, 1, EACCES, false, "create failed: Permission denied"},
+      {Call::kOpen, 1, ENOSPC, false, "create failed: No space left on device"},
+      {Call::kWrite, 1, EIO, false, "write failed: Input/output error"},
+      {Call::kWrite, 0, ENOSPC, false, "write failed: No space left on device"},
+      {Call::kWrite, -1, EDQUOT, false, "write failed: Disk quota exceeded"},
+      {Call::kClose, 1, EIO, false, "close failed: Input/output error"},
+      {Call::kOpen, 2, EACCES, true, "open failed: Permission denied"},
+      {Call::kOpen, 2, EWOULDBLOCK, true, "open failed: in use by another process"},
+      {Call::kRead, 1, EIO, true, "read failed: Input/output error"},
+      {Call::kRead, 0, EISDIR, true, "read failed: Is a directory"},
+      {Call::kClose, 2, EIO, true, "close failed: Input/output error"},
+      {Call::kResetBuffer, 1, EIO, true, "flush failed: Input/output error", true},
+      {Call::kOpen, 2, EACCES, true, "flush failed: Permission denied", true},
+      {Call::kClose, 2, EDQUOT, true, "flush failed: Disk quota exceeded", true},
+      {Call::kOpen, 3, EACCES, true, "open failed: Permission denied", true},
   };
   const std::string earlier = "UVO Disk Subsystem Performance Test\r\nan earlier report\r\n";
   for (int n = 0; n < 5; ++n) {
@@ -453,9 +428,9 @@ TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
       dir.write("VORLA.LOG", earlier);
       Recorder r;
       int nth = s.nth == 0 ? test.count / 2 + 1 : s.nth == -1 ? test.count : s.nth;
-      r.faults = {{s.kind, test.file, nth, s.error}};
+      r.fail({s.kind, test.file, nth, s.error});
       std::string what = test.file + ": " + s.why;
-      EXPECT_EQ(WholeRun(r), 1) << what;
+      EXPECT_EQ(WholeRun(r, 'C', s.sync), 1) << what;
 
       std::string screen = r.screen();
       for (int i = 0; i < 5; ++i) {
@@ -485,7 +460,9 @@ TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
       }
       std::string log = dir.read("VORLA.LOG");
       EXPECT_EQ(log.substr(0, earlier.size()), earlier) << what;
-      EXPECT_EQ(TailOf(log), Tail(times, what + "\r\n", "not rated (a disk test failed)"));
+      EXPECT_EQ(TailOf(log), Tail(times, what + "\r\n", "not rated (a disk test failed)") +
+                                 (s.sync ? "Mode: synchronous writes, cold reads\r\n" : ""))
+          << what;
       EXPECT_EQ(TestFiles(dir.path()), std::vector<std::string>{}) << what << ": no test file is left";
     }
   }
@@ -499,7 +476,7 @@ TEST(DiskTests, ShortReadsUndeletableFilesAndSeveralFailures) {
   {
     vtest::TempDir dir;
     Recorder r;
-    r.faults = {{kShort, "VORLA002.TMP", 501, 0}};
+    r.fail({Call::kRead, "VORLA002.TMP", 501, 0, true});
     EXPECT_EQ(WholeRun(r), 1);
     Times times = GoodTimes();
     times.read[1] = "failed";
@@ -510,7 +487,7 @@ TEST(DiskTests, ShortReadsUndeletableFilesAndSeveralFailures) {
   {
     vtest::TempDir dir;
     Recorder r;
-    r.faults = {{kDelete, "VORLA004.TMP", 1, EACCES}};
+    r.fail({Call::kDelete, "VORLA004.TMP", 1, EACCES});
     EXPECT_EQ(WholeRun(r), 1) << "a file left is a failure";
     EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(GoodTimes(), delete_why + "\r\n", "2.210"))
         << "the times and the figure stand";
@@ -520,10 +497,12 @@ TEST(DiskTests, ShortReadsUndeletableFilesAndSeveralFailures) {
   {
     vtest::TempDir dir;
     Recorder r;
-    r.faults = {{kWrite, "VORLA001.TMP", 10, EIO}, {kRead, "VORLA005.TMP", 1, EIO}, {kClose, "VORLA003.TMP", 1, EIO}};
+    r.fail({Call::kWrite, "VORLA001.TMP", 10, EIO});
+    r.fail({Call::kRead, "VORLA005.TMP", 1, EIO});
+    r.fail({Call::kClose, "VORLA003.TMP", 1, EIO});
     EXPECT_EQ(WholeRun(r), 1);
     std::string screen = r.screen();
-    std::size_t first = screen.find("\x1b[25;01H");
+    std::size_t first = screen.find(vtest::kRow25At);
     ASSERT_NE(first, std::string::npos);
     EXPECT_TRUE(Has(screen, " (and 2 more, see VORLA.LOG)")) << screen.substr(first);
     std::string log = dir.read("VORLA.LOG");
@@ -549,7 +528,7 @@ TEST(DiskTests, AThreadThatCannotStartIsReportedAndTheOthersRun) {
   for (const auto& c : cases) {
     vtest::TempDir dir;
     Recorder r;
-    r.failed_starts = c.starts;
+    for (int n : c.starts) r.fail({Call::kThreadStart, "", n, 0, false, os::ERROR_MAX_THRDS_REACHED});
     EXPECT_EQ(WholeRun(r), 1);
     Times times = GoodTimes();
     std::string failures;
