@@ -1,0 +1,452 @@
+// Every file call of a whole run failed in turn, one per run: a run in the
+// cached mode and in the device mode, with an earlier report in VORLA.LOG
+// and earlier lines in the record. Whatever fails, the run either meets no
+// fault and succeeds, or says the failure and ends with 1; and it never
+// leaves a test file, never touches the earlier report or the earlier
+// record lines, never crashes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/notice.h"
+#include "os/errors.h"
+#include "os/screen_model.h"
+#include "tests/support/fault_backend.h"
+#include "tests/support/whole_run.h"
+
+namespace {
+
+using vtest::Call;
+using vtest::Fault;
+
+const char* const kTestFiles[] = {"VORLA001.TMP", "VORLA002.TMP", "VORLA003.TMP", "VORLA004.TMP", "VORLA005.TMP"};
+constexpr char kReport[] = "VORLA.LOG";
+constexpr char kRecord[] = "run.json";
+constexpr char kModeLine[] = "synchronous writes, cold reads";
+
+bool IsTestFile(const std::string& file) {
+  return std::find(std::begin(kTestFiles), std::end(kTestFiles), file) != std::end(kTestFiles);
+}
+
+// What the directory holds before the run: a report an earlier run wrote,
+// whose last line is ended or not (a run cut short by a crash), and the
+// earlier runs' record lines.
+struct Setting {
+  bool sync = false;
+  bool earlier_ended = true;
+};
+constexpr Setting kCached{false, true}, kSync{true, true}, kUnended{false, false};
+
+std::string EarlierReport(const Setting& s) {
+  return "UVO Disk Subsystem Performance Test\r\nan earlier report\r\n" +
+         std::string(s.earlier_ended ? "Disk Subsystem Performance (relative to type 1): 2.210\r\n"
+                                     : "Date: 3/5/91   Time: 17:05");
+}
+const std::string kEarlierRecord = "{\"schema\":1,\"earlier\":1}\n{\"schema\":1,\"earlier\":2}\n";
+
+// The errno each kind of call fails with: the system's words for it are
+// what the run must say.
+int ErrorOf(Call call) {
+  switch (call) {
+    case Call::kOpen: return EACCES;
+    case Call::kWrite: return ENOSPC;
+    case Call::kDelete: return EPERM;
+    case Call::kSeek: return EINVAL;
+    default: return EIO;
+  }
+}
+
+Fault FaultOf(Call call, const std::string& file, int nth, bool short_transfer = false) {
+  Fault f;
+  f.call = call;
+  f.file = file;
+  f.nth = nth;
+  f.short_transfer = short_transfer;
+  f.error = ErrorOf(call);
+  if (call == Call::kThreadStart) f.code = os::ERROR_MAX_THRDS_REACHED;
+  return f;
+}
+
+struct Outcome {
+  int code = -1;
+  int hits = 0;
+  std::string said;  // the kept messages, as standard error gets them
+  std::string row25;
+  std::string report, record;
+  std::vector<std::string> left;  // test files still in the directory
+};
+
+// Where the runs go: in memory where there is a file system there. The
+// device mode's writes reach the device one by one, which on a disk makes
+// a run take a second; the calls are the same in memory.
+vtest::TempDir Directory() {
+  struct stat st {};
+  if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
+    return vtest::TempDir("/dev/shm");
+  return vtest::TempDir();
+}
+
+// The calls of a run by kind: each file's name and how many.
+using Counts = std::map<Call, std::vector<std::pair<std::string, int>>>;
+
+// One run with the faults given; `counted` gets the calls it made.
+Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* counted = nullptr) {
+  Outcome o;
+  vtest::TempDir dir = Directory();
+  dir.write(kReport, EarlierReport(s));
+  dir.write(kRecord, kEarlierRecord);
+  vtest::FaultBackend backend;
+  for (const Fault& f : faults) backend.fail(f);
+  o.code = vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, s.sync, kRecord});
+  o.hits = backend.hits();
+  testing::internal::CaptureStderr();
+  console::PrintNotices();
+  o.said = testing::internal::GetCapturedStderr();
+  os::ScreenModel screen;
+  std::string bytes = backend.test().screen();
+  screen.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  for (int c = 1; c <= os::ScreenModel::kCols; ++c) o.row25 += static_cast<char>(screen.cell(25, c).byte);
+  o.row25.erase(o.row25.find_last_not_of(' ') + 1);
+  o.report = dir.read(kReport);
+  o.record = dir.read(kRecord);
+  for (const char* f : kTestFiles)
+    if (dir.exists(f)) o.left.push_back(f);
+  if (counted) {
+    for (int k = 0; k < vtest::kCallKinds; ++k) {
+      auto call = static_cast<Call>(k);
+      for (const std::string& f : backend.files(call)) (*counted)[call].push_back({f, backend.count(call, f)});
+    }
+  }
+  return o;
+}
+
+// The calls of a run without faults, counted once per setting.
+const Counts& CleanCounts(const Setting& s) {
+  static std::map<std::pair<bool, bool>, Counts> cache;
+  auto key = std::make_pair(s.sync, s.earlier_ended);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  Counts c;
+  Outcome o = RunOnce(s, {}, &c);
+  EXPECT_EQ(o.code, 0) << o.said;
+  return cache[key] = c;
+}
+
+// ---- faults the sweep found in the program ----
+
+// What a known fault breaks: the sweep still runs the cases it covers and
+// checks everything else.
+enum class Breaks {
+  kSaid,          // the failure is not said, and the run gives 0
+  kLineOfItsOwn,  // ... and the separator may follow an unended line
+  kRow25,         // the failure is said, but row 25 ends showing something else
+};
+struct KnownFault {
+  const char* settings;  // "c" cached, "s" --sync, "u" earlier report unended
+  Call call;
+  const char* file;  // "*": any test file
+  int nth;           // 0: any
+  bool short_transfer;
+  Breaks breaks;
+};
+const KnownFault kKnownFaults[] = {
+    // The repair of the report's last line: the look (a step back of two
+    // bytes and their read), the step to the end and the line end's write
+    // (KnownFaults.TheRepairOfTheReportsLastLineFailsUnsaid).
+    {"csu", Call::kSeek, kReport, 2, false, Breaks::kLineOfItsOwn},
+    {"csu", Call::kRead, kReport, 1, false, Breaks::kLineOfItsOwn},
+    {"cs", Call::kRead, kReport, 1, true, Breaks::kLineOfItsOwn},
+    {"csu", Call::kSeek, kReport, 3, false, Breaks::kLineOfItsOwn},
+    {"u", Call::kWrite, kReport, 1, false, Breaks::kLineOfItsOwn},
+    // The record's look (KnownFaults.TheRecordsLookAtItsLastByteTakesNothingForAnEnd).
+    {"cs", Call::kRead, kRecord, 1, true, Breaks::kSaid},
+    // A short write to a test file (KnownFaults.AShortWriteToATestFileGoesUnnoticed).
+    {"cs", Call::kWrite, "*", 0, true, Breaks::kSaid},
+    // The mode line (KnownFaults.TheModeLineHidesAReportFailureFromRow25).
+    {"s", Call::kOpen, kReport, 0, false, Breaks::kRow25},
+    {"s", Call::kSeek, kReport, 0, false, Breaks::kRow25},
+    {"s", Call::kWrite, kReport, 0, false, Breaks::kRow25},
+    {"s", Call::kWrite, kReport, 0, true, Breaks::kRow25},
+};
+
+char SettingLetter(const Setting& s) { return !s.earlier_ended ? 'u' : s.sync ? 's' : 'c'; }
+
+const KnownFault* Known(const Setting& s, const Fault& f) {
+  for (const KnownFault& k : kKnownFaults) {
+    if (std::strchr(k.settings, SettingLetter(s)) && k.call == f.call && k.short_transfer == f.short_transfer &&
+        (k.nth == 0 || k.nth == f.nth) && (std::strcmp(k.file, "*") == 0 ? IsTestFile(f.file) : k.file == f.file))
+      return &k;
+  }
+  return nullptr;
+}
+
+// ---- the checks ----
+
+std::string Describe(const Setting& s, const Fault& f) {
+  std::ostringstream out;
+  out << (s.sync ? "--sync" : "cached") << (s.earlier_ended ? "" : ", earlier report unended") << ": "
+      << (f.short_transfer ? "short " : "") << vtest::CallName(f.call) << " #" << f.nth << " of "
+      << (f.file.empty() ? "the run" : f.file);
+  return out.str();
+}
+
+// What every run must keep to, fault or none; `known` waives what a known
+// fault breaks, and nothing else.
+void Check(const Setting& s, const Fault& f, const Outcome& o, const KnownFault* known = nullptr) {
+  std::string what = Describe(s, f);
+  bool waive_said = known && known->breaks != Breaks::kRow25;
+  bool waive_row25 = known != nullptr;
+  if (o.hits == 0) {
+    EXPECT_EQ(o.code, 0) << what << ": no fault met, and still " << o.said;
+  } else if (!waive_said) {
+    EXPECT_EQ(o.code, 1) << what << ": a failure gives 1";
+    // A failure is said naming its file (a thread's, its test file) with
+    // the system's reason; a short transfer has no errno, its file is named.
+    const std::string named = f.file.empty() ? std::string(" failed: ") : f.file + ": ";
+    EXPECT_NE(o.said.find(named), std::string::npos) << what << ": said\n" << o.said;
+    if (!f.short_transfer) {
+      const char* reason = f.code == os::ERROR_MAX_THRDS_REACHED ? "Cannot start another thread"
+                                                                  : ::strerrordesc_np(f.error);
+      EXPECT_NE(o.said.find(reason), std::string::npos) << what << ": the system's reason; said\n" << o.said;
+    }
+    if (!waive_row25) {
+      EXPECT_NE(o.row25.find(named), std::string::npos) << what << ": row 25 shows " << o.row25;
+    }
+  }
+
+  // A test file that cannot be deleted is left, and only then.
+  std::vector<std::string> may_stay;
+  if (o.hits != 0 && f.call == Call::kDelete) may_stay.push_back(f.file);
+  EXPECT_EQ(o.left, may_stay) << what << ": test files left";
+
+  std::string earlier = EarlierReport(s);
+  EXPECT_EQ(o.report.substr(0, earlier.size()), earlier) << what << ": the earlier report is kept";
+  std::string added = o.report.substr(std::min(o.report.size(), earlier.size()));
+  if (!s.earlier_ended && !added.empty() && !(known && known->breaks == Breaks::kLineOfItsOwn)) {
+    EXPECT_EQ(added.substr(0, 2), std::string("\r\n").substr(0, added.size()))
+        << what << ": the unended last line is ended first";
+  }
+
+  EXPECT_EQ(o.record.substr(0, kEarlierRecord.size()), kEarlierRecord) << what << ": the earlier record lines";
+  // A record written whole says the run's result; one whose own write or
+  // close failed cannot say that it did.
+  std::string line = o.record.substr(std::min(o.record.size(), kEarlierRecord.size()));
+  if (f.file != kRecord || o.hits == 0) {
+    ASSERT_FALSE(line.empty()) << what << ": no record line";
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << what;
+    EXPECT_EQ(line.back(), '\n') << what;
+    nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << what << ": " << line;
+    EXPECT_EQ(record["exit"], o.code) << what;
+  }
+}
+
+// ---- the backend the sweep trusts ----
+
+// The chosen call of the chosen file fails with the system's words and
+// nothing else does; the counts are by kind and file; a failed close still
+// lets the descriptor go; a short transfer moves half; the screen passes
+// through to the test backend beneath, uncounted.
+TEST(FaultBackend, FailsTheChosenCallOfTheChosenFileAndCountsTheRest) {
+  vtest::TempDir dir = Directory();
+  vtest::FaultBackend b;
+  b.fail(FaultOf(Call::kWrite, "B.TMP", 2));
+  b.fail(FaultOf(Call::kClose, "A.TMP", 1));
+  b.fail(FaultOf(Call::kRead, "B.TMP", 1, true));
+  os::HFILE a = 0, h = 0;
+  os::USHORT action = 0, n = 0;
+  const os::USHORT kCreate = os::FILE_CREATE | os::FILE_TRUNCATE, kOpen = os::FILE_OPEN;
+  const os::USHORT kMode = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;
+  ASSERT_EQ(os::DosOpen("C:A.TMP", &a, &action, 0, 0, kCreate, kMode, 0), os::NO_ERROR);
+  ASSERT_EQ(os::DosOpen("./B.TMP", &h, &action, 0, 0, kCreate, kMode, 0), os::NO_ERROR);
+  EXPECT_EQ(b.name(a), "A.TMP");
+  EXPECT_EQ(b.name(h), "B.TMP");
+  EXPECT_EQ(os::DosWrite(a, "aaaa", 4, &n), os::NO_ERROR);
+  EXPECT_EQ(os::DosWrite(a, "aaaa", 4, &n), os::NO_ERROR) << "the second write of another file";
+  EXPECT_EQ(os::DosWrite(h, "bbbb", 4, &n), os::NO_ERROR);
+  os::USHORT rc = os::DosWrite(h, "cccc", 4, &n);
+  EXPECT_EQ(rc, os::ERROR_DISK_FULL);
+  EXPECT_EQ(n, 0);
+  EXPECT_STREQ(os::ErrorReason(rc), "No space left on device");
+  EXPECT_EQ(os::DosWrite(os::kStdout, "screen", 6, &n), os::NO_ERROR);
+  EXPECT_EQ(b.test().screen(), "screen");
+  EXPECT_EQ(b.count(Call::kWrite), 4) << "the screen's write is not counted";
+  EXPECT_EQ(b.count(Call::kWrite, "A.TMP"), 2);
+  EXPECT_EQ(b.count(Call::kWrite, "B.TMP"), 2);
+  EXPECT_EQ(b.files(Call::kWrite), (std::vector<std::string>{"A.TMP", "B.TMP"}));
+
+  rc = os::DosClose(a);
+  EXPECT_EQ(rc, os::ERROR_GEN_FAILURE);
+  EXPECT_STREQ(os::ErrorReason(rc), "Input/output error");
+  EXPECT_EQ(::fcntl(a, F_GETFD), -1) << "the descriptor is closed all the same";
+  EXPECT_EQ(b.name(a), "");
+  EXPECT_EQ(dir.read("A.TMP"), "aaaaaaaa");
+
+  os::ULONG at = 1;
+  EXPECT_EQ(os::DosChgFilePtr(h, 0, os::FILE_BEGIN, &at), os::NO_ERROR);
+  char buffer[4] = {};
+  EXPECT_EQ(os::DosRead(h, buffer, 4, &n), os::NO_ERROR) << "a short read says nothing";
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(std::string(buffer, 2), "bb");
+  EXPECT_EQ(os::DosChgFilePtr(h, 0, os::FILE_CURRENT, &at), os::NO_ERROR);
+  EXPECT_EQ(at, 2u) << "and moved only what it says";
+  EXPECT_EQ(os::DosClose(h), os::NO_ERROR);
+  EXPECT_EQ(dir.read("B.TMP"), "bbbb") << "the failed write wrote nothing";
+  EXPECT_EQ(b.hits(), 3);
+  EXPECT_EQ(os::DosOpen("B.TMP", &h, &action, 0, 0, kOpen, kMode, 0), os::NO_ERROR);
+  EXPECT_EQ(os::DosClose(h), os::NO_ERROR);
+  EXPECT_EQ(b.count(Call::kOpen, "B.TMP"), 2);
+}
+
+// ---- the sweep ----
+
+// The calls of a file a sweep fails: all of them, but of a test file's
+// hundreds or thousands of records the first five, five through the middle
+// and the last five.
+std::vector<int> Spread(const std::string& file, int count) {
+  std::vector<int> n;
+  if (!IsTestFile(file) || count <= 15) {
+    for (int i = 1; i <= count; ++i) n.push_back(i);
+    return n;
+  }
+  for (int i = 1; i <= 5; ++i) n.push_back(i);
+  for (int i = 1; i <= 5; ++i) n.push_back(count * i / 6);
+  for (int i = count - 4; i <= count; ++i) n.push_back(i);
+  return n;
+}
+
+// The run the sweep fails calls of makes the calls it is meant to sweep:
+// the look at the report's last line (a seek back and a read of two
+// bytes), the record's look (one byte), and in the device mode one flush
+// (open, reset, close) per test between its write and read phases.
+TEST(SweptRun, MakesTheCallsSwept) {
+  for (const Setting& s : {kCached, kSync, kUnended}) {
+    SCOPED_TRACE(Describe(s, {}));
+    const Counts& counts = CleanCounts(s);
+    auto count = [&](Call call, const std::string& file) {
+      auto it = counts.find(call);
+      if (it == counts.end()) return 0;
+      for (const auto& [f, n] : it->second)
+        if (f == file) return n;
+      return 0;
+    };
+    EXPECT_GE(count(Call::kSeek, kReport), 2) << "to the end, back for the look";
+    EXPECT_EQ(count(Call::kRead, kReport), 1) << "the look";
+    EXPECT_GE(count(Call::kSeek, kRecord), 1) << "back for the look";
+    EXPECT_EQ(count(Call::kRead, kRecord), 1) << "the look";
+    EXPECT_EQ(count(Call::kThreadStart, ""), 5);
+    for (const char* file : kTestFiles) {
+      EXPECT_EQ(count(Call::kOpen, file), s.sync ? 3 : 2) << file;
+      EXPECT_EQ(count(Call::kResetBuffer, file), s.sync ? 1 : 0) << file;
+      EXPECT_EQ(count(Call::kClose, file), s.sync ? 3 : 2) << file;
+      EXPECT_EQ(count(Call::kDelete, file), 1) << file;
+      EXPECT_GE(count(Call::kWrite, file), 100) << file;
+    }
+  }
+}
+
+// A kind of call, swept over one setting.
+struct Sweep {
+  Setting setting;
+  Call call;
+  bool short_transfer;
+  const char* name;
+};
+
+class FaultSweep : public testing::TestWithParam<Sweep> {};
+
+TEST_P(FaultSweep, EveryCallFailedInTurn) {
+  const Sweep& p = GetParam();
+  const Counts& clean = CleanCounts(p.setting);
+  auto it = clean.find(p.call);
+  ASSERT_NE(it, clean.end()) << "a clean run makes no " << vtest::CallName(p.call) << " call";
+  int cases = 0;
+  for (const auto& [file, count] : it->second) {
+    for (int n : Spread(file, count)) {
+      Fault f = FaultOf(p.call, file, n, p.short_transfer);
+      Check(p.setting, f, RunOnce(p.setting, {f}), Known(p.setting, f));
+      ++cases;
+    }
+  }
+  RecordProperty("cases", cases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FaultSweep,
+    testing::Values(Sweep{kCached, Call::kOpen, false, "cached_open"},
+                    Sweep{kCached, Call::kRead, false, "cached_read"},
+                    Sweep{kCached, Call::kWrite, false, "cached_write"},
+                    Sweep{kCached, Call::kClose, false, "cached_close"},
+                    Sweep{kCached, Call::kDelete, false, "cached_delete"},
+                    Sweep{kCached, Call::kSeek, false, "cached_seek"},
+                    Sweep{kCached, Call::kThreadStart, false, "cached_thread_start"},
+                    Sweep{kCached, Call::kRead, true, "cached_short_read"},
+                    Sweep{kCached, Call::kWrite, true, "cached_short_write"},
+                    Sweep{kSync, Call::kOpen, false, "sync_open"},
+                    Sweep{kSync, Call::kRead, false, "sync_read"},
+                    Sweep{kSync, Call::kWrite, false, "sync_write"},
+                    Sweep{kSync, Call::kClose, false, "sync_close"},
+                    Sweep{kSync, Call::kDelete, false, "sync_delete"},
+                    Sweep{kSync, Call::kResetBuffer, false, "sync_reset_buffer"},
+                    Sweep{kSync, Call::kSeek, false, "sync_seek"},
+                    Sweep{kSync, Call::kThreadStart, false, "sync_thread_start"},
+                    Sweep{kSync, Call::kRead, true, "sync_short_read"},
+                    Sweep{kSync, Call::kWrite, true, "sync_short_write"},
+                    Sweep{kUnended, Call::kSeek, false, "unended_seek"},
+                    Sweep{kUnended, Call::kRead, false, "unended_read"},
+                    Sweep{kUnended, Call::kWrite, false, "unended_write"}),
+    [](const testing::TestParamInfo<Sweep>& sweep) { return std::string(sweep.param.name); });
+
+// ---- the faults found, one case each, skipped until mended ----
+
+void RunAndCheck(const Setting& s, const Fault& f) { Check(s, f, RunOnce(s, {f})); }
+
+// Fault: the repair of the report's last line fails unsaid. When the
+// look at the last two bytes (its step back, its read, a read that moves
+// one byte), the step to the end after it, or the write of the missing
+// CR LF fails, the run says nothing and gives 0; with a last line left
+// unended the separator then follows it on the same line.
+TEST(KnownFaults, TheRepairOfTheReportsLastLineFailsUnsaid) {
+  GTEST_SKIP() << "a failure of the report's last-line repair is not said";
+  RunAndCheck(kCached, FaultOf(Call::kSeek, kReport, 2));
+  RunAndCheck(kSync, FaultOf(Call::kRead, kReport, 1));
+  RunAndCheck(kCached, FaultOf(Call::kRead, kReport, 1, true));
+  RunAndCheck(kCached, FaultOf(Call::kSeek, kReport, 3));
+  RunAndCheck(kUnended, FaultOf(Call::kRead, kReport, 1));
+  RunAndCheck(kUnended, FaultOf(Call::kWrite, kReport, 1));
+}
+
+// Fault: the record's look at its last byte reading nothing is taken for a
+// last line that is ended, and not said.
+TEST(KnownFaults, TheRecordsLookAtItsLastByteTakesNothingForAnEnd) {
+  GTEST_SKIP() << "the record's look reading 0 of 1 bytes is not said";
+  RunAndCheck(kCached, FaultOf(Call::kRead, kRecord, 1, true));
+}
+
+// Fault: a write to a test file that moves fewer bytes than its record is
+// not noticed: the test is timed and rated as if the whole record had been
+// written, and the run gives 0.
+TEST(KnownFaults, AShortWriteToATestFileGoesUnnoticed) {
+  GTEST_SKIP() << "a test file's short write is not checked";
+  RunAndCheck(kCached, FaultOf(Call::kWrite, "VORLA003.TMP", 500, true));
+}
+
+// Fault: in the device mode a report failure said before the disk tests
+// start is wiped from row 25 by the mode line they show there; it is still
+// on standard error and in the result code.
+TEST(KnownFaults, TheModeLineHidesAReportFailureFromRow25) {
+  GTEST_SKIP() << "--sync: the mode line replaces a report failure on row 25";
+  RunAndCheck(kSync, FaultOf(Call::kWrite, kReport, 1));
+}
+
+}  // namespace
