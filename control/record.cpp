@@ -22,13 +22,6 @@ const char* record_path = nullptr;
 
 namespace {
 
-// The phases after which each value is known.
-constexpr int kForm = 4;
-constexpr int kCpu = 6;
-constexpr int kCpuShown = 7;
-constexpr int kDisk = 8;
-constexpr int kDiskShown = 9;
-
 void FillTestRecord(int n, report::TestRecord& r) {
   const disktest::TestSetup& t = disktest::kTests[n];
   r.size = t.record_size;
@@ -54,7 +47,7 @@ void FillTestRecord(int n, report::TestRecord& r) {
 bool SaveRecord(int exit, report::RunStatus status) {
   if (!record_path) return true;
   int done = phases_done.load();
-  if (done < kForm) return true;  // a run that never got past the form
+  if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
   report::RunRecord run;
   run.version = VORLA_VERSION;
   run.start = os::IsoLocalTime(
@@ -67,19 +60,19 @@ bool SaveRecord(int exit, report::RunStatus status) {
   char dir[4096];
   run.drive = os::QueryDrive(os::DriveDirectory(DRIVE, dir, sizeof dir) ? dir : "");
   for (int f = 0; f < report::kFieldCount; ++f) run.fields[f].assign(kFormFields[f].text, kFormFields[f].width);
-  if (done >= kCpu) {
+  if (Includes(done, Phase::kCpuTiming)) {
     run.cpu_measured = true;
     run.cpu_loop_ns = time1_ns - time0_ns;
     run.cpu_figure = ExactCpuFigure();
   }
-  if (done >= kCpuShown) run.cpu_shown = cpu_shown.text;
+  if (Includes(done, Phase::kCpuFigure)) run.cpu_shown = cpu_shown.text;
   for (int n = 0; n < disktest::kTestCount; ++n) FillTestRecord(n, run.tests[n]);
-  if (done >= kDisk) {
+  if (Includes(done, Phase::kDiskTests)) {
     run.disk_measured = true;
     run.disk_ns = disktest::time3_ns - disktest::time2_ns;
     run.disk_figure = ExactDiskFigure();
   }
-  if (done >= kDiskShown) run.disk_shown = disk_shown.text;
+  if (Includes(done, Phase::kDiskFigure)) run.disk_shown = disk_shown.text;
   run.report_offset = report::ReportOffset();
   char why[512];
   if (report::AppendRecord(record_path, run, why, sizeof why) == os::NO_ERROR) return true;

@@ -1,5 +1,8 @@
 #include "control/sequence.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "console/notice.h"
 #include "console/output.h"
 #include "control/cutrun.h"
@@ -17,18 +20,12 @@ namespace {
 // The disk tests are timed by the information segment the screen found.
 void RunDiskTests() { disktest::RunDiskTests(info_segment); }
 
+// One function per phase, in the order of Phase.
 constexpr void (*kPhases[])() = {
-    report::OpenReport,    // 1  start the report
-    ShowScreen,        // 2  background and description box
-    RunHeader,         // 3  run header
-    RunForm,           // 4  test description form
-    ShowResultsBox,    // 5  results box
-    TimeCpu,           // 6  processor loop
-    CpuFigure,         // 7  CPU figure
-    RunDiskTests,      // 8  disk tests
-    DiskFigure,        // 9  disk subsystem figure
-    Finish,            // 10 end of the run
+    report::OpenReport, ShowScreen, RunHeader,    RunForm,    ShowResultsBox,
+    TimeCpu,            CpuFigure,  RunDiskTests, DiskFigure, Finish,
 };
+static_assert(std::size(kPhases) == static_cast<std::size_t>(Phase::kFinish));
 
 }  // namespace
 
