@@ -155,14 +155,16 @@ os::USHORT FaultBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::
 // A failed close still closes: the system lets a descriptor go even when
 // its close reports an error, and the program, told the close failed,
 // rightly never closes that handle again; a handle kept open here would
-// leak, and a later open could not be given its number.
+// leak, and a later open could not be given its number. The name goes
+// before the handle: once closed, its number may go to another thread's
+// open at once.
 os::USHORT FaultBackend::DosClose(os::HFILE h) {
   Verdict v = Take(Call::kClose, name(h));
-  os::USHORT rc = inner_.DosClose(h);
   {
     std::lock_guard<std::mutex> g(mu_);
     names_.erase(h);
   }
+  os::USHORT rc = inner_.DosClose(h);
   return v.fails ? Code(v) : rc;
 }
 
