@@ -363,6 +363,9 @@ struct Sweep {
   const char* name;
 };
 
+// Named by its name in the listing, not by its bytes.
+void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
+
 class FaultSweep : public testing::TestWithParam<Sweep> {};
 
 TEST_P(FaultSweep, EveryCallFailedInTurn) {
