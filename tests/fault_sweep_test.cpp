@@ -32,7 +32,6 @@ using vtest::Fault;
 const char* const kTestFiles[] = {"VORLA001.TMP", "VORLA002.TMP", "VORLA003.TMP", "VORLA004.TMP", "VORLA005.TMP"};
 constexpr char kReport[] = "VORLA.LOG";
 constexpr char kRecord[] = "run.json";
-constexpr char kModeLine[] = "synchronous writes, cold reads";
 
 bool IsTestFile(const std::string& file) {
   return std::find(std::begin(kTestFiles), std::end(kTestFiles), file) != std::end(kTestFiles);

@@ -39,7 +39,8 @@ const char* CallName(Call call);
 // The nth call of a kind (on one file, or on any) fails with an errno
 // value, turned into the layer's code with os::ErrorFromErrno, so that the
 // reason said is the system's own; or, for a read or a write, it moves
-// only half its count and says nothing.
+// only half its count and says nothing. A failing call is not made, but
+// for a close: the handle is closed all the same (see DosClose).
 struct Fault {
   Call call = Call::kWrite;
   std::string file;  // as FileName gives it; "" counts the calls of the kind on every file
