@@ -19,6 +19,7 @@ constexpr USHORT kColumns = 79;  // the last column of the last row would scroll
 char notes[kNotes][kWidth];
 int note_count = 0;
 bool row_ready = false;
+bool message_shown = false;  // row 25 holds a message, not a hint or nothing
 char waiting_note[kWidth];
 std::mutex notes_lock;
 std::atomic<bool> printed{false};
@@ -56,6 +57,7 @@ void Notice(const char* text) {
     std::lock_guard<std::mutex> hold(notes_lock);
     show = row_ready;
     if (!show) std::snprintf(waiting_note, kWidth, "%s", text);
+    else message_shown = true;
   }
   if (show) WriteNoticeRow(text);
 }
@@ -64,6 +66,15 @@ void ShowNotice(const char* text) {
   {
     std::lock_guard<std::mutex> hold(notes_lock);
     if (!row_ready) return;
+    message_shown = text[0] != '\0';
+  }
+  WriteNoticeRow(text);
+}
+
+void ShowHint(const char* text) {
+  {
+    std::lock_guard<std::mutex> hold(notes_lock);
+    if (!row_ready || message_shown) return;
   }
   WriteNoticeRow(text);
 }
@@ -76,6 +87,7 @@ void NoticeRowReady() {
     std::lock_guard<std::mutex> hold(notes_lock);
     row_ready = true;
     std::snprintf(text, sizeof text, "%s", waiting_note);
+    message_shown = text[0] != '\0';
   }
   if (text[0]) WriteNoticeRow(text);
 }
@@ -90,6 +102,7 @@ void ResetNotices() {
   std::lock_guard<std::mutex> hold(notes_lock);
   note_count = 0;
   row_ready = false;
+  message_shown = false;
   waiting_note[0] = '\0';
   printed.store(false);
 }

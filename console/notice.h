@@ -11,9 +11,13 @@ namespace console {
 void Notice(const char* text);
 // Keeps the message without showing it.
 void KeepNotice(const char* text);
-// Shows a text on row 25 without keeping it (a line that only informs).
-// The caller must not hold screen_lock.
+// Shows a text on row 25 without keeping it (a message said in full
+// elsewhere, such as the summary of the failures kept one by one). The
+// caller must not hold screen_lock.
 void ShowNotice(const char* text);
+// Shows a line that only informs, unless a message stands on row 25: a
+// failure said there is not wiped by it.
+void ShowHint(const char* text);
 // Blanks row 25.
 void ClearNotice();
 // The screen is drawn: shows the message that waited for it.

@@ -47,7 +47,7 @@ USHORT PendingTests() {
 }  // namespace
 
 void RunDiskTests(const os::GINFOSEG* segment) {
-  if (device_mode) console::ShowNotice("synchronous writes, cold reads");
+  if (device_mode) console::ShowHint("synchronous writes, cold reads");
   info_segment = segment;  // published to the workers by their starts
   TIME2 = segment->msecs(&time2_ns);
   FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // published by the thread starts

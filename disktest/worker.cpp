@@ -49,14 +49,17 @@ void EndFailedTest(int n, Step step, USHORT rc, bool open, const char* why = nul
   PublishFailure(n);
 }
 
-// A read that returned less than its record: the file ended early.
-void ShortRead(int n, USHORT i) {
+// A read or a write that moved less than its record (the file ended early,
+// or a write said to succeed took less): the test fails rather than rate
+// what was not moved.
+void ShortTransfer(int n, Step step, USHORT i) {
   const TestSetup& t = kTests[n];
+  unsigned long done = static_cast<unsigned long>(i) * t.record_size + test_data[n].STS;
+  unsigned long all = static_cast<unsigned long>(t.record_size) * t.record_count;
   char why[80];
-  std::snprintf(why, sizeof why, "file ended after %lu of %lu bytes",
-                static_cast<unsigned long>(i) * t.record_size + test_data[n].STS,
-                static_cast<unsigned long>(t.record_size) * t.record_count);
-  EndFailedTest(n, kRead, os::ERROR_READ_FAULT, true, why);
+  if (step == kRead) std::snprintf(why, sizeof why, "file ended after %lu of %lu bytes", done, all);
+  else std::snprintf(why, sizeof why, "only %lu of %lu bytes written", done, all);
+  EndFailedTest(n, step, step == kRead ? os::ERROR_READ_FAULT : os::ERROR_WRITE_FAULT, true, why);
 }
 
 // In the device mode the read phase starts from the device: the file's
@@ -90,6 +93,7 @@ void RunTest(int n) {
   for (i = 0; i < t.record_count; ++i) {
     rc = os::DosWrite(d.HAN, t.buffer, t.record_size, &d.STS);
     if (StepFailed(rc)) return EndFailedTest(n, kWrite, rc, true);
+    if (d.STS != t.record_size) return ShortTransfer(n, kWrite, i);
   }
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, kWriteClose, rc, false);
@@ -104,7 +108,7 @@ void RunTest(int n) {
   for (i = 0; i < t.record_count; ++i) {
     rc = os::DosRead(d.HAN, t.buffer, t.record_size, &d.STS);
     if (StepFailed(rc)) return EndFailedTest(n, kRead, rc, true);
-    if (d.STS != t.record_size) return ShortRead(n, i);
+    if (d.STS != t.record_size) return ShortTransfer(n, kRead, i);
   }
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, kReadClose, rc, false);

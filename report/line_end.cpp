@@ -29,7 +29,10 @@ USHORT LastLineOpen(os::HFILE file, console::Text end, bool* open) {
   USHORT actual = 0;
   USHORT rc = os::DosRead(file, last, end.count, &actual);
   if (rc != os::NO_ERROR) return rc;
-  *open = actual != 0 && !(actual == end.count && std::memcmp(last, end.bytes, end.count) == 0);
+  // The step back found that many bytes: fewer read is no answer, and
+  // taking it for an ended line would glue the next line to the last.
+  if (actual != end.count) return os::ERROR_READ_FAULT;
+  *open = std::memcmp(last, end.bytes, end.count) != 0;
   return os::NO_ERROR;
 }
 

@@ -78,9 +78,10 @@ void OpenReport() {
   rc = os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &LOGSIZ);
   if (rc != os::NO_ERROR) return SayFailure("seek failed", rc);
   if (LOGSIZ != 0) {
-    // The separator on a line of its own. A failure of the repair is not
-    // said yet: the report goes on at the file's end.
-    EndLastLine(LOGNUM, MSG02A, &LOGSIZ);
+    // The separator on a line of its own; a report that cannot be sure of
+    // that is not written at all, rather than glued to the last line.
+    rc = EndLastLine(LOGNUM, MSG02A, &LOGSIZ);
+    if (rc != os::NO_ERROR) return SayFailure("its last line cannot be ended", rc);
     WriteBytes(MSG21A.bytes, MSG21A.count);
   }
   if (!failed) start = static_cast<long long>(LOGSIZ) + (LOGSIZ != 0 ? MSG21A.count : 0);

@@ -141,54 +141,6 @@ const Counts& CleanCounts(const Setting& s) {
   return cache[key] = c;
 }
 
-// ---- faults the sweep found in the program ----
-
-// What a known fault breaks: the sweep still runs the cases it covers and
-// checks everything else.
-enum class Breaks {
-  kSaid,          // the failure is not said, and the run gives 0
-  kLineOfItsOwn,  // ... and the separator may follow an unended line
-  kRow25,         // the failure is said, but row 25 ends showing something else
-};
-struct KnownFault {
-  const char* settings;  // "c" cached, "s" --sync, "u" earlier report unended
-  Call call;
-  const char* file;  // "*": any test file
-  int nth;           // 0: any
-  bool short_transfer;
-  Breaks breaks;
-};
-const KnownFault kKnownFaults[] = {
-    // The repair of the report's last line: the look (a step back of two
-    // bytes and their read), the step to the end and the line end's write
-    // (KnownFaults.TheRepairOfTheReportsLastLineFailsUnsaid).
-    {"csu", Call::kSeek, kReport, 2, false, Breaks::kLineOfItsOwn},
-    {"csu", Call::kRead, kReport, 1, false, Breaks::kLineOfItsOwn},
-    {"cs", Call::kRead, kReport, 1, true, Breaks::kLineOfItsOwn},
-    {"csu", Call::kSeek, kReport, 3, false, Breaks::kLineOfItsOwn},
-    {"u", Call::kWrite, kReport, 1, false, Breaks::kLineOfItsOwn},
-    // The record's look (KnownFaults.TheRecordsLookAtItsLastByteTakesNothingForAnEnd).
-    {"cs", Call::kRead, kRecord, 1, true, Breaks::kSaid},
-    // A short write to a test file (KnownFaults.AShortWriteToATestFileGoesUnnoticed).
-    {"cs", Call::kWrite, "*", 0, true, Breaks::kSaid},
-    // The mode line (KnownFaults.TheModeLineHidesAReportFailureFromRow25).
-    {"s", Call::kOpen, kReport, 0, false, Breaks::kRow25},
-    {"s", Call::kSeek, kReport, 0, false, Breaks::kRow25},
-    {"s", Call::kWrite, kReport, 0, false, Breaks::kRow25},
-    {"s", Call::kWrite, kReport, 0, true, Breaks::kRow25},
-};
-
-char SettingLetter(const Setting& s) { return !s.earlier_ended ? 'u' : s.sync ? 's' : 'c'; }
-
-const KnownFault* Known(const Setting& s, const Fault& f) {
-  for (const KnownFault& k : kKnownFaults) {
-    if (std::strchr(k.settings, SettingLetter(s)) && k.call == f.call && k.short_transfer == f.short_transfer &&
-        (k.nth == 0 || k.nth == f.nth) && (std::strcmp(k.file, "*") == 0 ? IsTestFile(f.file) : k.file == f.file))
-      return &k;
-  }
-  return nullptr;
-}
-
 // ---- the checks ----
 
 std::string Describe(const Setting& s, const Fault& f) {
@@ -199,15 +151,12 @@ std::string Describe(const Setting& s, const Fault& f) {
   return out.str();
 }
 
-// What every run must keep to, fault or none; `known` waives what a known
-// fault breaks, and nothing else.
-void Check(const Setting& s, const Fault& f, const Outcome& o, const KnownFault* known = nullptr) {
+// What every run must keep to, fault or none.
+void Check(const Setting& s, const Fault& f, const Outcome& o) {
   std::string what = Describe(s, f);
-  bool waive_said = known && known->breaks != Breaks::kRow25;
-  bool waive_row25 = known != nullptr;
   if (o.hits == 0) {
     EXPECT_EQ(o.code, 0) << what << ": no fault met, and still " << o.said;
-  } else if (!waive_said) {
+  } else {
     EXPECT_EQ(o.code, 1) << what << ": a failure gives 1";
     // A failure is said naming its file (a thread's, its test file) with
     // the system's reason; a short transfer has no errno, its file is named.
@@ -218,9 +167,7 @@ void Check(const Setting& s, const Fault& f, const Outcome& o, const KnownFault*
                                                                   : ::strerrordesc_np(f.error);
       EXPECT_NE(o.said.find(reason), std::string::npos) << what << ": the system's reason; said\n" << o.said;
     }
-    if (!waive_row25) {
-      EXPECT_NE(o.row25.find(named), std::string::npos) << what << ": row 25 shows " << o.row25;
-    }
+    EXPECT_NE(o.row25.find(named), std::string::npos) << what << ": row 25 shows " << o.row25;
   }
 
   // A test file that cannot be deleted is left, and only then.
@@ -231,7 +178,7 @@ void Check(const Setting& s, const Fault& f, const Outcome& o, const KnownFault*
   std::string earlier = EarlierReport(s);
   EXPECT_EQ(o.report.substr(0, earlier.size()), earlier) << what << ": the earlier report is kept";
   std::string added = o.report.substr(std::min(o.report.size(), earlier.size()));
-  if (!s.earlier_ended && !added.empty() && !(known && known->breaks == Breaks::kLineOfItsOwn)) {
+  if (!s.earlier_ended && !added.empty()) {
     EXPECT_EQ(added.substr(0, 2), std::string("\r\n").substr(0, added.size()))
         << what << ": the unended last line is ended first";
   }
@@ -376,7 +323,7 @@ TEST_P(FaultSweep, EveryCallFailedInTurn) {
   for (const auto& [file, count] : it->second) {
     for (int n : Spread(file, count)) {
       Fault f = FaultOf(p.call, file, n, p.short_transfer);
-      Check(p.setting, f, RunOnce(p.setting, {f}), Known(p.setting, f));
+      Check(p.setting, f, RunOnce(p.setting, {f}));
       ++cases;
     }
   }
@@ -409,17 +356,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Sweep{kUnended, Call::kWrite, false, "unended_write"}),
     [](const testing::TestParamInfo<Sweep>& sweep) { return std::string(sweep.param.name); });
 
-// ---- the faults found, one case each, skipped until mended ----
+// ---- the faults the sweep found, mended: one case each ----
 
 void RunAndCheck(const Setting& s, const Fault& f) { Check(s, f, RunOnce(s, {f})); }
 
-// Fault: the repair of the report's last line fails unsaid. When the
-// look at the last two bytes (its step back, its read, a read that moves
-// one byte), the step to the end after it, or the write of the missing
-// CR LF fails, the run says nothing and gives 0; with a last line left
-// unended the separator then follows it on the same line.
-TEST(KnownFaults, TheRepairOfTheReportsLastLineFailsUnsaid) {
-  GTEST_SKIP() << "a failure of the report's last-line repair is not said";
+// The look at the report's last two bytes (its step back, its read, a read
+// that moves one byte), the step to the end after it, or the write of the
+// missing CR LF failing: said, and nothing of this run is glued to the
+// last line.
+TEST(FoundBySweep, AFailedRepairOfTheReportsLastLineIsSaid) {
   RunAndCheck(kCached, FaultOf(Call::kSeek, kReport, 2));
   RunAndCheck(kSync, FaultOf(Call::kRead, kReport, 1));
   RunAndCheck(kCached, FaultOf(Call::kRead, kReport, 1, true));
@@ -428,26 +373,21 @@ TEST(KnownFaults, TheRepairOfTheReportsLastLineFailsUnsaid) {
   RunAndCheck(kUnended, FaultOf(Call::kWrite, kReport, 1));
 }
 
-// Fault: the record's look at its last byte reading nothing is taken for a
-// last line that is ended, and not said.
-TEST(KnownFaults, TheRecordsLookAtItsLastByteTakesNothingForAnEnd) {
-  GTEST_SKIP() << "the record's look reading 0 of 1 bytes is not said";
+// The record's look at its last byte reading nothing is a failure, not an
+// ended line.
+TEST(FoundBySweep, TheRecordsLookReadingNothingIsAFailure) {
   RunAndCheck(kCached, FaultOf(Call::kRead, kRecord, 1, true));
 }
 
-// Fault: a write to a test file that moves fewer bytes than its record is
-// not noticed: the test is timed and rated as if the whole record had been
-// written, and the run gives 0.
-TEST(KnownFaults, AShortWriteToATestFileGoesUnnoticed) {
-  GTEST_SKIP() << "a test file's short write is not checked";
+// A write to a test file said to succeed that moves less than its record
+// fails the test instead of being timed as a whole record.
+TEST(FoundBySweep, AShortWriteToATestFileFailsTheTest) {
   RunAndCheck(kCached, FaultOf(Call::kWrite, "VORLA003.TMP", 500, true));
 }
 
-// Fault: in the device mode a report failure said before the disk tests
-// start is wiped from row 25 by the mode line they show there; it is still
-// on standard error and in the result code.
-TEST(KnownFaults, TheModeLineHidesAReportFailureFromRow25) {
-  GTEST_SKIP() << "--sync: the mode line replaces a report failure on row 25";
+// In the device mode a report failure said before the disk tests stays on
+// row 25: the mode line does not wipe it.
+TEST(FoundBySweep, AReportFailureStaysOnRow25InTheDeviceMode) {
   RunAndCheck(kSync, FaultOf(Call::kWrite, kReport, 1));
 }
 
