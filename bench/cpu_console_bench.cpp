@@ -42,7 +42,6 @@ double BestPerCall(int batches, int calls, F f) {
 int main() {
   os::PosixBackend posix;
   os::InstallBackend(&posix);
-  os::ConsoleInit();
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
   control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
 

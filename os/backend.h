@@ -53,6 +53,10 @@ class Backend {
 class ForwardingBackend : public Backend {
  public:
   explicit ForwardingBackend(Backend& inner) : inner_(inner) {}
+  // Never a copy: a ForwardingBackend handed another one (a test layer
+  // over a test layer) must forward to it, not copy where it forwards.
+  ForwardingBackend(const ForwardingBackend&) = delete;
+  ForwardingBackend& operator=(const ForwardingBackend&) = delete;
   USHORT DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT attribute,
                  USHORT flags, USHORT mode) override {
     return inner_.DosOpen(name, handle, action, size, attribute, flags, mode);

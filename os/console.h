@@ -9,10 +9,6 @@
 
 namespace os {
 
-// Nothing to prepare: the glyph table is fixed. Kept for the callers that
-// still call it before their first conversion.
-inline void ConsoleInit() {}
-
 // The longest text that n code page 437 bytes become.
 constexpr std::size_t ConsoleMaxOut(std::size_t n) { return Cp437Utf8Max(n); }
 

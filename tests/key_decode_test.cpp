@@ -149,7 +149,6 @@ TEST(KeyDecode, CharactersBeyondAscii) {
 // What is typed comes back as the same glyph on the screen: every byte
 // from 0x80 up, converted as the console shows it and decoded as typed.
 TEST(KeyDecode, EveryGlyphTypedIsItsOwnByte) {
-  os::ConsoleInit();
   for (unsigned b = 0x80; b < 0x100; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     char glyph[os::ConsoleMaxOut(1)];

@@ -177,7 +177,6 @@ TEST_F(Files, APathTheUserGivesNamesItsFileNotADrive) {
 }
 
 TEST(Console, CodePageGlyphsBecomeUtf8AndTheRestPassesUnchanged) {
-  ConsoleInit();
   const struct {
     unsigned char byte;
     const char* utf8;

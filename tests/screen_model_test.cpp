@@ -41,7 +41,6 @@ std::string Sent(F work) {
 }
 
 std::string Utf8(const std::string& cp437) {
-  os::ConsoleInit();
   std::string out(os::ConsoleMaxOut(cp437.size()), '\0');
   out.resize(os::ConsoleConvert(Raw(cp437), cp437.size(), out.data()));
   return out;
