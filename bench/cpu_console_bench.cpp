@@ -43,7 +43,7 @@ int main() {
   os::PosixBackend posix;
   os::InstallBackend(&posix);
   os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-  control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+  control::info_segment = os::InfoSegmentOf(control::GDTSEG);
 
   double loop = BestPerCall(10, 1, control::CpuLoop);
   std::printf("cpu loop: %.2f ms for 500,000 repetitions, %.2f ns per repetition\n", loop / 1e6,
@@ -69,7 +69,7 @@ int main() {
     asm volatile("" ::"r"(converted.data()) : "memory");
   });
   double sendit = BestPerCall(10, calls, [&] {
-    console::SENDIT(piece.data(), static_cast<os::USHORT>(piece.size()));
+    console::SENDIT(piece.data(), static_cast<std::uint16_t>(piece.size()));
   });
   double plain = BestPerCall(10, calls, [&] {
     if (::write(STDOUT_FILENO, piece.data(), piece.size()) < 0) std::abort();
@@ -96,7 +96,7 @@ int main() {
     });
     ::dup2(slave, STDOUT_FILENO);
     pty_sendit = BestPerCall(10, 2000, [&] {
-      console::SENDIT(piece.data(), static_cast<os::USHORT>(piece.size()));
+      console::SENDIT(piece.data(), static_cast<std::uint16_t>(piece.size()));
     });
     pty_plain = BestPerCall(10, 2000, [&] {
       if (::write(STDOUT_FILENO, piece.data(), piece.size()) < 0) std::abort();

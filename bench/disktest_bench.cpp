@@ -46,10 +46,10 @@ struct Phases {
 // table per service as the program makes.
 class Quiet : public os::PosixBackend {
  public:
-  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override {
+  std::uint16_t DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     if (h != os::kStdout) return os::PosixBackend::DosWrite(h, b, n, a);
     *a = n;
-    return os::NO_ERROR;
+    return os::kNoError;
   }
 };
 
@@ -59,12 +59,12 @@ void Ours(bool sync, Phases out[5]) {
   os::Backend* previous = os::InstallBackend(&quiet);
   unsigned char fs[18];
   os::DosQFSInfo(3, 1, fs, sizeof fs);  // drive C accepted, as the run does first
-  os::SEL global = 0, local = 0;
+  os::Selector global = 0, local = 0;
   os::DosGetInfoSeg(&global, &local);
   report::ResetReport();
   disktest::ResetTests();
   disktest::device_mode = sync;
-  disktest::RunDiskTests(os::MAKEPGINFOSEG(global));
+  disktest::RunDiskTests(os::InfoSegmentOf(global));
   disktest::device_mode = false;
   os::InstallBackend(previous);
   if (disktest::AnyTestFailed()) {

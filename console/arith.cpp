@@ -2,19 +2,19 @@
 
 namespace console {
 
-QuotientRemainder DIVLW(ULONG value, USHORT divisor) {
+QuotientRemainder DIVLW(std::uint32_t value, std::uint16_t divisor) {
   if (divisor == 0) return QuotientRemainder{0xFFFFFFFFu, 0};
   // Long division in two steps, as a 32/16 divide instruction must do it.
-  ULONG high = (value >> 16) / divisor;
-  ULONG carry = (value >> 16) % divisor;
-  ULONG low_part = (carry << 16) | (value & 0xFFFFu);
-  ULONG low = low_part / divisor;
-  return QuotientRemainder{(high << 16) | low, static_cast<USHORT>(low_part % divisor)};
+  std::uint32_t high = (value >> 16) / divisor;
+  std::uint32_t carry = (value >> 16) % divisor;
+  std::uint32_t low_part = (carry << 16) | (value & 0xFFFFu);
+  std::uint32_t low = low_part / divisor;
+  return QuotientRemainder{(high << 16) | low, static_cast<std::uint16_t>(low_part % divisor)};
 }
 
-ULONG MULLW(ULONG value, USHORT factor) { return static_cast<ULONG>(value * static_cast<ULONG>(factor)); }
+std::uint32_t MULLW(std::uint32_t value, std::uint16_t factor) { return static_cast<std::uint32_t>(value * static_cast<std::uint32_t>(factor)); }
 
-ULONG RoundedTenth(ULONG value) {
+std::uint32_t RoundedTenth(std::uint32_t value) {
   QuotientRemainder qr = DIVLW(value, 10);
   return qr.quotient + (qr.remainder >= 5 ? 1u : 0u);
 }

@@ -5,22 +5,20 @@
 
 namespace console {
 
-using os::ULONG;
-using os::USHORT;
 
 struct QuotientRemainder {
-  ULONG quotient;
-  USHORT remainder;
+  std::uint32_t quotient;
+  std::uint16_t remainder;
 };
 
 // Value divided by a 16-bit divisor, high half first; a divisor of 0 gives
 // the all-ones quotient.
-QuotientRemainder DIVLW(ULONG value, USHORT divisor);
+QuotientRemainder DIVLW(std::uint32_t value, std::uint16_t divisor);
 
 // Value times a 16-bit factor; a product beyond 32 bits keeps its low 32.
-ULONG MULLW(ULONG value, USHORT factor);
+std::uint32_t MULLW(std::uint32_t value, std::uint16_t factor);
 
 // Divided by 10, plus 1 when the remainder is 5 or more.
-ULONG RoundedTenth(ULONG value);
+std::uint32_t RoundedTenth(std::uint32_t value);
 
 }  // namespace console

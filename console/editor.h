@@ -5,25 +5,23 @@
 
 namespace console {
 
-using os::UCHAR;
-using os::USHORT;
 
 // The record that receives each key.
 extern os::KBDKEYINFO KYBCHR;
 // The last key the editor read; when it returns, the ending key.
-extern USHORT CHAR;
+extern std::uint16_t CHAR;
 
 // The editor's working state while it runs.
-extern UCHAR COL, ROW;  // the field's position word, column and row bytes
-extern USHORT FWIDTH;    // field width
-extern USHORT HTOTAL;    // length of the text
+extern std::uint8_t COL, ROW;  // the field's position word, column and row bytes
+extern std::uint16_t FWIDTH;    // field width
+extern std::uint16_t HTOTAL;    // length of the text
 extern char* LTOTAL;     // the field
 
 // Waits for one key; its key word (scan code high, character low).
-USHORT READIT();
+std::uint16_t READIT();
 
 // Edits the field of width (1-54) shown at position until one of the six
 // ending keys; CHAR then holds it. Width 0 returns at once.
-void READTX(char* field, USHORT width, USHORT position);
+void READTX(char* field, std::uint16_t width, std::uint16_t position);
 
 }  // namespace console

@@ -9,6 +9,6 @@
 
 namespace console {
 
-extern std::atomic<os::USHORT> FSTAT;
+extern std::atomic<std::uint16_t> FSTAT;
 
 }  // namespace console

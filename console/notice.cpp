@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kNotes = 32;
 constexpr int kWidth = 200;
-constexpr USHORT kColumns = 79;  // the last column of the last row would scroll
+constexpr std::uint16_t kColumns = 79;  // the last column of the last row would scroll
 
 char notes[kNotes][kWidth];
 int note_count = 0;
@@ -31,11 +31,11 @@ void WriteNoticeRow(const char* text) {
   std::size_t n = 0;
   for (char c : {'\x1b', '7', '\x1b', '[', '2', '5', ';', '0', '1', 'H', '\x1b', '[', '0', 'm'}) line[n++] = c;
   std::size_t length = std::strlen(text);
-  for (USHORT i = 0; i < kColumns; ++i) line[n++] = i < length ? text[i] : ' ';
+  for (std::uint16_t i = 0; i < kColumns; ++i) line[n++] = i < length ? text[i] : ' ';
   line[n++] = '\x1b';
   line[n++] = '8';
   std::lock_guard<std::mutex> hold(screen_lock);
-  SENDIT(line, static_cast<USHORT>(n));
+  SENDIT(line, static_cast<std::uint16_t>(n));
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 
 namespace console {
 
-std::atomic<USHORT> FSTAT{0};
+std::atomic<std::uint16_t> FSTAT{0};
 DigitBuffer DBUF;
 std::mutex screen_lock;
 
 namespace {
 
-constexpr ULONG DTABLE[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u, 10000u,
+constexpr std::uint32_t DTABLE[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u, 10000u,
                             1000u,       100u,       10u,       1u,       0xFFFFFFFFu};
 
 struct Fill {
@@ -25,8 +25,8 @@ constexpr Fill BSPACE{'\b'};
 // Digits of value by repeated subtraction of the powers of ten; only the
 // last width of the ten positions count. Leading zeros become spaces when
 // padding, nothing otherwise. Returns the characters produced.
-USHORT Digits(ULONG value, USHORT width, bool pad, char* out) {
-  USHORT n = 0;
+std::uint16_t Digits(std::uint32_t value, std::uint16_t width, bool pad, char* out) {
+  std::uint16_t n = 0;
   bool started = false;
   for (int i = 0; DTABLE[i] != 0xFFFFFFFFu; ++i) {
     char d = 0;
@@ -47,28 +47,28 @@ USHORT Digits(ULONG value, USHORT width, bool pad, char* out) {
 
 }  // namespace
 
-void SENDIT(const void* bytes, USHORT count) {
-  USHORT actual = 0;
+void SENDIT(const void* bytes, std::uint16_t count) {
+  std::uint16_t actual = 0;
   os::DosWrite(os::kStdout, bytes, count, &actual);
   FSTAT.store(actual, std::memory_order_relaxed);
 }
 
-void SETCRS(USHORT position) {
+void SETCRS(std::uint16_t position) {
   const CursorBytes CBUF = CursorSequence(position);
   SENDIT(CBUF.data(), CBUF.size());
 }
 
-void CVTRJ(ULONG value, USHORT width, DigitBuffer& dbuf) { Digits(value, width, true, dbuf); }
+void CVTRJ(std::uint32_t value, std::uint16_t width, DigitBuffer& dbuf) { Digits(value, width, true, dbuf); }
 
-void SHOWRJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf) {
+void SHOWRJ(std::uint32_t value, std::uint16_t width, std::uint16_t position, DigitBuffer& dbuf) {
   CVTRJ(value, width, dbuf);
   if (position != kAtCursor) SETCRS(position);
   SENDIT(dbuf, width);
 }
 
-USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf) {
+std::uint16_t SHOWLJ(std::uint32_t value, std::uint16_t width, std::uint16_t position, DigitBuffer& dbuf) {
   if (width == 0) return 0;
-  USHORT n = Digits(value, width, false, dbuf);
+  std::uint16_t n = Digits(value, width, false, dbuf);
   if (position != kAtCursor) SETCRS(position);
   SENDIT(SPACES.bytes, width);
   SENDIT(BSPACE.bytes, width);

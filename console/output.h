@@ -9,11 +9,9 @@
 
 namespace console {
 
-using os::ULONG;
-using os::USHORT;
 
 // Position word meaning: where the cursor is.
-inline constexpr USHORT kAtCursor = 0xFFFF;
+inline constexpr std::uint16_t kAtCursor = 0xFFFF;
 
 // Digit text of a conversion. The main thread uses DBUF; a worker passes a
 // buffer of its own.
@@ -23,7 +21,7 @@ extern DigitBuffer DBUF;
 // Held around each complete screen update made while other threads write.
 extern std::mutex screen_lock;
 
-void SENDIT(const void* bytes, USHORT count);
+void SENDIT(const void* bytes, std::uint16_t count);
 inline void SENDIT(Text text) { SENDIT(text.bytes, text.count); }
 
 // The divisor for the cursor digits.
@@ -33,7 +31,7 @@ inline constexpr unsigned char S10 = 10;
 // two digits of row + 1, ";", two digits of column + 1, "H". Also at compile
 // time, for byte strings that hold a cursor move.
 using CursorBytes = std::array<char, 8>;
-constexpr CursorBytes CursorSequence(USHORT position) {
+constexpr CursorBytes CursorSequence(std::uint16_t position) {
   unsigned row = (position >> 8) + 1u;
   unsigned column = (position & 0xFFu) + 1u;
   return {'\x1b',
@@ -47,18 +45,18 @@ constexpr CursorBytes CursorSequence(USHORT position) {
 }
 
 // Moves the cursor to a position word: SENDIT of its cursor sequence.
-void SETCRS(USHORT position);
+void SETCRS(std::uint16_t position);
 
 // Exactly width characters (0-10) into dbuf: the value right-justified,
 // blank-filled, only its last width digits when it has more.
-void CVTRJ(ULONG value, USHORT width, DigitBuffer& dbuf = DBUF);
+void CVTRJ(std::uint32_t value, std::uint16_t width, DigitBuffer& dbuf = DBUF);
 
 // CVTRJ, then the cursor to position (unless kAtCursor), then the width bytes.
-void SHOWRJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf = DBUF);
+void SHOWRJ(std::uint32_t value, std::uint16_t width, std::uint16_t position, DigitBuffer& dbuf = DBUF);
 
 // The value's digits without leading zeros (at most the last width), shown
 // over a blanked field of width (1-80) at position (unless kAtCursor). Returns
 // the number of digits, which are left in dbuf for the report.
-USHORT SHOWLJ(ULONG value, USHORT width, USHORT position, DigitBuffer& dbuf = DBUF);
+std::uint16_t SHOWLJ(std::uint32_t value, std::uint16_t width, std::uint16_t position, DigitBuffer& dbuf = DBUF);
 
 }  // namespace console

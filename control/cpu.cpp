@@ -11,13 +11,13 @@ namespace control {
 
 namespace {
 
-constexpr USHORT kRounds = 10000;
-constexpr USHORT kInner = 50;
-constexpr ULONG kReferenceMs = 10000;  // the reference machine's loop time
+constexpr std::uint16_t kRounds = 10000;
+constexpr std::uint16_t kInner = 50;
+constexpr std::uint32_t kReferenceMs = 10000;  // the reference machine's loop time
 // Over the loop time in ms: the figure in thousandths.
-constexpr ULONG kReference = kReferenceMs * 1000;
-constexpr USHORT kHundred = 100;
-constexpr USHORT kFigurePos = 0x0A38;  // row 11, column 57
+constexpr std::uint32_t kReference = kReferenceMs * 1000;
+constexpr std::uint16_t kHundred = 100;
+constexpr std::uint16_t kFigurePos = 0x0A38;  // row 11, column 57
 
 // The program's data whose odd byte address 1 the loop reads a word from.
 alignas(4) volatile unsigned char program_data[4];
@@ -80,11 +80,11 @@ void X86Loop() {
 
 namespace {
 
-volatile USHORT first_work, second_work;
+volatile std::uint16_t first_work, second_work;
 
 // A 16-bit word that may lie at an odd address: the compiler reads it as
 // one unaligned load where the processor has one, as the loop asks.
-using OddWord = USHORT __attribute__((aligned(1), may_alias));
+using OddWord = std::uint16_t __attribute__((aligned(1), may_alias));
 
 [[gnu::noinline]] void ReturnAtOnce() { asm volatile(""); }
 
@@ -110,16 +110,16 @@ using OddWord = USHORT __attribute__((aligned(1), may_alias));
 // Portable body: every access through volatile, the subroutine never
 // inlined, the branches kept by empty asm statements.
 void PortableLoop() {
-  const volatile USHORT* gseg = info_segment->time;
+  const volatile std::uint16_t* gseg = info_segment->time;
   const volatile OddWord* odd = reinterpret_cast<const volatile OddWord*>(program_data + 1);
   CTR1 = kRounds;
   do {
-    for (USHORT n = kInner; n != 0; --n) {
-      USHORT v = TEMP1;
+    for (std::uint16_t n = kInner; n != 0; --n) {
+      std::uint16_t v = TEMP1;
       TEMP1 = v;
       TEMP1 = v;
       second_work = v;
-      second_work = static_cast<USHORT>(second_work + 0);
+      second_work = static_cast<std::uint16_t>(second_work + 0);
       first_work = *gseg;
       first_work = second_work;
       first_work = second_work;
@@ -128,13 +128,13 @@ void PortableLoop() {
       first_work = *odd;
       if (first_work == 0) asm volatile("");
       if (first_work != 0) asm volatile("");
-      volatile USHORT saved = first_work;
+      volatile std::uint16_t saved = first_work;
       first_work = saved;
       ReturnAtOnce();
       VORLA_JUMP_OVER_NOP();
     }
     asm volatile("nop");
-    CTR1 = static_cast<USHORT>(CTR1 - 1);
+    CTR1 = static_cast<std::uint16_t>(CTR1 - 1);
   } while (CTR1 != 0);
 }
 
@@ -155,10 +155,10 @@ void TimeCpu() {
 void CpuFigure() {
   using console::DIVLW;
   console::SENDIT(console::MSG03A);
-  ULONG t = TIME1 - TIME0;
+  std::uint32_t t = TIME1 - TIME0;
   report::LOGIT(report::MSG32A);
-  TEMP1 = static_cast<USHORT>(t);
-  ULONG q = console::RoundedTenth(DIVLW(kReference, TEMP1).quotient);
+  TEMP1 = static_cast<std::uint16_t>(t);
+  std::uint32_t q = console::RoundedTenth(DIVLW(kReference, TEMP1).quotient);
   console::QuotientRemainder ih = DIVLW(q, kHundred);
   CaptureInto(&cpu_shown);
   ShowAndLog(ih.quotient, 3, kFigurePos);

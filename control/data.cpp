@@ -2,12 +2,12 @@
 
 namespace control {
 
-ULONG TIME0, TIME1;
+std::uint32_t TIME0, TIME1;
 std::uint64_t time0_ns, time1_ns;
-volatile USHORT CTR1;
-volatile USHORT TEMP1;
-USHORT TEMP2, TEMP3;
-os::SEL GDTSEG, LDTSEG;
+volatile std::uint16_t CTR1;
+volatile std::uint16_t TEMP1;
+std::uint16_t TEMP2, TEMP3;
+os::Selector GDTSEG, LDTSEG;
 const os::GINFOSEG* info_segment;
 ShownText cpu_shown, disk_shown;
 

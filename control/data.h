@@ -7,15 +7,13 @@
 
 namespace control {
 
-using os::ULONG;
-using os::USHORT;
 
-extern ULONG TIME0, TIME1;  // around the processor loop
+extern std::uint32_t TIME0, TIME1;  // around the processor loop
 extern std::uint64_t time0_ns, time1_ns;  // the same readings in ns
-extern volatile USHORT CTR1;
-extern volatile USHORT TEMP1;
-extern USHORT TEMP2, TEMP3;
-extern os::SEL GDTSEG, LDTSEG;
+extern volatile std::uint16_t CTR1;
+extern volatile std::uint16_t TEMP1;
+extern std::uint16_t TEMP2, TEMP3;
+extern os::Selector GDTSEG, LDTSEG;
 extern const os::GINFOSEG* info_segment;
 
 // The figures as shown.

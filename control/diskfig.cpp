@@ -16,13 +16,13 @@ namespace {
 using console::DIVLW;
 using console::RoundedTenth;
 
-constexpr ULONG ALPHA = 246406;      // ms of disk test per ms of CPU loop, in 1/100,000
-constexpr ULONG BETA = 1189777000;   // figure 1.000 at 118,977.7 ms, counted in 100 ns
-constexpr USHORT K10 = 10;
-constexpr USHORT K104 = 10000;
-constexpr USHORT kHundred = 100;
-constexpr ULONG kWhole = 1000;       // thousandths that make one
-constexpr USHORT kFigurePos = 0x123B;  // row 19, column 60
+constexpr std::uint32_t ALPHA = 246406;      // ms of disk test per ms of CPU loop, in 1/100,000
+constexpr std::uint32_t BETA = 1189777000;   // figure 1.000 at 118,977.7 ms, counted in 100 ns
+constexpr std::uint16_t K10 = 10;
+constexpr std::uint16_t K104 = 10000;
+constexpr std::uint16_t kHundred = 100;
+constexpr std::uint32_t kWhole = 1000;       // thousandths that make one
+constexpr std::uint16_t kFigurePos = 0x123B;  // row 19, column 60
 
 // ALPHA and BETA as the exact figure takes them: the processor's share per
 // unit of loop time (2.46406), the reference's adjusted time in ns.
@@ -42,17 +42,17 @@ void DiskFigure() {
     report::LOGIT(report::MSG02A);
     return;
   }
-  ULONG d = disktest::TIME3 - disktest::TIME2;
-  TEMP3 = static_cast<USHORT>(TIME1 - TIME0);
-  ULONG p = RoundedTenth(DIVLW(console::MULLW(ALPHA, TEMP3), K104).quotient);
+  std::uint32_t d = disktest::TIME3 - disktest::TIME2;
+  TEMP3 = static_cast<std::uint16_t>(TIME1 - TIME0);
+  std::uint32_t p = RoundedTenth(DIVLW(console::MULLW(ALPHA, TEMP3), K104).quotient);
   d -= p;
-  TEMP1 = static_cast<USHORT>(d);
-  TEMP2 = static_cast<USHORT>(d >> 16);
-  USHORT u = static_cast<USHORT>(RoundedTenth(static_cast<ULONG>(TEMP2) << 16 | TEMP1));
-  ULONG q = RoundedTenth(DIVLW(BETA, u).quotient);
+  TEMP1 = static_cast<std::uint16_t>(d);
+  TEMP2 = static_cast<std::uint16_t>(d >> 16);
+  std::uint16_t u = static_cast<std::uint16_t>(RoundedTenth(static_cast<std::uint32_t>(TEMP2) << 16 | TEMP1));
+  std::uint32_t q = RoundedTenth(DIVLW(BETA, u).quotient);
   console::QuotientRemainder ir = DIVLW(q, K104);
-  ULONG i = ir.quotient;
-  ULONG f = RoundedTenth(ir.remainder);
+  std::uint32_t i = ir.quotient;
+  std::uint32_t f = RoundedTenth(ir.remainder);
   if (f == kWhole) {
     f = 0;
     ++i;

@@ -34,7 +34,7 @@ constexpr bool AtTheWidthsOfTheRows() {
 }
 static_assert(AtTheWidthsOfTheRows(), "the fields in the order of the report's rows");
 
-static_assert(offsetof(FileSystemInfo, SECSIZ) + sizeof(USHORT) == kFileSystemInfoSize, "the system's layout");
+static_assert(offsetof(FileSystemInfo, SECSIZ) + sizeof(std::uint16_t) == kFileSystemInfoSize, "the system's layout");
 
 void ResetFields() {
   DRIVE = 'C';

@@ -8,20 +8,18 @@
 
 namespace control {
 
-using os::ULONG;
-using os::USHORT;
 
 extern char DRIVE;  // the drive letter as typed
 
 // The drive's level-1 file-system information, 18 bytes.
 struct FileSystemInfo {
   unsigned char DINFO[4];  // file-system identifier
-  ULONG CLSIZE;            // sectors per allocation unit
-  ULONG CLTOTL;            // allocation units
-  ULONG CLAVAL;            // allocation units available
-  USHORT SECSIZ;           // bytes per sector
+  std::uint32_t CLSIZE;            // sectors per allocation unit
+  std::uint32_t CLTOTL;            // allocation units
+  std::uint32_t CLAVAL;            // allocation units available
+  std::uint16_t SECSIZ;           // bytes per sector
 };
-inline constexpr USHORT kFileSystemInfoSize = 18;
+inline constexpr std::uint16_t kFileSystemInfoSize = 18;
 extern FileSystemInfo file_system_info;
 
 // The fields at the widths of their report rows.
@@ -38,8 +36,8 @@ extern char REM3[report::kFieldWidths[6]];
 // second and third lines).
 struct FormField {
   char* text;
-  USHORT width;
-  USHORT position;  // 0xRRCC, counted from 0
+  std::uint16_t width;
+  std::uint16_t position;  // 0xRRCC, counted from 0
   console::Text caption;
 };
 extern const FormField kFormFields[report::kFieldCount];

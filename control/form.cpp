@@ -28,12 +28,12 @@ constexpr signed char kMoves[3][4] = {
 // that both kinds of arrow act alike; Esc by its character; Enter is the
 // rest.
 struct KeyColumn {
-  USHORT mask, value;
+  std::uint16_t mask, value;
 };
 constexpr KeyColumn kKeyColumns[] = {{0xFF00, 0x4800}, {0x00FF, 0x001B}, {0xFF00, 0x5000}};
 constexpr int kEnterColumn = 3;
 
-int KeyColumnOf(USHORT key) {
+int KeyColumnOf(std::uint16_t key) {
   for (int c = 0; c < kEnterColumn; ++c)
     if ((key & kKeyColumns[c].mask) == kKeyColumns[c].value) return c;
   return kEnterColumn;

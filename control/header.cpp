@@ -18,14 +18,14 @@ namespace {
 
 using console::kAtCursor;
 
-constexpr USHORT kDatePos = 0x0A14;   // row 11, column 21
-constexpr USHORT kTimePos = 0x0A25;   // row 11, column 38
-constexpr USHORT kDrivePos = 0x0A37;  // row 11, column 56
-constexpr USHORT kSystemPos = 0x0B20;  // row 12, column 33
-constexpr USHORT kCentury = 1900;
-constexpr USHORT C10 = 10;
+constexpr std::uint16_t kDatePos = 0x0A14;   // row 11, column 21
+constexpr std::uint16_t kTimePos = 0x0A25;   // row 11, column 38
+constexpr std::uint16_t kDrivePos = 0x0A37;  // row 11, column 56
+constexpr std::uint16_t kSystemPos = 0x0B20;  // row 12, column 33
+constexpr std::uint16_t kCentury = 1900;
+constexpr std::uint16_t C10 = 10;
 constexpr unsigned char kEnter = 13;
-constexpr USHORT kLevel1 = 1;
+constexpr std::uint16_t kLevel1 = 1;
 
 // Minutes and seconds always show two digits.
 void ShowTwoDigits(unsigned char value) {
@@ -34,14 +34,14 @@ void ShowTwoDigits(unsigned char value) {
 }
 
 // The drive number of a letter in either case, 0 for any other byte.
-USHORT DriveNumber(char letter) {
-  if (letter >= 'A' && letter <= 'Z') return static_cast<USHORT>(letter - 'A' + 1);
-  if (letter >= 'a' && letter <= 'z') return static_cast<USHORT>(letter - 'a' + 1);
+std::uint16_t DriveNumber(char letter) {
+  if (letter >= 'A' && letter <= 'Z') return static_cast<std::uint16_t>(letter - 'A' + 1);
+  if (letter >= 'a' && letter <= 'z') return static_cast<std::uint16_t>(letter - 'a' + 1);
   return 0;
 }
 
 // Why a drive letter is refused, for row 25.
-void SayDriveRefused(USHORT drive, USHORT rc) {
+void SayDriveRefused(std::uint16_t drive, std::uint16_t rc) {
   char message[320];
   auto letter = static_cast<unsigned char>(DRIVE);
   if (drive != 0) std::snprintf(message, sizeof message, "drive %c: %s", DRIVE, os::ErrorReason(rc));
@@ -57,9 +57,9 @@ void GetDrive() {
   for (;;) {
     do console::READTX(&DRIVE, 1, kDrivePos);
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
-    USHORT drive = DriveNumber(DRIVE);
-    USHORT rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize) : os::ERROR_INVALID_DRIVE;
-    if (rc == os::NO_ERROR) break;
+    std::uint16_t drive = DriveNumber(DRIVE);
+    std::uint16_t rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize) : os::ERROR_INVALID_DRIVE;
+    if (rc == os::kNoError) break;
     console::SENDIT(console::MSG19A);
     SayDriveRefused(drive, rc);
     said = true;
@@ -74,7 +74,7 @@ void RunHeader() {
   console::SENDIT(console::MSG03A);
   // Date and time from one reading, so that a second boundary between two
   // fields cannot tear them (9:04:59 shown for 9:05:00).
-  os::DATETIME now{};
+  os::DateTime now{};
   os::DosGetDateTime(&now);
 
   report::LOGIT(report::MSG22A);
@@ -82,7 +82,7 @@ void RunHeader() {
   SendAndLog(console::MSG12A);
   ShowAndLog(now.day, 2, kAtCursor);
   SendAndLog(console::MSG12A);
-  ShowAndLog(static_cast<ULONG>(now.year - kCentury), 2, kAtCursor);
+  ShowAndLog(static_cast<std::uint32_t>(now.year - kCentury), 2, kAtCursor);
 
   report::LOGIT(report::MSG23A);
   ShowAndLog(now.hours, 2, kTimePos);

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   os::PosixBackend posix;
   os::InstallBackend(&posix);
-  if (os::USHORT rc = o.directory ? os::DosChDir(o.directory, 0) : os::NO_ERROR) {
+  if (std::uint16_t rc = o.directory ? os::DosChDir(o.directory, 0) : os::kNoError) {
     std::fprintf(stderr, "vorla: cannot enter %s: %s\n", o.directory, os::ErrorReason(rc));
     control::PrintTryHelp(stderr);
     return 2;
@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
   control::ApplyOptions(o);
   int code = control::RunBenchmark();
   console::PrintNotices();
-  os::DosExit(os::EXIT_PROCESS, static_cast<os::USHORT>(code));
+  os::DosExit(os::EXIT_PROCESS, static_cast<std::uint16_t>(code));
 }

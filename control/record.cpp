@@ -51,7 +51,7 @@ bool SaveRecord(int exit, report::RunStatus status) {
   report::RunRecord run;
   run.version = VORLA_VERSION;
   run.start = os::IsoLocalTime(
-      static_cast<std::int64_t>(info_segment->time[0] | static_cast<os::ULONG>(info_segment->time[1]) << 16));
+      static_cast<std::int64_t>(info_segment->time[0] | static_cast<std::uint32_t>(info_segment->time[1]) << 16));
   run.exit = exit;
   run.status = status;
   run.sync = disktest::device_mode;
@@ -75,7 +75,7 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (Includes(done, Phase::kDiskFigure)) run.disk_shown = disk_shown.text;
   run.report_offset = report::ReportOffset();
   char why[512];
-  if (report::AppendRecord(record_path, run, why, sizeof why) == os::NO_ERROR) return true;
+  if (report::AppendRecord(record_path, run, why, sizeof why) == os::kNoError) return true;
   char message[600];
   std::snprintf(message, sizeof message, "%s: the record was not written", why);
   console::Notice(message);

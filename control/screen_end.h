@@ -15,8 +15,8 @@ namespace control {
 
 namespace screen_end {
 
-constexpr os::USHORT kHome = 0x1700;   // row 24, column 1
-constexpr os::USHORT kBelow = 0x1800;  // row 25, column 1
+constexpr std::uint16_t kHome = 0x1700;   // row 24, column 1
+constexpr std::uint16_t kBelow = 0x1800;  // row 25, column 1
 
 constexpr std::size_t kLength = 2 * std::tuple_size_v<console::CursorBytes> + console::MSG04A.count;
 

@@ -9,7 +9,7 @@ namespace control {
 void ShowScreen() {
   console::SENDIT(console::MSG01A());
   os::DosGetInfoSeg(&GDTSEG, &LDTSEG);
-  info_segment = os::MAKEPGINFOSEG(GDTSEG);
+  info_segment = os::InfoSegmentOf(GDTSEG);
   console::SENDIT(console::MSG10A());
   console::NoticeRowReady();
 }

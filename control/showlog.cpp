@@ -26,8 +26,8 @@ void CaptureInto(ShownText* into) {
   }
 }
 
-void ShowAndLog(os::ULONG value, os::USHORT width, os::USHORT position) {
-  os::USHORT n = console::SHOWLJ(value, width, position);
+void ShowAndLog(std::uint32_t value, std::uint16_t width, std::uint16_t position) {
+  std::uint16_t n = console::SHOWLJ(value, width, position);
   report::LOGIT(console::DBUF, n);
   Keep(console::DBUF, n);
 }

@@ -15,7 +15,7 @@ struct ShownText {
 void CaptureInto(ShownText* into);
 
 // SHOWLJ, then the digits it showed to the report.
-void ShowAndLog(os::ULONG value, os::USHORT width, os::USHORT position);
+void ShowAndLog(std::uint32_t value, std::uint16_t width, std::uint16_t position);
 // SENDIT, then the same bytes to the report.
 void SendAndLog(console::Text text);
 

@@ -12,7 +12,7 @@ namespace disktest {
 static_assert(2 + report::kTestFileNameLength < sizeof TDATA::FNM, "room for the drive, the name and its end");
 
 TDATA test_data[kTestCount];
-os::ULONG TIME2, TIME3;
+std::uint32_t TIME2, TIME3;
 std::uint64_t time2_ns, time3_ns;
 
 void ResetTests() {
@@ -38,10 +38,10 @@ namespace {
 
 // The tests still running: neither finished nor failed. Both words only
 // ever move towards done, so reading them one after the other is enough.
-USHORT PendingTests() {
-  USHORT running = FLAGA.load(std::memory_order_acquire);
-  USHORT failed = failed_tests.load(std::memory_order_acquire);
-  return static_cast<USHORT>(running & ~failed);
+std::uint16_t PendingTests() {
+  std::uint16_t running = FLAGA.load(std::memory_order_acquire);
+  std::uint16_t failed = failed_tests.load(std::memory_order_acquire);
+  return static_cast<std::uint16_t>(running & ~failed);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ void RunDiskTests(const os::GINFOSEG* segment) {
   FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // published by the thread starts
   for (int i = 0; i < kTestCount; ++i) {
     TDATA& t = test_data[i];
-    USHORT rc = os::DosCreateThread(t.EPT, &t.TID, t.STK + sizeof t.STK);
-    if (rc != os::NO_ERROR) FailTest(i, kStart, rc);
+    std::uint16_t rc = os::DosCreateThread(t.EPT, &t.TID, t.STK + sizeof t.STK);
+    if (rc != os::kNoError) FailTest(i, kStart, rc);
   }
   // Asleep until a worker ends, so that the wait takes no processor from
   // the workers. A worker that ends after the look at the words has moved

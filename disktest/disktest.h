@@ -10,7 +10,7 @@ namespace disktest {
 // The overall time of the tests: TIME2 just before the first worker
 // starts, TIME3 just after FLAGA is seen to be 0; beside them the same
 // readings in ns.
-extern os::ULONG TIME2, TIME3;
+extern std::uint32_t TIME2, TIME3;
 extern std::uint64_t time2_ns, time3_ns;
 
 // Initial values for a run.

@@ -12,9 +12,9 @@
 
 namespace disktest {
 
-alignas(64) std::atomic<USHORT> FLAGA{0};
-alignas(64) std::atomic<USHORT> failed_tests{0};
-alignas(64) std::atomic<USHORT> undeleted_tests{0};
+alignas(64) std::atomic<std::uint16_t> FLAGA{0};
+alignas(64) std::atomic<std::uint16_t> failed_tests{0};
+alignas(64) std::atomic<std::uint16_t> undeleted_tests{0};
 alignas(64) std::atomic<unsigned> ended_workers{0};
 
 TestFailure failures[kTestCount];
@@ -31,14 +31,14 @@ std::mutex said_lock;
 int failures_said = 0;
 char first_failure[sizeof failures[0].line];
 
-void FillFailure(int n, Step step, USHORT code, const char* why) {
+void FillFailure(int n, Step step, std::uint16_t code, const char* why) {
   TestFailure& f = failures[n];
   f.step = step;
   f.code = code;
   f.errno_name = why ? nullptr : os::ErrorName(code);
   int at = std::snprintf(f.line, sizeof f.line, "%s: %s%.*s", test_data[n].FNM + 2, kSteps[step].name,
                          static_cast<int>(report::kStepFailedText.count), report::kStepFailedText.bytes);
-  f.reason_at = static_cast<USHORT>(at < 0 ? 0 : at < static_cast<int>(sizeof f.line) ? at : sizeof f.line - 1);
+  f.reason_at = static_cast<std::uint16_t>(at < 0 ? 0 : at < static_cast<int>(sizeof f.line) ? at : sizeof f.line - 1);
   std::snprintf(f.line + f.reason_at, sizeof f.line - f.reason_at, "%s", why ? why : os::ErrorReason(code));
 }
 
@@ -58,7 +58,7 @@ void SayFailure(const char* why) {
 
 // A step that fails once the run is being cut short (its file removed by
 // the cut) is no result of the test: the test stays unfinished.
-void RecordFailure(int n, Step step, USHORT code, const char* why) {
+void RecordFailure(int n, Step step, std::uint16_t code, const char* why) {
   if (os::ConsoleSealedForOthers()) return;
   const TestSetup& t = kTests[n];
   FillFailure(n, step, code, why);
@@ -77,12 +77,12 @@ void PublishFailure(int n) {
   WorkerEnded();
 }
 
-void FailTest(int n, Step step, USHORT code, const char* why) {
+void FailTest(int n, Step step, std::uint16_t code, const char* why) {
   RecordFailure(n, step, code, why);
   PublishFailure(n);
 }
 
-void TestFileNotDeleted(int n, USHORT code) {
+void TestFileNotDeleted(int n, std::uint16_t code) {
   FillFailure(n, kDelete, code, nullptr);
   SayFailure(failures[n].line);
   undeleted_tests.fetch_or(kTests[n].bit, std::memory_order_release);

@@ -12,10 +12,9 @@
 
 namespace disktest {
 
-using os::USHORT;
 
 // Bits 1 to 5, one per test.
-inline constexpr USHORT kAllTestBits = 0x3E;
+inline constexpr std::uint16_t kAllTestBits = 0x3E;
 
 // A worker that finishes both phases clears its bit in FLAGA (release); a
 // test that fails sets its bit in failed_tests instead, after its failures entry
@@ -24,13 +23,13 @@ inline constexpr USHORT kAllTestBits = 0x3E;
 // main thread, which sleeps on it. The main thread only reads them
 // (acquire). Each on a line of its own, so that the waiting does not slow
 // the workers' other stores.
-alignas(64) extern std::atomic<USHORT> FLAGA;
-alignas(64) extern std::atomic<USHORT> failed_tests;
-alignas(64) extern std::atomic<USHORT> undeleted_tests;
+alignas(64) extern std::atomic<std::uint16_t> FLAGA;
+alignas(64) extern std::atomic<std::uint16_t> failed_tests;
+alignas(64) extern std::atomic<std::uint16_t> undeleted_tests;
 alignas(64) extern std::atomic<unsigned> ended_workers;
 
 // The tested steps, in the order a worker takes them.
-enum Step : USHORT { kStart, kCreate, kWrite, kWriteClose, kFlush, kOpen, kRead, kReadClose, kDelete };
+enum Step : std::uint16_t { kStart, kCreate, kWrite, kWriteClose, kFlush, kOpen, kRead, kReadClose, kDelete };
 
 struct StepInfo {
   const char* name;  // "write": the report says "write failed"
@@ -40,10 +39,10 @@ extern const StepInfo kSteps[];
 
 struct TestFailure {
   Step step;
-  USHORT code;
+  std::uint16_t code;
   const char* errno_name;  // the cause's name ("EIO"), or null when not known
   char line[200];     // "VORLA003.TMP: write failed: No space left on device"
-  USHORT reason_at;        // where in line the reason begins
+  std::uint16_t reason_at;        // where in line the reason begins
 };
 extern TestFailure failures[kTestCount];
 
@@ -54,16 +53,16 @@ using report::kFailedText;
 // the given one), marked on the screen in red at the time it did not
 // measure, said on row 25, then published in failed_tests. Called by the worker,
 // or by the main thread for a worker that never started.
-void FailTest(int n, Step step, USHORT code, const char* why = nullptr);
+void FailTest(int n, Step step, std::uint16_t code, const char* why = nullptr);
 // The same in two steps, for a worker that tidies up in between: the
 // record, the screen and row 25 first (the reason must be taken before any
 // other call), the publication last.
-void RecordFailure(int n, Step step, USHORT code, const char* why = nullptr);
+void RecordFailure(int n, Step step, std::uint16_t code, const char* why = nullptr);
 void PublishFailure(int n);
 
 // Test n was measured but its file could not be deleted: said like a
 // failure, published in undeleted_tests; its times stand.
-void TestFileNotDeleted(int n, USHORT code);
+void TestFileNotDeleted(int n, std::uint16_t code);
 
 // The worker of test n has ended: the main thread wakes.
 void WorkerEnded();

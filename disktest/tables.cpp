@@ -48,7 +48,7 @@ void LogTables() {
   // "VORLA003.TMP: write failed: No space left on device"
   for (const TestOutcome& o : outcomes) {
     if (!o.line) continue;
-    report::LOGIT(o.line, static_cast<USHORT>(std::strlen(o.line)));
+    report::LOGIT(o.line, static_cast<std::uint16_t>(std::strlen(o.line)));
     report::LOGIT(report::MSG02A);
   }
 }

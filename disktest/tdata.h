@@ -6,17 +6,15 @@
 
 namespace disktest {
 
-using os::ULONG;
-using os::USHORT;
 
 struct TDATA {
   void (*EPT)();   // the worker routine started for this test
-  os::TID TID;     // thread identifier
+  os::ThreadId TID;     // thread identifier
   char FNM[15];    // "C:VORLA00n.TMP", zero-terminated; first byte is the drive as typed
-  os::HFILE HAN;   // handle of the open test file
-  USHORT STS;      // open action and byte counts, never examined
-  USHORT CTR;      // not used
-  ULONG T0, T1, T2, T3;  // write start, write end, read start, read end
+  os::FileHandle HAN;   // handle of the open test file
+  std::uint16_t STS;      // open action and byte counts, never examined
+  std::uint16_t CTR;      // not used
+  std::uint32_t T0, T1, T2, T3;  // write start, write end, read start, read end
   std::uint64_t t0_ns, t1_ns, t2_ns, t3_ns;  // the same four readings of the clock in ns
   alignas(16) unsigned char STK[1024];  // offered as the stack; threads use the platform's own
 };

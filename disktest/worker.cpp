@@ -14,10 +14,10 @@ const os::GINFOSEG* info_segment = nullptr;
 
 namespace {
 
-constexpr USHORT kReplace = os::FILE_CREATE | os::FILE_TRUNCATE;                     // 0x12
-constexpr USHORT kExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
-constexpr USHORT kExisting = os::FILE_OPEN;                                          // 0x01
-constexpr USHORT kReadOnly = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;     // 0x20
+constexpr std::uint16_t kReplace = os::FILE_CREATE | os::FILE_TRUNCATE;                     // 0x12
+constexpr std::uint16_t kExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
+constexpr std::uint16_t kExisting = os::FILE_OPEN;                                          // 0x01
+constexpr std::uint16_t kReadOnly = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;     // 0x20
 
 // Each worker converts its times in a buffer of its own.
 console::DigitBuffer time_digits[kTestCount];
@@ -25,15 +25,15 @@ console::DigitBuffer time_digits[kTestCount];
 // The code of a tested step goes to FSTAT; true when it failed. A word
 // that already holds the code is left as it is: five workers storing the
 // same 0 on every call would pass its cache line to and fro for nothing.
-inline bool StepFailed(USHORT rc) {
+inline bool StepFailed(std::uint16_t rc) {
   if (console::FSTAT.load(std::memory_order_relaxed) != rc) {
     console::FSTAT.store(rc, std::memory_order_relaxed);
   }
-  return rc != os::NO_ERROR;
+  return rc != os::kNoError;
 }
 
 // One time in red, colour, cursor and digits as one unit on the screen.
-void ShowTime(ULONG time, USHORT position, console::DigitBuffer& dbuf) {
+void ShowTime(std::uint32_t time, std::uint16_t position, console::DigitBuffer& dbuf) {
   std::lock_guard<std::mutex> hold(console::screen_lock);
   console::SENDIT(console::MSG07A);
   console::SHOWRJ(time, 6, position, dbuf);
@@ -41,7 +41,7 @@ void ShowTime(ULONG time, USHORT position, console::DigitBuffer& dbuf) {
 
 // A failed step ends the test; the file it made goes (the failure line
 // still names it), its handle first when it is open.
-void EndFailedTest(int n, Step step, USHORT rc, bool open, const char* why = nullptr) {
+void EndFailedTest(int n, Step step, std::uint16_t rc, bool open, const char* why = nullptr) {
   TDATA& d = test_data[n];
   RecordFailure(n, step, rc, why);
   if (open) os::DosClose(d.HAN);
@@ -52,7 +52,7 @@ void EndFailedTest(int n, Step step, USHORT rc, bool open, const char* why = nul
 // A read or a write that moved less than its record (the file ended early,
 // or a write said to succeed took less): the test fails rather than rate
 // what was not moved.
-void ShortTransfer(int n, Step step, USHORT i) {
+void ShortTransfer(int n, Step step, std::uint16_t i) {
   const TestSetup& t = kTests[n];
   unsigned long done = static_cast<unsigned long>(i) * t.record_size + test_data[n].STS;
   unsigned long all = static_cast<unsigned long>(t.record_size) * t.record_count;
@@ -64,12 +64,12 @@ void ShortTransfer(int n, Step step, USHORT i) {
 
 // In the device mode the read phase starts from the device: the file's
 // data written out and its cached pages dropped, outside both phases.
-USHORT FlushToDevice(TDATA& d, USHORT mode) {
-  USHORT rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, mode, 0);
-  if (rc != os::NO_ERROR) return rc;
+std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode) {
+  std::uint16_t rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, mode, 0);
+  if (rc != os::kNoError) return rc;
   rc = os::DosResetBuffer(d.HAN);
-  USHORT closed = os::DosClose(d.HAN);
-  return rc != os::NO_ERROR ? rc : closed;
+  std::uint16_t closed = os::DosClose(d.HAN);
+  return rc != os::kNoError ? rc : closed;
 }
 
 // Between the stamps of a phase only its measured calls are made, each
@@ -81,11 +81,11 @@ void RunTest(int n) {
   const TestSetup& t = kTests[n];
   TDATA& d = test_data[n];
   const os::GINFOSEG* g = info_segment;
-  const USHORT through = device_mode ? os::OPEN_FLAGS_WRITE_THROUGH : 0;
-  const USHORT wmode = kExclusive | through;
-  const USHORT rmode = kReadOnly | through;
-  USHORT rc;
-  USHORT i;
+  const std::uint16_t through = device_mode ? os::OPEN_FLAGS_WRITE_THROUGH : 0;
+  const std::uint16_t wmode = kExclusive | through;
+  const std::uint16_t rmode = kReadOnly | through;
+  std::uint16_t rc;
+  std::uint16_t i;
 
   d.T0 = g->msecs(&d.t0_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.initial_size, 0, kReplace, wmode, 0);
@@ -112,12 +112,12 @@ void RunTest(int n) {
   }
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, kReadClose, rc, false);
-  USHORT deleted = os::DosDelete(d.FNM, 0);
+  std::uint16_t deleted = os::DosDelete(d.FNM, 0);
   d.T3 = g->msecs(&d.t3_ns);
-  if (deleted != os::NO_ERROR) TestFileNotDeleted(n, deleted);
+  if (deleted != os::kNoError) TestFileNotDeleted(n, deleted);
   ShowTime(d.T3 - d.T2, t.read_position, time_digits[n]);
 
-  FLAGA.fetch_and(static_cast<USHORT>(~t.bit), std::memory_order_release);
+  FLAGA.fetch_and(static_cast<std::uint16_t>(~t.bit), std::memory_order_release);
   WorkerEnded();
 }
 

@@ -9,43 +9,43 @@
 namespace os {
 
 struct LocalTime {
-  UCHAR hour, minutes, seconds;
-  UCHAR day, month;
-  USHORT year;
+  std::uint8_t hour, minutes, seconds;
+  std::uint8_t day, month;
+  std::uint16_t year;
 };
 
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  virtual USHORT DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size,
-                         USHORT attribute, USHORT flags, USHORT mode) = 0;
-  virtual USHORT DosRead(HFILE handle, void* buffer, USHORT count, USHORT* actual) = 0;
-  virtual USHORT DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) = 0;
-  virtual USHORT DosClose(HFILE handle) = 0;
-  virtual USHORT DosDelete(const char* name) = 0;
-  virtual USHORT DosResetBuffer(HFILE handle) = 0;
-  virtual USHORT DosChDir(const char* name) = 0;
-  virtual USHORT DosQHandType(HFILE handle, USHORT* type, USHORT* attribute) = 0;
-  virtual USHORT DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) = 0;
-  virtual USHORT DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size) = 0;
-  virtual USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop) = 0;
-  virtual void DosExit(USHORT action, USHORT code) = 0;
-  virtual USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard) = 0;
+  virtual std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                         std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) = 0;
+  virtual std::uint16_t DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual) = 0;
+  virtual std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual) = 0;
+  virtual std::uint16_t DosClose(FileHandle handle) = 0;
+  virtual std::uint16_t DosDelete(const char* name) = 0;
+  virtual std::uint16_t DosResetBuffer(FileHandle handle) = 0;
+  virtual std::uint16_t DosChDir(const char* name) = 0;
+  virtual std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) = 0;
+  virtual std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position) = 0;
+  virtual std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size) = 0;
+  virtual std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) = 0;
+  virtual void DosExit(std::uint16_t action, std::uint16_t code) = 0;
+  virtual std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) = 0;
 
   // The live fields of GINFOSEG.
-  virtual ULONG msecs() = 0;
+  virtual std::uint32_t msecs() = 0;
   // msecs() with the nanoseconds of the same reading; a backend with a
   // clock of milliseconds only gives them as whole milliseconds.
-  virtual ULONG stamp(std::uint64_t* nanos) {
-    ULONG ms = msecs();
+  virtual std::uint32_t stamp(std::uint64_t* nanos) {
+    std::uint32_t ms = msecs();
     *nanos = static_cast<std::uint64_t>(ms) * 1000000u;
     return ms;
   }
   virtual LocalTime localTime() = 0;
-  virtual void version(UCHAR* major, UCHAR* minor, UCHAR* revision) = 0;
+  virtual void version(std::uint8_t* major, std::uint8_t* minor, std::uint8_t* revision) = 0;
   // Seconds since 1970, for the segment's first word.
-  virtual ULONG seconds1970() = 0;
+  virtual std::uint32_t seconds1970() = 0;
 };
 
 // Forwards every operation to another backend; a test layer derives from it
@@ -57,31 +57,31 @@ class ForwardingBackend : public Backend {
   // over a test layer) must forward to it, not copy where it forwards.
   ForwardingBackend(const ForwardingBackend&) = delete;
   ForwardingBackend& operator=(const ForwardingBackend&) = delete;
-  USHORT DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT attribute,
-                 USHORT flags, USHORT mode) override {
+  std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
+                 std::uint16_t flags, std::uint16_t mode) override {
     return inner_.DosOpen(name, handle, action, size, attribute, flags, mode);
   }
-  USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) override { return inner_.DosRead(h, b, n, a); }
-  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+  std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override { return inner_.DosRead(h, b, n, a); }
+  std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     return inner_.DosWrite(h, b, n, a);
   }
-  USHORT DosClose(HFILE h) override { return inner_.DosClose(h); }
-  USHORT DosDelete(const char* name) override { return inner_.DosDelete(name); }
-  USHORT DosResetBuffer(HFILE h) override { return inner_.DosResetBuffer(h); }
-  USHORT DosChDir(const char* name) override { return inner_.DosChDir(name); }
-  USHORT DosQHandType(HFILE h, USHORT* t, USHORT* a) override { return inner_.DosQHandType(h, t, a); }
-  USHORT DosChgFilePtr(HFILE h, LONG d, USHORT m, ULONG* p) override {
+  std::uint16_t DosClose(FileHandle h) override { return inner_.DosClose(h); }
+  std::uint16_t DosDelete(const char* name) override { return inner_.DosDelete(name); }
+  std::uint16_t DosResetBuffer(FileHandle h) override { return inner_.DosResetBuffer(h); }
+  std::uint16_t DosChDir(const char* name) override { return inner_.DosChDir(name); }
+  std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) override { return inner_.DosQHandType(h, t, a); }
+  std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) override {
     return inner_.DosChgFilePtr(h, d, m, p);
   }
-  USHORT DosQFSInfo(USHORT d, USHORT l, void* b, USHORT n) override { return inner_.DosQFSInfo(d, l, b, n); }
-  USHORT DosCreateThread(void (*e)(), TID* t, void* s) override { return inner_.DosCreateThread(e, t, s); }
-  void DosExit(USHORT action, USHORT code) override { inner_.DosExit(action, code); }
-  USHORT KbdCharIn(KBDKEYINFO* k, USHORT w, USHORT kb) override { return inner_.KbdCharIn(k, w, kb); }
-  ULONG msecs() override { return inner_.msecs(); }
-  ULONG stamp(std::uint64_t* nanos) override { return inner_.stamp(nanos); }
+  std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override { return inner_.DosQFSInfo(d, l, b, n); }
+  std::uint16_t DosCreateThread(void (*e)(), ThreadId* t, void* s) override { return inner_.DosCreateThread(e, t, s); }
+  void DosExit(std::uint16_t action, std::uint16_t code) override { inner_.DosExit(action, code); }
+  std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) override { return inner_.KbdCharIn(k, w, kb); }
+  std::uint32_t msecs() override { return inner_.msecs(); }
+  std::uint32_t stamp(std::uint64_t* nanos) override { return inner_.stamp(nanos); }
   LocalTime localTime() override { return inner_.localTime(); }
-  void version(UCHAR* ma, UCHAR* mi, UCHAR* r) override { inner_.version(ma, mi, r); }
-  ULONG seconds1970() override { return inner_.seconds1970(); }
+  void version(std::uint8_t* ma, std::uint8_t* mi, std::uint8_t* r) override { inner_.version(ma, mi, r); }
+  std::uint32_t seconds1970() override { return inner_.seconds1970(); }
 
  protected:
   Backend& inner_;

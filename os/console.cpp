@@ -43,7 +43,7 @@ char repaint[ScreenModel::kRepaintMax];
 // with the rest, and an output that would block (standard output may have
 // been left non-blocking) is waited for, so that no byte of the screen is
 // lost.
-USHORT WriteAll(const char* text, std::size_t length) {
+std::uint16_t WriteAll(const char* text, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
     ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
@@ -61,12 +61,12 @@ USHORT WriteAll(const char* text, std::size_t length) {
     }
     return n < 0 ? ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
   }
-  return NO_ERROR;
+  return kNoError;
 }
 
 }  // namespace
 
-USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
+std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std::uint16_t* actual) {
   std::lock_guard<std::mutex> hold(screen_lock);
   if (sealed.load()) {
     *actual = 0;
@@ -91,9 +91,9 @@ USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual) {
   *actual = count;
   // A terminal too small for the screen shows the note; the screen is kept
   // for the repaint that follows when it is large enough again.
-  if (noted) return NO_ERROR;
-  USHORT rc = WriteAll(out, ConsoleConvert(in, length, out));
-  if (rc != NO_ERROR) *actual = 0;
+  if (noted) return kNoError;
+  std::uint16_t rc = WriteAll(out, ConsoleConvert(in, length, out));
+  if (rc != kNoError) *actual = 0;
   return rc;
 }
 

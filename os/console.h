@@ -22,7 +22,7 @@ inline std::size_t ConsoleConvert(const unsigned char* in, std::size_t n, char* 
 // (more only when the terminal takes it in parts, or must be waited for),
 // and keeps it in the screen that ConsoleRepaint draws again. Safe from
 // several threads; each piece reaches the terminal whole.
-USHORT ConsoleWrite(const unsigned char* bytes, USHORT count, USHORT* actual);
+std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std::uint16_t* actual);
 
 // Draws the whole 80 x 25 screen again as the program last left it, in one
 // write, with the cursor and the colours where the program had them: for a

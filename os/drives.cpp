@@ -42,7 +42,7 @@ bool PathName(const char* path, char* name, std::size_t size) {
   return n >= 0 && static_cast<std::size_t>(n) < size;
 }
 
-USHORT DriveOpen(char letter) {
+std::uint16_t DriveOpen(char letter) {
   char text[4200];
   if (!IsLetter(letter)) return FailBecause(ERROR_INVALID_DRIVE, "not a drive letter");
   char dir[4096];
@@ -61,7 +61,7 @@ USHORT DriveOpen(char letter) {
   }
   int old = handles[Upper(letter) - 'A'].exchange(fd + 1) - 1;
   if (old >= 0) ::close(old);
-  return NO_ERROR;
+  return kNoError;
 }
 
 bool DriveLocate(const char* name, int* dir, const char** rest) {
@@ -73,7 +73,7 @@ bool DriveLocate(const char* name, int* dir, const char** rest) {
   std::atomic<int>& handle = handles[Upper(name[0]) - 'A'];
   int fd = handle.load(std::memory_order_acquire) - 1;
   if (fd < 0) {
-    if (DriveOpen(name[0]) != NO_ERROR) return false;
+    if (DriveOpen(name[0]) != kNoError) return false;
     fd = handle.load(std::memory_order_acquire) - 1;
   }
   *dir = fd;

@@ -24,7 +24,7 @@ bool PathName(const char* path, char* name, std::size_t size);
 // named through the drive are reached without building a path each time.
 // 0, or an error code whose reason (ErrorReason) says what is wrong:
 // "VORLA_DRIVE_Q is not set", "/srv/x is not a directory".
-USHORT DriveOpen(char letter);
+std::uint16_t DriveOpen(char letter);
 
 // Where a name lives: the directory handle (the current directory for a
 // name without a drive) and the name within it. A drive not opened yet is

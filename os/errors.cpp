@@ -12,7 +12,7 @@ namespace {
 // than the system's own (a lock held elsewhere, a planted link).
 struct ErrnoCode {
   int error;
-  USHORT code;
+  std::uint16_t code;
   const char* phrase = nullptr;
 };
 
@@ -37,12 +37,12 @@ constexpr ErrnoCode kErrnoCodes[] = {
 };
 
 struct CodeText {
-  USHORT code;
+  std::uint16_t code;
   const char* text;
 };
 
 constexpr CodeText kCodeTexts[] = {
-    {NO_ERROR, "No error"},
+    {kNoError, "No error"},
     {ERROR_FILE_NOT_FOUND, "No such file"},
     {ERROR_PATH_NOT_FOUND, "No such directory"},
     {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
@@ -64,7 +64,7 @@ constexpr CodeText kCodeTexts[] = {
 };
 
 // The last failure of this thread: its code and the system's reason.
-thread_local USHORT last_code = NO_ERROR;
+thread_local std::uint16_t last_code = kNoError;
 thread_local int last_errno = 0;
 thread_local char last_text[512];  // a reason of the layer's own, "" for none
 
@@ -76,36 +76,36 @@ const ErrnoCode* Find(int error) {
 
 }  // namespace
 
-USHORT ErrorFromErrno(int error) {
+std::uint16_t ErrorFromErrno(int error) {
   const ErrnoCode* e = Find(error);
-  USHORT code = e ? e->code : ERROR_GEN_FAILURE;
+  std::uint16_t code = e ? e->code : ERROR_GEN_FAILURE;
   last_code = code;
   last_errno = error;
   last_text[0] = '\0';
   return code;
 }
 
-USHORT FailBecause(USHORT code, const char* text) {
+std::uint16_t FailBecause(std::uint16_t code, const char* text) {
   last_code = code;
   last_errno = 0;
   std::snprintf(last_text, sizeof last_text, "%s", text);
   return code;
 }
 
-const char* ErrorReason(USHORT code) {
-  if (code != NO_ERROR && code == last_code && last_text[0] != '\0') return last_text;
-  if (code == NO_ERROR || code != last_code || last_errno == 0) return ErrorText(code);
+const char* ErrorReason(std::uint16_t code) {
+  if (code != kNoError && code == last_code && last_text[0] != '\0') return last_text;
+  if (code == kNoError || code != last_code || last_errno == 0) return ErrorText(code);
   if (const ErrnoCode* e = Find(last_errno); e && e->phrase) return e->phrase;
   const char* text = ::strerrordesc_np(last_errno);
   return text ? text : ErrorText(code);
 }
 
-const char* ErrorName(USHORT code) {
-  if (code == NO_ERROR || code != last_code || last_errno == 0) return nullptr;
+const char* ErrorName(std::uint16_t code) {
+  if (code == kNoError || code != last_code || last_errno == 0) return nullptr;
   return ::strerrorname_np(last_errno);
 }
 
-const char* ErrorText(USHORT code) {
+const char* ErrorText(std::uint16_t code) {
   for (const CodeText& c : kCodeTexts) {
     if (c.code == code) return c.text;
   }

@@ -5,12 +5,12 @@ namespace os {
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
-constexpr USHORT kEsc = 0x011B;
-constexpr USHORT kEnter = 0x1C0D;
-constexpr USHORT kBackspace = 0x0E08;
-constexpr USHORT kTab = 0x0F09;
-constexpr USHORT kOtherSequence = 0xFF00;  // a key the program has no use for
-constexpr USHORT kOtherCharacter = 0x0000;  // bytes of no character
+constexpr std::uint16_t kEsc = 0x011B;
+constexpr std::uint16_t kEnter = 0x1C0D;
+constexpr std::uint16_t kBackspace = 0x0E08;
+constexpr std::uint16_t kTab = 0x0F09;
+constexpr std::uint16_t kOtherSequence = 0xFF00;  // a key the program has no use for
+constexpr std::uint16_t kOtherCharacter = 0x0000;  // bytes of no character
 
 // The US layout: each row of keys from its first scan code, unshifted and
 // shifted.
@@ -30,10 +30,10 @@ constexpr KeyRow kRows[] = {
 // The key word of every ASCII byte. A control byte takes the scan code of
 // the key that gives it with Ctrl (Ctrl+A is 0x1E01); the keys a terminal
 // sends as control bytes of their own come last and take their PC words.
-constexpr USHORT Word(int scan, int character) { return static_cast<USHORT>(scan << 8 | character); }
+constexpr std::uint16_t Word(int scan, int character) { return static_cast<std::uint16_t>(scan << 8 | character); }
 
 struct AsciiWords {
-  USHORT word[128];
+  std::uint16_t word[128];
   constexpr AsciiWords() : word{} {
     for (const KeyRow& row : kRows) {
       for (int i = 0; row.plain[i]; ++i) {
@@ -57,7 +57,7 @@ constexpr AsciiWords kAscii;
 // Sequences with a final letter and no parameters, ESC [ x or ESC O x.
 struct LetterKey {
   unsigned char letter;
-  USHORT word;
+  std::uint16_t word;
 };
 constexpr LetterKey kLetters[] = {
     {'A', 0x48E0}, {'B', 0x50E0}, {'C', 0x4DE0}, {'D', 0x4BE0},  // Up Down Right Left
@@ -68,7 +68,7 @@ constexpr LetterKey kLetters[] = {
 // ESC [ n ~
 struct TildeKey {
   unsigned char number;
-  USHORT word;
+  std::uint16_t word;
 };
 constexpr TildeKey kTildes[] = {
     {1, 0x47E0},  {2, 0x52E0},  {3, 0x53E0},  {4, 0x4FE0},  {5, 0x49E0},  {6, 0x51E0},  {7, 0x47E0},
@@ -76,14 +76,14 @@ constexpr TildeKey kTildes[] = {
     {18, 0x4100}, {19, 0x4200}, {20, 0x4300}, {21, 0x4400}, {23, 0x8500}, {24, 0x8600},
 };
 
-USHORT LetterWord(unsigned char letter) {
+std::uint16_t LetterWord(unsigned char letter) {
   for (const LetterKey& k : kLetters)
     if (k.letter == letter) return k.word;
   return kOtherSequence;
 }
 
 // The parameter bytes between "ESC [" and "~", when they are one number.
-USHORT TildeWord(const unsigned char* params, std::size_t n) {
+std::uint16_t TildeWord(const unsigned char* params, std::size_t n) {
   if (n == 0 || n > 2) return kOtherSequence;
   unsigned number = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -95,7 +95,7 @@ USHORT TildeWord(const unsigned char* params, std::size_t n) {
   return kOtherSequence;
 }
 
-Decoded Key(USHORT w, std::size_t n, USHORT* word, std::size_t* used) {
+Decoded Key(std::uint16_t w, std::size_t n, std::uint16_t* word, std::size_t* used) {
   *word = w;
   *used = n;
   return Decoded::kKey;
@@ -103,13 +103,13 @@ Decoded Key(USHORT w, std::size_t n, USHORT* word, std::size_t* used) {
 
 // Bytes that may still grow into a longer key: wait for them, or take them
 // as one key when nothing more will come.
-Decoded Short(std::size_t count, bool ended, USHORT w, USHORT* word, std::size_t* used) {
+Decoded Short(std::size_t count, bool ended, std::uint16_t w, std::uint16_t* word, std::size_t* used) {
   return ended ? Key(w, count, word, used) : Decoded::kMore;
 }
 
 // ESC [ parameters intermediates final. An X10 mouse report, ESC [ M and
 // three bytes of any value, is taken whole too.
-Decoded Csi(const unsigned char* b, std::size_t count, bool ended, USHORT* word, std::size_t* used) {
+Decoded Csi(const unsigned char* b, std::size_t count, bool ended, std::uint16_t* word, std::size_t* used) {
   std::size_t i = 2;
   while (i < count && b[i] >= 0x20 && b[i] <= 0x3F) ++i;
   if (i == count) return Short(count, ended, kOtherSequence, word, used);
@@ -119,11 +119,11 @@ Decoded Csi(const unsigned char* b, std::size_t count, bool ended, USHORT* word,
     if (count < kMouse) return Short(count, ended, kOtherSequence, word, used);
     return Key(kOtherSequence, kMouse, word, used);
   }
-  USHORT w = i == 2 ? LetterWord(b[i]) : (b[i] == '~' ? TildeWord(b + 2, i - 2) : kOtherSequence);
+  std::uint16_t w = i == 2 ? LetterWord(b[i]) : (b[i] == '~' ? TildeWord(b + 2, i - 2) : kOtherSequence);
   return Key(w, i + 1, word, used);
 }
 
-Decoded Escape(const unsigned char* b, std::size_t count, bool ended, USHORT* word, std::size_t* used) {
+Decoded Escape(const unsigned char* b, std::size_t count, bool ended, std::uint16_t* word, std::size_t* used) {
   if (count == 1) return Short(count, ended, kEsc, word, used);
   unsigned char next = b[1];
   if (next == '[') return Csi(b, count, ended, word, used);
@@ -154,7 +154,7 @@ constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
 
 // A UTF-8 character, taken whole; a byte that starts none stands alone
 // with the continuation bytes that fitted it.
-Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte page, USHORT* word,
+Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte page, std::uint16_t* word,
              std::size_t* used) {
   const Lead* lead = nullptr;
   for (const Lead& l : kLeads)
@@ -169,7 +169,7 @@ Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte
   }
   if (i == lead->length) {
     unsigned char byte = page ? page(character) : 0;
-    return Key(byte >= 0x80 ? USHORT{byte} : kKeyNotInCodePage, i, word, used);
+    return Key(byte >= 0x80 ? std::uint16_t{byte} : kKeyNotInCodePage, i, word, used);
   }
   if (i == count) return Short(count, ended, kOtherCharacter, word, used);
   return Key(kOtherCharacter, i, word, used);
@@ -177,7 +177,7 @@ Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte
 
 }  // namespace
 
-Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, USHORT* word,
+Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, std::uint16_t* word,
                   std::size_t* used, CodePageByte page) {
   if (count == 0) return Decoded::kNothing;
   if (bytes[0] == kEscByte) return Escape(bytes, count, ended, word, used);

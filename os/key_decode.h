@@ -23,7 +23,7 @@ using CodePageByte = unsigned char (*)(char32_t character);
 // The key word of a character typed that the code page lacks (the euro
 // sign, an emoji): no key of the original keyboard gives it, so the
 // keyboard rings the bell and waits for another key.
-constexpr USHORT kKeyNotInCodePage = 0xFE00;
+constexpr std::uint16_t kKeyNotInCodePage = 0xFE00;
 
 // Decodes the first key of count bytes. `ended` says that no byte follows
 // these (end of input, or the wait for the rest of a sequence is over): an
@@ -36,7 +36,7 @@ constexpr USHORT kKeyNotInCodePage = 0xFE00;
 // or kKeyNotInCodePage when `page` has none or is null. A byte that starts
 // no well-formed character stands alone, with the continuation bytes that
 // fitted it, as a key of no use (word 0).
-Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, USHORT* word,
+Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, std::uint16_t* word,
                   std::size_t* used, CodePageByte page = nullptr);
 
 }  // namespace os

@@ -9,27 +9,27 @@ namespace os {
 
 class PosixBackend : public Backend {
  public:
-  USHORT DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT attribute,
-                 USHORT flags, USHORT mode) override;
-  USHORT DosRead(HFILE handle, void* buffer, USHORT count, USHORT* actual) override;
-  USHORT DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) override;
-  USHORT DosClose(HFILE handle) override;
-  USHORT DosDelete(const char* name) override;
-  USHORT DosResetBuffer(HFILE handle) override;
-  USHORT DosChDir(const char* name) override;
-  USHORT DosQHandType(HFILE handle, USHORT* type, USHORT* attribute) override;
-  USHORT DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) override;
-  USHORT DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size) override;
-  USHORT DosCreateThread(void (*entry)(), TID* tid, void* stacktop) override;
-  void DosExit(USHORT action, USHORT code) override;
-  USHORT KbdCharIn(KBDKEYINFO* key, USHORT wait, USHORT keyboard) override;
-  ULONG msecs() override;
-  ULONG stamp(std::uint64_t* nanos) override;
+  std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
+                 std::uint16_t flags, std::uint16_t mode) override;
+  std::uint16_t DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual) override;
+  std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual) override;
+  std::uint16_t DosClose(FileHandle handle) override;
+  std::uint16_t DosDelete(const char* name) override;
+  std::uint16_t DosResetBuffer(FileHandle handle) override;
+  std::uint16_t DosChDir(const char* name) override;
+  std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) override;
+  std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position) override;
+  std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size) override;
+  std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) override;
+  void DosExit(std::uint16_t action, std::uint16_t code) override;
+  std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) override;
+  std::uint32_t msecs() override;
+  std::uint32_t stamp(std::uint64_t* nanos) override;
   // CLOCK_MONOTONIC in nanoseconds: every stamp is one reading of it.
   virtual std::uint64_t clockNanos();
   LocalTime localTime() override;
-  void version(UCHAR* major, UCHAR* minor, UCHAR* revision) override;
-  ULONG seconds1970() override;
+  void version(std::uint8_t* major, std::uint8_t* minor, std::uint8_t* revision) override;
+  std::uint32_t seconds1970() override;
 };
 
 // Prepares the process for a run on the real system: standard handles that

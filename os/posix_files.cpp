@@ -18,16 +18,16 @@ namespace os {
 
 namespace {
 
-constexpr USHORT kExistsMask = 0x0F;
-constexpr USHORT kMissingMask = 0xF0;
-constexpr USHORT kAccessMask = 0x07;
-constexpr USHORT kShareMask = 0x70;
-constexpr USHORT kInvalidLevel = 124;
-constexpr USHORT kBufferOverflow = 111;
+constexpr std::uint16_t kExistsMask = 0x0F;
+constexpr std::uint16_t kMissingMask = 0xF0;
+constexpr std::uint16_t kAccessMask = 0x07;
+constexpr std::uint16_t kShareMask = 0x70;
+constexpr std::uint16_t kInvalidLevel = 124;
+constexpr std::uint16_t kBufferOverflow = 111;
 
-USHORT LastError() { return ErrorFromErrno(errno); }
+std::uint16_t LastError() { return ErrorFromErrno(errno); }
 
-int AccessFlags(USHORT mode) {
+int AccessFlags(std::uint16_t mode) {
   switch (mode & kAccessMask) {
     case OPEN_ACCESS_READONLY: return O_RDONLY;
     case OPEN_ACCESS_WRITEONLY: return O_WRONLY;
@@ -37,7 +37,7 @@ int AccessFlags(USHORT mode) {
 }
 
 // Sharing modes become advisory locks taken without waiting.
-int LockFor(USHORT mode) {
+int LockFor(std::uint16_t mode) {
   switch (mode & kShareMask) {
     case OPEN_SHARE_DENYREADWRITE:
     case OPEN_SHARE_DENYREAD: return LOCK_EX | LOCK_NB;
@@ -48,7 +48,7 @@ int LockFor(USHORT mode) {
 
 // Gives the file its initial size: allocated where the file system can,
 // otherwise by extending it.
-int Reserve(int fd, ULONG size) {
+int Reserve(int fd, std::uint32_t size) {
   if (size == 0) return 0;
   int rc;
   do rc = ::fallocate(fd, 0, 0, size);
@@ -58,8 +58,8 @@ int Reserve(int fd, ULONG size) {
   return ::ftruncate(fd, size);
 }
 
-USHORT Fail(int fd, int dir, const char* created) {
-  USHORT code = LastError();
+std::uint16_t Fail(int fd, int dir, const char* created) {
+  std::uint16_t code = LastError();
   ::close(fd);
   if (created) ::unlinkat(dir, created, 0);
   return code;
@@ -69,7 +69,7 @@ USHORT Fail(int fd, int dir, const char* created) {
 // to be replaced is tried as a new file first and is never reached
 // through a link; a file only opened (the report) may be a link its owner
 // made. `created` says whether this call made the file.
-int OpenAt(int dir, const char* file, int base, USHORT exists, bool create, bool* created) {
+int OpenAt(int dir, const char* file, int base, std::uint16_t exists, bool create, bool* created) {
   *created = false;
   for (int tries = 0; tries < 8; ++tries) {
     // A file to be replaced, or one that must be new: made new first.
@@ -107,13 +107,13 @@ int OpenAt(int dir, const char* file, int base, USHORT exists, bool create, bool
 
 }  // namespace
 
-USHORT PosixBackend::DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT,
-                             USHORT flags, USHORT mode) {
+std::uint16_t PosixBackend::DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t,
+                             std::uint16_t flags, std::uint16_t mode) {
   int dir = AT_FDCWD;
   const char* file = name;
   if (!DriveLocate(name, &dir, &file)) return ERROR_INVALID_DRIVE;
   int access = AccessFlags(mode);
-  USHORT exists = flags & kExistsMask;
+  std::uint16_t exists = flags & kExistsMask;
   bool create = (flags & kMissingMask) == FILE_CREATE;
   if (access < 0 || exists > FILE_TRUNCATE || (exists == 0 && !create)) return ERROR_INVALID_PARAMETER;
   bool replace = exists == FILE_TRUNCATE;
@@ -123,7 +123,7 @@ USHORT PosixBackend::DosOpen(const char* name, HFILE* handle, USHORT* action, UL
   if (replace && !ScratchEnter()) return ERROR_NOT_READY;
   bool made = false;
   int fd = OpenAt(dir, file, base, exists, create, &made);
-  USHORT rc = NO_ERROR;
+  std::uint16_t rc = kNoError;
   const char* created = made ? file : nullptr;
   if (fd < 0) {
     rc = LastError();
@@ -141,23 +141,23 @@ USHORT PosixBackend::DosOpen(const char* name, HFILE* handle, USHORT* action, UL
     ScratchAdd(dir, file);
   }
   if (replace) ScratchLeave();
-  if (rc != NO_ERROR) return rc;
+  if (rc != kNoError) return rc;
 
-  *handle = static_cast<HFILE>(fd);
+  *handle = static_cast<FileHandle>(fd);
   *action = made ? FILE_CREATED : (replace ? FILE_TRUNCATED : FILE_EXISTED);
-  return NO_ERROR;
+  return kNoError;
 }
 
-USHORT PosixBackend::DosRead(HFILE handle, void* buffer, USHORT count, USHORT* actual) {
+std::uint16_t PosixBackend::DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual) {
   ssize_t n;
   do n = ::read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
   if (n < 0) return LastError();
-  *actual = static_cast<USHORT>(n);
-  return NO_ERROR;
+  *actual = static_cast<std::uint16_t>(n);
+  return kNoError;
 }
 
-USHORT PosixBackend::DosWrite(HFILE handle, const void* buffer, USHORT count, USHORT* actual) {
+std::uint16_t PosixBackend::DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual) {
   if (handle == kStdout) return ConsoleWrite(static_cast<const unsigned char*>(buffer), count, actual);
   // One call in the normal case; a short write is followed by one for the
   // rest, whose error (such as a full disk) is the one reported.
@@ -167,49 +167,49 @@ USHORT PosixBackend::DosWrite(HFILE handle, const void* buffer, USHORT count, US
     ssize_t n = ::write(handle, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *actual = static_cast<USHORT>(done);
+      *actual = static_cast<std::uint16_t>(done);
       return LastError();
     }
     if (n == 0) {
-      *actual = static_cast<USHORT>(done);
+      *actual = static_cast<std::uint16_t>(done);
       return ERROR_DISK_FULL;
     }
     done += static_cast<std::size_t>(n);
   }
-  *actual = static_cast<USHORT>(done);
-  return NO_ERROR;
+  *actual = static_cast<std::uint16_t>(done);
+  return kNoError;
 }
 
-USHORT PosixBackend::DosClose(HFILE handle) {
+std::uint16_t PosixBackend::DosClose(FileHandle handle) {
   // The descriptor is gone after close whatever it returns; do not retry.
   if (::close(handle) != 0 && errno != EINTR) return LastError();
-  return NO_ERROR;
+  return kNoError;
 }
 
-USHORT PosixBackend::DosDelete(const char* name) {
+std::uint16_t PosixBackend::DosDelete(const char* name) {
   int dir = AT_FDCWD;
   const char* file = name;
   if (!DriveLocate(name, &dir, &file)) return ERROR_INVALID_DRIVE;
   int rc = ::unlinkat(dir, file, 0);
-  USHORT code = rc == 0 ? NO_ERROR : LastError();
+  std::uint16_t code = rc == 0 ? kNoError : LastError();
   if (rc == 0 || errno == ENOENT) ScratchRemove(dir, file);
   return code;
 }
 
 // The file's data to the device, then its cached pages dropped, so that
 // the next read of it comes from the device.
-USHORT PosixBackend::DosResetBuffer(HFILE handle) {
+std::uint16_t PosixBackend::DosResetBuffer(FileHandle handle) {
   if (::fdatasync(handle) != 0) return LastError();
   int rc = ::posix_fadvise(handle, 0, 0, POSIX_FADV_DONTNEED);
   if (rc != 0) return ErrorFromErrno(rc);
-  return NO_ERROR;
+  return kNoError;
 }
 
-USHORT PosixBackend::DosChDir(const char* name) {
-  return ::chdir(name) == 0 ? NO_ERROR : LastError();
+std::uint16_t PosixBackend::DosChDir(const char* name) {
+  return ::chdir(name) == 0 ? kNoError : LastError();
 }
 
-USHORT PosixBackend::DosQHandType(HFILE handle, USHORT* type, USHORT* attribute) {
+std::uint16_t PosixBackend::DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) {
   struct stat st {};
   if (::fstat(handle, &st) != 0) return LastError();
   *attribute = 0;
@@ -219,42 +219,42 @@ USHORT PosixBackend::DosQHandType(HFILE handle, USHORT* type, USHORT* attribute)
   } else {
     *type = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? HANDTYPE_PIPE : HANDTYPE_FILE;
   }
-  return NO_ERROR;
+  return kNoError;
 }
 
-USHORT PosixBackend::DosChgFilePtr(HFILE handle, LONG distance, USHORT method, ULONG* position) {
+std::uint16_t PosixBackend::DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (method > FILE_END) return ERROR_INVALID_PARAMETER;
   off_t at = ::lseek(handle, distance, kWhence[method]);
   if (at < 0) return LastError();
-  *position = static_cast<ULONG>(at);
-  return NO_ERROR;
+  *position = static_cast<std::uint32_t>(at);
+  return kNoError;
 }
 
-USHORT PosixBackend::DosQFSInfo(USHORT drive, USHORT level, void* buffer, USHORT size) {
+std::uint16_t PosixBackend::DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size) {
   if (level != 1) return kInvalidLevel;
   if (size < 18) return kBufferOverflow;
   if (drive > 26) return ERROR_INVALID_DRIVE;
   char letter = drive == 0 ? 'C' : static_cast<char>('A' + drive - 1);
   // Opening the drive checks that its directory is one, and keeps it for
   // the files made there.
-  if (USHORT rc = DriveOpen(letter)) return rc;
+  if (std::uint16_t rc = DriveOpen(letter)) return rc;
   char name[3] = {letter, ':', '\0'};
   int dir = AT_FDCWD;
   const char* rest = nullptr;
   struct statvfs fs {};
   if (!DriveLocate(name, &dir, &rest) || ::fstatvfs(dir, &fs) != 0) return LastError();
   // Allocation units are file-system blocks counted in 512-byte sectors.
-  constexpr ULONG kSector = 512;
-  ULONG block = fs.f_frsize ? static_cast<ULONG>(fs.f_frsize) : static_cast<ULONG>(fs.f_bsize);
-  ULONG sectors = block >= kSector ? block / kSector : 1;
-  ULONG fields[4] = {static_cast<ULONG>(fs.f_fsid), sectors, static_cast<ULONG>(fs.f_blocks),
-                     static_cast<ULONG>(fs.f_bavail)};
-  USHORT sector = block >= kSector ? static_cast<USHORT>(kSector) : static_cast<USHORT>(block);
+  constexpr std::uint32_t kSector = 512;
+  std::uint32_t block = fs.f_frsize ? static_cast<std::uint32_t>(fs.f_frsize) : static_cast<std::uint32_t>(fs.f_bsize);
+  std::uint32_t sectors = block >= kSector ? block / kSector : 1;
+  std::uint32_t fields[4] = {static_cast<std::uint32_t>(fs.f_fsid), sectors, static_cast<std::uint32_t>(fs.f_blocks),
+                     static_cast<std::uint32_t>(fs.f_bavail)};
+  std::uint16_t sector = block >= kSector ? static_cast<std::uint16_t>(kSector) : static_cast<std::uint16_t>(block);
   auto* out = static_cast<unsigned char*>(buffer);
   std::memcpy(out, fields, sizeof fields);
   std::memcpy(out + sizeof fields, &sector, sizeof sector);
-  return NO_ERROR;
+  return kNoError;
 }
 
 }  // namespace os

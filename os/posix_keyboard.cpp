@@ -58,11 +58,11 @@ bool MoreWithin(int ms) {
 
 }  // namespace
 
-USHORT PosixBackend::KbdCharIn(KBDKEYINFO* key, USHORT, USHORT) {
+std::uint16_t PosixBackend::KbdCharIn(KBDKEYINFO* key, std::uint16_t, std::uint16_t) {
   TerminalRaw();
   bool waited = false;  // the wait for the rest of a sequence is over
   for (;;) {
-    USHORT word = 0;
+    std::uint16_t word = 0;
     std::size_t used = 0;
     std::size_t count = tail - head;
     bool last = ended || waited || count == sizeof pending;
@@ -72,14 +72,14 @@ USHORT PosixBackend::KbdCharIn(KBDKEYINFO* key, USHORT, USHORT) {
       // No key of the original keyboard types it: say so, and wait on.
       if (word == kKeyNotInCodePage) {
         const unsigned char bell = 0x07;
-        USHORT written = 0;
+        std::uint16_t written = 0;
         ConsoleWrite(&bell, 1, &written);
         waited = false;
         continue;
       }
-      key->chChar = static_cast<UCHAR>(word & 0xFF);
-      key->chScan = static_cast<UCHAR>(word >> 8);
-      return NO_ERROR;
+      key->chChar = static_cast<std::uint8_t>(word & 0xFF);
+      key->chScan = static_cast<std::uint8_t>(word >> 8);
+      return kNoError;
     }
     if (d == Decoded::kMore && !MoreWithin(kEscWaitMs)) {
       waited = true;

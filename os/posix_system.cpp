@@ -27,12 +27,12 @@ std::uint64_t PosixBackend::clockNanos() {
 }
 
 // The milliseconds are those of the same reading, truncated to 32 bits.
-ULONG PosixBackend::stamp(std::uint64_t* nanos) {
+std::uint32_t PosixBackend::stamp(std::uint64_t* nanos) {
   *nanos = clockNanos();
-  return static_cast<ULONG>(*nanos / 1000000ULL);
+  return static_cast<std::uint32_t>(*nanos / 1000000ULL);
 }
 
-ULONG PosixBackend::msecs() {
+std::uint32_t PosixBackend::msecs() {
   std::uint64_t nanos = 0;
   return stamp(&nanos);
 }
@@ -41,19 +41,19 @@ LocalTime PosixBackend::localTime() {
   time_t now = ::time(nullptr);
   tm t{};
   ::localtime_r(&now, &t);
-  return LocalTime{static_cast<UCHAR>(t.tm_hour), static_cast<UCHAR>(t.tm_min),
-                   static_cast<UCHAR>(t.tm_sec),  static_cast<UCHAR>(t.tm_mday),
-                   static_cast<UCHAR>(t.tm_mon + 1), static_cast<USHORT>(t.tm_year + 1900)};
+  return LocalTime{static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
+                   static_cast<std::uint8_t>(t.tm_sec),  static_cast<std::uint8_t>(t.tm_mday),
+                   static_cast<std::uint8_t>(t.tm_mon + 1), static_cast<std::uint16_t>(t.tm_year + 1900)};
 }
 
 // The layer provides the services of OS/2 1.3 and says so.
-void PosixBackend::version(UCHAR* major, UCHAR* minor, UCHAR* revision) {
+void PosixBackend::version(std::uint8_t* major, std::uint8_t* minor, std::uint8_t* revision) {
   *major = 10;
   *minor = 30;
   *revision = 0;
 }
 
-ULONG PosixBackend::seconds1970() { return static_cast<ULONG>(::time(nullptr)); }
+std::uint32_t PosixBackend::seconds1970() { return static_cast<std::uint32_t>(::time(nullptr)); }
 
 namespace {
 
@@ -68,7 +68,7 @@ void* Trampoline(void* entry) {
 
 // Threads run on the stacks the thread library gives them; the stack top
 // the caller offers is not needed.
-USHORT PosixBackend::DosCreateThread(void (*entry)(), TID* tid, void*) {
+std::uint16_t PosixBackend::DosCreateThread(void (*entry)(), ThreadId* tid, void*) {
   pthread_attr_t attr;
   if (::pthread_attr_init(&attr) != 0) return ERROR_NOT_ENOUGH_MEMORY;
   ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -76,11 +76,11 @@ USHORT PosixBackend::DosCreateThread(void (*entry)(), TID* tid, void*) {
   int rc = ::pthread_create(&thread, &attr, Trampoline, reinterpret_cast<void*>(entry));
   ::pthread_attr_destroy(&attr);
   if (rc != 0) return ERROR_MAX_THRDS_REACHED;
-  *tid = static_cast<TID>(next_tid.fetch_add(1, std::memory_order_relaxed));
-  return NO_ERROR;
+  *tid = static_cast<ThreadId>(next_tid.fetch_add(1, std::memory_order_relaxed));
+  return kNoError;
 }
 
-void PosixBackend::DosExit(USHORT action, USHORT code) {
+void PosixBackend::DosExit(std::uint16_t action, std::uint16_t code) {
   if (action == EXIT_THREAD) ::pthread_exit(nullptr);
   TerminalEnding();
   ScratchDeleteAll();

@@ -6,8 +6,8 @@ namespace os {
 namespace {
 Backend* installed = nullptr;
 GINFOSEG segment{};
-constexpr SEL kGlobalSel = 0x0040;
-constexpr SEL kLocalSel = 0x0048;
+constexpr Selector kGlobalSel = 0x0040;
+constexpr Selector kLocalSel = 0x0048;
 }  // namespace
 
 Backend* InstallBackend(Backend* backend) {
@@ -18,60 +18,60 @@ Backend* InstallBackend(Backend* backend) {
 
 Backend& CurrentBackend() { return *installed; }
 
-USHORT DosOpen(const char* name, HFILE* handle, USHORT* action, ULONG size, USHORT attribute,
-               USHORT flags, USHORT mode, ULONG) {
+std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
+               std::uint16_t flags, std::uint16_t mode, std::uint32_t) {
   return installed->DosOpen(name, handle, action, size, attribute, flags, mode);
 }
-USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) { return installed->DosRead(h, b, n, a); }
-USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) { return installed->DosWrite(h, b, n, a); }
-USHORT DosClose(HFILE h) { return installed->DosClose(h); }
-USHORT DosDelete(const char* name, ULONG) { return installed->DosDelete(name); }
-USHORT DosResetBuffer(HFILE h) { return installed->DosResetBuffer(h); }
-USHORT DosChDir(const char* name, ULONG) { return installed->DosChDir(name); }
-USHORT DosQHandType(HFILE h, USHORT* t, USHORT* a) { return installed->DosQHandType(h, t, a); }
-USHORT DosChgFilePtr(HFILE h, LONG d, USHORT m, ULONG* p) { return installed->DosChgFilePtr(h, d, m, p); }
-USHORT DosQFSInfo(USHORT d, USHORT l, void* b, USHORT n) { return installed->DosQFSInfo(d, l, b, n); }
-USHORT DosCreateThread(void (*e)(), TID* t, void* s) { return installed->DosCreateThread(e, t, s); }
-void DosExit(USHORT action, USHORT code) { installed->DosExit(action, code); }
-USHORT KbdCharIn(KBDKEYINFO* k, USHORT w, USHORT kb) { return installed->KbdCharIn(k, w, kb); }
+std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) { return installed->DosRead(h, b, n, a); }
+std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) { return installed->DosWrite(h, b, n, a); }
+std::uint16_t DosClose(FileHandle h) { return installed->DosClose(h); }
+std::uint16_t DosDelete(const char* name, std::uint32_t) { return installed->DosDelete(name); }
+std::uint16_t DosResetBuffer(FileHandle h) { return installed->DosResetBuffer(h); }
+std::uint16_t DosChDir(const char* name, std::uint32_t) { return installed->DosChDir(name); }
+std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) { return installed->DosQHandType(h, t, a); }
+std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) { return installed->DosChgFilePtr(h, d, m, p); }
+std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) { return installed->DosQFSInfo(d, l, b, n); }
+std::uint16_t DosCreateThread(void (*e)(), ThreadId* t, void* s) { return installed->DosCreateThread(e, t, s); }
+void DosExit(std::uint16_t action, std::uint16_t code) { installed->DosExit(action, code); }
+std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) { return installed->KbdCharIn(k, w, kb); }
 
-USHORT DosGetInfoSeg(SEL* global, SEL* local) {
-  ULONG now = installed->seconds1970();
-  segment.time[0] = static_cast<USHORT>(now);
-  segment.time[1] = static_cast<USHORT>(now >> 16);
+std::uint16_t DosGetInfoSeg(Selector* global, Selector* local) {
+  std::uint32_t now = installed->seconds1970();
+  segment.time[0] = static_cast<std::uint16_t>(now);
+  segment.time[1] = static_cast<std::uint16_t>(now >> 16);
   *global = kGlobalSel;
   *local = kLocalSel;
-  return NO_ERROR;
+  return kNoError;
 }
 
-const GINFOSEG* MAKEPGINFOSEG(SEL) { return &segment; }
+const GINFOSEG* InfoSegmentOf(Selector) { return &segment; }
 
-USHORT DosGetDateTime(DATETIME* now) {
+std::uint16_t DosGetDateTime(DateTime* now) {
   LocalTime t = installed->localTime();
-  *now = DATETIME{t.hour, t.minutes, t.seconds, 0, t.day, t.month, t.year, 0, 0};
-  return NO_ERROR;
+  *now = DateTime{t.hour, t.minutes, t.seconds, 0, t.day, t.month, t.year, 0, 0};
+  return kNoError;
 }
 
-ULONG GINFOSEG::msecs() const { return installed->msecs(); }
-ULONG GINFOSEG::msecs(std::uint64_t* nanos) const { return installed->stamp(nanos); }
-UCHAR GINFOSEG::hour() const { return installed->localTime().hour; }
-UCHAR GINFOSEG::minutes() const { return installed->localTime().minutes; }
-UCHAR GINFOSEG::seconds() const { return installed->localTime().seconds; }
-UCHAR GINFOSEG::day() const { return installed->localTime().day; }
-UCHAR GINFOSEG::month() const { return installed->localTime().month; }
-USHORT GINFOSEG::year() const { return installed->localTime().year; }
-UCHAR GINFOSEG::uchMajorVersion() const {
-  UCHAR major = 0, minor = 0, revision = 0;
+std::uint32_t GINFOSEG::msecs() const { return installed->msecs(); }
+std::uint32_t GINFOSEG::msecs(std::uint64_t* nanos) const { return installed->stamp(nanos); }
+std::uint8_t GINFOSEG::hour() const { return installed->localTime().hour; }
+std::uint8_t GINFOSEG::minutes() const { return installed->localTime().minutes; }
+std::uint8_t GINFOSEG::seconds() const { return installed->localTime().seconds; }
+std::uint8_t GINFOSEG::day() const { return installed->localTime().day; }
+std::uint8_t GINFOSEG::month() const { return installed->localTime().month; }
+std::uint16_t GINFOSEG::year() const { return installed->localTime().year; }
+std::uint8_t GINFOSEG::uchMajorVersion() const {
+  std::uint8_t major = 0, minor = 0, revision = 0;
   installed->version(&major, &minor, &revision);
   return major;
 }
-UCHAR GINFOSEG::uchMinorVersion() const {
-  UCHAR major = 0, minor = 0, revision = 0;
+std::uint8_t GINFOSEG::uchMinorVersion() const {
+  std::uint8_t major = 0, minor = 0, revision = 0;
   installed->version(&major, &minor, &revision);
   return minor;
 }
-UCHAR GINFOSEG::chRevisionLetter() const {
-  UCHAR major = 0, minor = 0, revision = 0;
+std::uint8_t GINFOSEG::chRevisionLetter() const {
+  std::uint8_t major = 0, minor = 0, revision = 0;
   installed->version(&major, &minor, &revision);
   return revision;
 }

@@ -12,12 +12,11 @@ namespace report {
 
 namespace {
 
-using os::HFILE;
-using os::USHORT;
+using os::FileHandle;
 
-constexpr USHORT kReadShared = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;
-constexpr USHORT kReadUnlocked = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYNONE;
-constexpr USHORT kChunk = 32768;
+constexpr std::uint16_t kReadShared = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;
+constexpr std::uint16_t kReadUnlocked = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYNONE;
+constexpr std::uint16_t kChunk = 32768;
 
 void SayError(std::FILE* err, const char* path, const char* why) {
   std::fprintf(err, "vorla: %s: %s\n", path, why);
@@ -25,20 +24,20 @@ void SayError(std::FILE* err, const char* path, const char* why) {
 
 // Reads from the current position to the end, or up to limit bytes, into
 // the parser; the bytes read into *count.
-USHORT FeedFromFile(HFILE h, ReportReader& parse, std::uint64_t limit, std::uint64_t* count) {
+std::uint16_t FeedFromFile(FileHandle h, ReportReader& parse, std::uint64_t limit, std::uint64_t* count) {
   char chunk[kChunk];
   *count = 0;
   while (*count < limit) {
     std::uint64_t left = limit - *count;
-    USHORT want = left < kChunk ? static_cast<USHORT>(left) : kChunk;
-    USHORT got = 0;
-    if (USHORT rc = os::DosRead(h, chunk, want, &got)) return rc;
+    std::uint16_t want = left < kChunk ? static_cast<std::uint16_t>(left) : kChunk;
+    std::uint16_t got = 0;
+    if (std::uint16_t rc = os::DosRead(h, chunk, want, &got)) return rc;
     if (got == 0) break;
     *count += got;
     FeedReader(parse, chunk, got);
   }
   EndReading(parse);
-  return os::NO_ERROR;
+  return os::kNoError;
 }
 
 }  // namespace
@@ -51,11 +50,11 @@ int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) 
   }
   // A run in progress holds the file exclusively: read it anyway, its
   // report is then the last one and unfinished.
-  HFILE h = 0;
-  USHORT action = 0;
-  USHORT rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadShared, 0);
+  FileHandle h = 0;
+  std::uint16_t action = 0;
+  std::uint16_t rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadShared, 0);
   if (rc == os::ERROR_SHARING_VIOLATION) rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadUnlocked, 0);
-  if (rc != os::NO_ERROR) {
+  if (rc != os::kNoError) {
     SayError(err, options.path, os::ErrorReason(rc));
     return 1;
   }
@@ -70,15 +69,15 @@ int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) 
   if (print.bars) {
     BeginReading(parse, FindSlowest, &print);
     rc = FeedFromFile(h, parse, limit, &limit);
-    os::ULONG at = 0;
-    if (rc == os::NO_ERROR) rc = os::DosChgFilePtr(h, 0, os::FILE_BEGIN, &at);
+    std::uint32_t at = 0;
+    if (rc == os::kNoError) rc = os::DosChgFilePtr(h, 0, os::FILE_BEGIN, &at);
   }
-  if (rc == os::NO_ERROR) {
+  if (rc == os::kNoError) {
     std::uint64_t count = 0;
     BeginReading(parse, PrintRow, &print);
     rc = FeedFromFile(h, parse, limit, &count);
   }
-  const char* why = rc != os::NO_ERROR ? os::ErrorReason(rc) : nullptr;
+  const char* why = rc != os::kNoError ? os::ErrorReason(rc) : nullptr;
   os::DosClose(h);
   EndPrinting(print);
   if (why) {

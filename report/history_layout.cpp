@@ -176,8 +176,8 @@ void StoreCell(HistoryRow& row, const Capture* caps, int, const char*, std::size
   } else if (p[i] == kFailedText.bytes[0]) {
     cell = TimeCell{kCellFailed, 0};
   } else {
-    ULONG ms = 0;
-    for (; i < 6; ++i) ms = ms * 10 + static_cast<ULONG>(p[i] - '0');
+    std::uint32_t ms = 0;
+    for (; i < 6; ++i) ms = ms * 10 + static_cast<std::uint32_t>(p[i] - '0');
     cell = TimeCell{kCellTime, ms};
   }
 }

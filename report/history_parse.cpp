@@ -155,8 +155,8 @@ RowState StateOf(const HistoryRow& row) {
   return kRowComplete;
 }
 
-bool SumTimes(const TimeCell (&cells)[kTestCount], ULONG* ms) {
-  ULONG total = 0;
+bool SumTimes(const TimeCell (&cells)[kTestCount], std::uint32_t* ms) {
+  std::uint32_t total = 0;
   for (const TimeCell& c : cells) {
     if (c.kind != kCellTime) return false;
     total += c.ms;

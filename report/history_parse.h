@@ -12,7 +12,6 @@
 
 namespace report {
 
-using os::ULONG;
 
 // Text kept from a line (code page 437 bytes), cut to the size.
 template <unsigned N>
@@ -34,7 +33,7 @@ enum CellKind : unsigned char {
 };
 struct TimeCell {
   CellKind kind = kCellAbsent;
-  ULONG ms = 0;
+  std::uint32_t ms = 0;
 };
 
 // A failure line of one test.
@@ -47,9 +46,9 @@ struct FailureLine {
 // that is not one.
 struct HistoryRow {
   bool unread = false;    // not a report: only the lines below say anything
-  ULONG number = 0;       // reports counted from 1 in file order
-  ULONG first = 0;        // its lines in the file, counted from 1
-  ULONG last = 0;
+  std::uint32_t number = 0;       // reports counted from 1 in file order
+  std::uint32_t first = 0;        // its lines in the file, counted from 1
+  std::uint32_t last = 0;
   KeptText<16> date, time;
   KeptText<40> operating_system;
   char drive = 0;         // 0: not in the report
@@ -72,7 +71,7 @@ enum RowState : unsigned char { kRowComplete, kRowFailed, kRowCutShort, kRowUnre
 RowState StateOf(const HistoryRow& row);
 
 // The sum of five times into ms; false unless all five are numbers.
-bool SumTimes(const TimeCell (&cells)[kTestCount], ULONG* ms);
+bool SumTimes(const TimeCell (&cells)[kTestCount], std::uint32_t* ms);
 
 // Receives each row as it ends.
 using RowSink = void (*)(const HistoryRow& row, void* context);
@@ -83,13 +82,13 @@ inline constexpr std::size_t kLongestLine = 512;
 struct ReportReader {
   RowSink sink;
   void* context;
-  ULONG lines;     // lines seen
-  ULONG reports;    // reports begun
+  std::uint32_t lines;     // lines seen
+  std::uint32_t reports;    // reports begun
   bool in_report;          // a report is open
   bool ended;       // its last line came cut off: only the cut line may follow
   int step;         // the next line of the layout
   bool junk;        // a part that is not a report is open
-  ULONG junk_first, junk_last;
+  std::uint32_t junk_first, junk_last;
   std::size_t line_length;  // the line so far, when it spans pieces
   std::size_t kept_length;  // of which kept in buffer
   char buffer[kLongestLine];

@@ -29,7 +29,7 @@ struct OutLine {
   void spaces(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) chr(' ');
   }
-  void num(ULONG v) {
+  void num(std::uint32_t v) {
     char d[12];
     int k = std::snprintf(d, sizeof d, "%lu", static_cast<unsigned long>(v));
     put(d, static_cast<std::size_t>(k));
@@ -104,7 +104,7 @@ void PutCell(OutLine& o, const char* p, std::size_t n, std::size_t width, bool r
   o.put("  ");
 }
 
-void PutBar(OutLine& o, ULONG total, ULONG slow) {
+void PutBar(OutLine& o, std::uint32_t total, std::uint32_t slow) {
   std::size_t eighths = 0;
   if (slow > 0 && total > 0) {
     eighths = static_cast<std::size_t>((static_cast<unsigned long long>(total) * kBar * 8 * 2 + slow) /
@@ -135,7 +135,7 @@ constexpr Column kColumns[] = {
 void PutColumn(OutLine& o, int c, const char* p, std::size_t n) {
   PutCell(o, p, n, kColumns[c].width, kColumns[c].right);
 }
-void PutNumberColumn(OutLine& o, int c, bool has, ULONG v) {
+void PutNumberColumn(OutLine& o, int c, bool has, std::uint32_t v) {
   char d[12] = "";
   int k = has ? std::snprintf(d, sizeof d, "%lu", static_cast<unsigned long>(v)) : 0;
   PutColumn(o, c, d, static_cast<std::size_t>(k));
@@ -183,7 +183,7 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
   else PutDiskColumn(o, r.disk.b, r.disk.n, r.sync);
   pr.marked = pr.marked || r.sync;
 
-  ULONG w = 0, rd = 0;
+  std::uint32_t w = 0, rd = 0;
   bool hw = SumTimes(r.write, &w), hr = SumTimes(r.read, &rd);
   PutNumberColumn(o, kWriteColumn, hw, w);
   PutNumberColumn(o, kReadColumn, hr, rd);
@@ -241,7 +241,7 @@ void PutCsvText(OutLine& o, const char* p, std::size_t n) {
   o.text(p + from, n - from);
   o.put("\",");
 }
-void PutCsvNumber(OutLine& o, bool has, ULONG v) {
+void PutCsvNumber(OutLine& o, bool has, std::uint32_t v) {
   if (has) o.num(v);
   o.chr(',');
 }
@@ -289,7 +289,7 @@ void PrintCsvRow(HistoryPrinter& pr, const HistoryRow& r) {
   o.put(r.sync ? "sync," : r.whole ? "cached," : ",");
   for (const TimeCell& c : r.write) PutCsvCell(o, c);
   for (const TimeCell& c : r.read) PutCsvCell(o, c);
-  ULONG w = 0, rd = 0;
+  std::uint32_t w = 0, rd = 0;
   bool hw = SumTimes(r.write, &w);
   bool hr = SumTimes(r.read, &rd);
   PutCsvNumber(o, hw, w);
@@ -311,7 +311,7 @@ void BeginPrinting(HistoryPrinter& pr, std::FILE* out, bool csv, bool bars) {
 
 void FindSlowest(const HistoryRow& row, void* print) {
   auto& pr = *static_cast<HistoryPrinter*>(print);
-  ULONG w = 0, r = 0;
+  std::uint32_t w = 0, r = 0;
   if (StateOf(row) == kRowComplete && SumTimes(row.write, &w) && SumTimes(row.read, &r) && w + r > pr.slowest)
     pr.slowest = w + r;
 }

@@ -11,8 +11,8 @@ struct HistoryPrinter {
   std::FILE* out;
   bool csv;
   bool bars;   // the table's bar column
-  ULONG slowest;  // the largest write + read total of a complete run: a full bar
-  ULONG rows;  // rows printed
+  std::uint32_t slowest;  // the largest write + read total of a complete run: a full bar
+  std::uint32_t rows;  // rows printed
   bool header_out;   // the table's header is out
   bool marked;   // a row carries the mode mark: its legend follows the table
 };

@@ -13,6 +13,6 @@ namespace report {
 // `end` after them. The file position is left at the end, whose offset goes
 // into *size, also when the look failed. Returns 0 or the code of the call
 // that failed (a short write is a full disk).
-os::USHORT EndLastLine(os::HFILE file, console::Text end, os::ULONG* size);
+std::uint16_t EndLastLine(os::FileHandle file, console::Text end, std::uint32_t* size);
 
 }  // namespace report

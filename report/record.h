@@ -74,6 +74,6 @@ std::string RecordJson(const RunRecord& run);
 // missing, never truncated, locked while written; a last line without its
 // end gets one first). Returns 0 or the code of the call that failed, and
 // then puts "FILE: reason" into why.
-os::USHORT AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size);
+std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size);
 
 }  // namespace report

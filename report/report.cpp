@@ -12,8 +12,8 @@
 
 namespace report {
 
-HFILE LOGNUM = 0;
-ULONG LOGSIZ = 0;
+FileHandle LOGNUM = 0;
+std::uint32_t LOGSIZ = 0;
 
 namespace {
 
@@ -27,19 +27,19 @@ bool busy = false;
 bool line_open = false;  // the last byte written is not the end of a line
 long long start = -1;
 
-void SayFailure(const char* what, USHORT code) {
+void SayFailure(const char* what, std::uint16_t code) {
   failed = true;
   char message[256];
   std::snprintf(message, sizeof message, "%s: %s: %s", LOGNAM, what, os::ErrorReason(code));
   console::Notice(message);
 }
 
-void WriteBytes(const void* bytes, USHORT count) {
+void WriteBytes(const void* bytes, std::uint16_t count) {
   if (!open_ok || failed || count == 0) return;
-  USHORT actual = 0;
-  USHORT rc = os::DosWrite(LOGNUM, bytes, count, &actual);
+  std::uint16_t actual = 0;
+  std::uint16_t rc = os::DosWrite(LOGNUM, bytes, count, &actual);
   console::FSTAT.store(actual, std::memory_order_relaxed);
-  if (rc != os::NO_ERROR) return SayFailure("write failed", rc);
+  if (rc != os::kNoError) return SayFailure("write failed", rc);
   if (actual != count) return SayFailure("write failed", os::ERROR_DISK_FULL);
   line_open = static_cast<const char*>(bytes)[count - 1] != '\n';
 }
@@ -59,14 +59,14 @@ void ResetReport() {
 
 void OpenReport() {
   std::lock_guard<std::mutex> hold(report_mutex);
-  USHORT action = 0;
-  USHORT rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, kAppendFlags, kAppendMode, 0);
+  std::uint16_t action = 0;
+  std::uint16_t rc = os::DosOpen(LOGNAM, &LOGNUM, &action, 0, 0, kAppendFlags, kAppendMode, 0);
   console::FSTAT.store(action, std::memory_order_relaxed);
   if (rc == os::ERROR_SHARING_VIOLATION) {
     busy = true;
     return;
   }
-  if (rc != os::NO_ERROR) {
+  if (rc != os::kNoError) {
     failed = true;
     char message[256];
     std::snprintf(message, sizeof message, "%s: %s: this run will not be recorded", LOGNAM,
@@ -76,12 +76,12 @@ void OpenReport() {
   }
   open_ok = true;
   rc = os::DosChgFilePtr(LOGNUM, 0, os::FILE_END, &LOGSIZ);
-  if (rc != os::NO_ERROR) return SayFailure("seek failed", rc);
+  if (rc != os::kNoError) return SayFailure("seek failed", rc);
   if (LOGSIZ != 0) {
     // The separator on a line of its own; a report that cannot be sure of
     // that is not written at all, rather than glued to the last line.
     rc = EndLastLine(LOGNUM, MSG02A, &LOGSIZ);
-    if (rc != os::NO_ERROR) return SayFailure("its last line cannot be ended", rc);
+    if (rc != os::kNoError) return SayFailure("its last line cannot be ended", rc);
     WriteBytes(MSG21A.bytes, MSG21A.count);
   }
   if (!failed) start = static_cast<long long>(LOGSIZ) + (LOGSIZ != 0 ? MSG21A.count : 0);
@@ -90,7 +90,7 @@ void OpenReport() {
 
 bool ReportBusy() { return busy; }
 
-void LOGIT(const void* bytes, USHORT count) {
+void LOGIT(const void* bytes, std::uint16_t count) {
   std::lock_guard<std::mutex> hold(report_mutex);
   WriteBytes(bytes, count);
 }
@@ -99,8 +99,8 @@ void CloseReport() {
   std::lock_guard<std::mutex> hold(report_mutex);
   if (!open_ok) return;
   open_ok = false;
-  USHORT rc = os::DosClose(LOGNUM);
-  if (rc != os::NO_ERROR && !failed) SayFailure("close failed", rc);
+  std::uint16_t rc = os::DosClose(LOGNUM);
+  if (rc != os::kNoError && !failed) SayFailure("close failed", rc);
 }
 
 void CutReportShort(const char* why) {
@@ -108,7 +108,7 @@ void CutReportShort(const char* why) {
   if (!open_ok) return;
   if (line_open) WriteBytes(MSG02A.bytes, MSG02A.count);
   WriteBytes(kCutShortText.bytes, kCutShortText.count);
-  WriteBytes(why, static_cast<USHORT>(std::strlen(why)));
+  WriteBytes(why, static_cast<std::uint16_t>(std::strlen(why)));
   WriteBytes(MSG02A.bytes, MSG02A.count);
   open_ok = false;
   os::DosClose(LOGNUM);

@@ -7,20 +7,18 @@
 
 namespace report {
 
-using os::HFILE;
-using os::ULONG;
-using os::USHORT;
+using os::FileHandle;
 
 inline constexpr char LOGNAM[] = "VORLA.LOG";
 
 // How a file that runs append to is opened: an existing one opened, a
 // missing one created, for reading and writing, locked against every
 // other reader and writer (without waiting).
-inline constexpr USHORT kAppendFlags = os::FILE_CREATE | os::FILE_OPEN;                                 // 0x11
-inline constexpr USHORT kAppendMode = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
+inline constexpr std::uint16_t kAppendFlags = os::FILE_CREATE | os::FILE_OPEN;                                 // 0x11
+inline constexpr std::uint16_t kAppendMode = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
 
-extern HFILE LOGNUM;
-extern ULONG LOGSIZ;
+extern FileHandle LOGNUM;
+extern std::uint32_t LOGSIZ;
 
 // Initial values for a run.
 void ResetReport();
@@ -37,7 +35,7 @@ bool ReportBusy();
 // Appends count bytes. After the first failure nothing more is written, so
 // that a report is never left with a hole in it; the failure is said at
 // once.
-void LOGIT(const void* bytes, USHORT count);
+void LOGIT(const void* bytes, std::uint16_t count);
 inline void LOGIT(console::Text text) { LOGIT(text.bytes, text.count); }
 
 void CloseReport();

@@ -14,8 +14,8 @@ using console::MULLW;
 using console::RoundedTenth;
 
 struct Conversion {
-  os::ULONG value;
-  os::USHORT width;
+  std::uint32_t value;
+  std::uint16_t width;
   const char* text;
 };
 
@@ -47,7 +47,7 @@ TEST(Showlj, ShowsDigitsWithoutLeadingZerosOverABlankedField) {
   };
   for (const Conversion& c : cases) {
     vtest::TestBackend backend;
-    os::USHORT n = console::SHOWLJ(c.value, c.width, console::kAtCursor);
+    std::uint16_t n = console::SHOWLJ(c.value, c.width, console::kAtCursor);
     std::string expected = std::string(c.width, ' ') + std::string(c.width, '\b') + c.text;
     EXPECT_EQ(backend.screen(), expected) << c.value << " width " << c.width;
     EXPECT_EQ(std::string(console::DBUF, n), c.text);
@@ -73,7 +73,7 @@ TEST(Showrj, ConvertsMovesAndWritesTheWidth) {
 
 TEST(Setcrs, WritesTwoDigitsForRowAndColumn) {
   const struct {
-    os::USHORT position;
+    std::uint16_t position;
     const char* bytes;
   } cases[] = {
       {0x0A38, "\x1b[11;57H"}, {0x1700, "\x1b[24;01H"}, {0x0408, "\x1b[05;09H"},
@@ -88,10 +88,10 @@ TEST(Setcrs, WritesTwoDigitsForRowAndColumn) {
 
 TEST(Arith, DivideMultiplyRound) {
   const struct {
-    os::ULONG value;
-    os::USHORT divisor;
-    os::ULONG quotient;
-    os::USHORT remainder;
+    std::uint32_t value;
+    std::uint16_t divisor;
+    std::uint32_t quotient;
+    std::uint16_t remainder;
   } divisions[] = {
       {10000000, 2500, 4000, 0},          {10000000, 3000, 3333, 1000},
       {0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0},   {0xFFFFFFFFu, 0xFFFF, 0x10001, 0},
@@ -107,7 +107,7 @@ TEST(Arith, DivideMultiplyRound) {
   }
   EXPECT_EQ(MULLW(246406, 2500), 616015000u);
   EXPECT_EQ(MULLW(0x10000, 0x10000 - 1), 0xFFFF0000u);
-  EXPECT_EQ(MULLW(246406, 17431), static_cast<os::ULONG>(246406ull * 17431ull));  // wraps
+  EXPECT_EQ(MULLW(246406, 17431), static_cast<std::uint32_t>(246406ull * 17431ull));  // wraps
   EXPECT_EQ(RoundedTenth(14), 1u);
   EXPECT_EQ(RoundedTenth(15), 2u);
   EXPECT_EQ(RoundedTenth(0xFFFFFFFFu), 429496730u);

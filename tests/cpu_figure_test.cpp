@@ -13,7 +13,7 @@
 namespace {
 
 struct Figure {
-  os::ULONG t;
+  std::uint32_t t;
   const char* shown;  // integer part (width 3) and hundredths
 };
 
@@ -27,7 +27,7 @@ std::string Screen(const std::string& integer, const std::string& hundredths) {
 
 TEST(CpuFigure, ShowsAndReportsTheSameText) {
   const struct {
-    os::ULONG t;
+    std::uint32_t t;
     const char* integer;
     const char* hundredths;
     const char* report;
@@ -43,7 +43,7 @@ TEST(CpuFigure, ShowsAndReportsTheSameText) {
     vtest::TestBackend backend;
     report::ResetReport();
     report::OpenReport();
-    os::ULONG before = 0;
+    std::uint32_t before = 0;
     os::DosChgFilePtr(report::LOGNUM, 0, os::FILE_END, &before);
     control::TIME0 = 4000000000u;
     control::TIME1 = 4000000000u + c.t;  // wraps past 2^32 for the large cases
@@ -60,7 +60,7 @@ TEST(CpuFigure, ShowsAndReportsTheSameText) {
 // timed between two readings of a scripted clock.
 TEST(CpuFigure, TheExactFigureStandsBesideTheShownOne) {
   const struct {
-    os::ULONG t;
+    std::uint32_t t;
     const char* shown;
     std::optional<double> exact;
   } cases[] = {
@@ -78,7 +78,7 @@ TEST(CpuFigure, TheExactFigureStandsBesideTheShownOne) {
     report::ResetReport();
     report::OpenReport();
     os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-    control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+    control::info_segment = os::InfoSegmentOf(control::GDTSEG);
     control::TimeCpu();
     control::CpuFigure();
     report::CloseReport();
@@ -94,9 +94,9 @@ TEST(CpuFigure, TheExactFigureStandsBesideTheShownOne) {
 TEST(CpuLoop, TakesItsTimeBetweenTwoStamps) {
   vtest::TestBackend backend;
   backend.scriptMainClock({100, 350});
-  os::SEL g = 0, l = 0;
+  os::Selector g = 0, l = 0;
   os::DosGetInfoSeg(&g, &l);
-  control::info_segment = os::MAKEPGINFOSEG(g);
+  control::info_segment = os::InfoSegmentOf(g);
   control::TimeCpu();
   EXPECT_EQ(control::TIME0, 100u);
   EXPECT_EQ(control::TIME1, 350u);
@@ -111,9 +111,9 @@ namespace {
 // their 10,000 rounds and leave the words they rewrite as they found them.
 TEST(CpuLoop, BothBodiesRunTheirRoundsAndKeepTheirWords) {
   vtest::TestBackend backend;
-  os::SEL global = 0, local = 0;
+  os::Selector global = 0, local = 0;
   os::DosGetInfoSeg(&global, &local);
-  control::info_segment = os::MAKEPGINFOSEG(global);
+  control::info_segment = os::InfoSegmentOf(global);
   for (void (*loop)() : {control::CpuLoop, control::PortableLoop}) {
     control::TEMP1 = 0x1234;
     control::CTR1 = 7;

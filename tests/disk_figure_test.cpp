@@ -33,11 +33,11 @@ std::string Screen(const std::string& figure) {
 
 // DiskFigure with the four stamps around t and D, on a fresh report. Returns
 // what the report got after the banner.
-std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, os::ULONG t, os::ULONG d) {
+std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, std::uint32_t t, std::uint32_t d) {
   control::ResetData();
   report::ResetReport();
   report::OpenReport();
-  os::ULONG banner = 0;
+  std::uint32_t banner = 0;
   os::DosChgFilePtr(report::LOGNUM, 0, os::FILE_END, &banner);
   // Stamps near the wrap of the clock: only the differences count.
   control::TIME0 = 0xFFFFF000u;
@@ -52,7 +52,7 @@ std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, os::U
 
 TEST(DiskFigure, ShowsAndReportsTheSameText) {
   const struct {
-    os::ULONG t, d;
+    std::uint32_t t, d;
     const char* figure;
   } cases[] = {
       {2500, 60000, "2.210"},
@@ -94,7 +94,7 @@ TEST(DiskFigure, ShowsAndReportsTheSameText) {
 // run for real.
 TEST(DiskFigure, TheExactFigureStandsBesideTheShownOne) {
   const struct {
-    os::ULONG t, d;
+    std::uint32_t t, d;
     const char* shown;
     std::optional<double> exact;
   } cases[] = {
@@ -109,13 +109,13 @@ TEST(DiskFigure, TheExactFigureStandsBesideTheShownOne) {
     vtest::TestBackend backend;
     backend.scriptMainClock({1000, 1000 + c.t, 20000, 20000 + c.d});
     unsigned char fs[18];  // drive C is this directory once the run header has asked for it
-    ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::NO_ERROR);
+    ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::kNoError);
     control::ResetData();
     disktest::ResetTests();
     report::ResetReport();
     report::OpenReport();
     os::DosGetInfoSeg(&control::GDTSEG, &control::LDTSEG);
-    control::info_segment = os::MAKEPGINFOSEG(control::GDTSEG);
+    control::info_segment = os::InfoSegmentOf(control::GDTSEG);
     control::TimeCpu();
     disktest::RunDiskTests(control::info_segment);
     control::DiskFigure();

@@ -33,9 +33,7 @@
 
 namespace {
 
-using os::HFILE;
-using os::ULONG;
-using os::USHORT;
+using os::FileHandle;
 
 using vtest::Call;
 using vtest::Ch;
@@ -46,8 +44,8 @@ using vtest::Row25;
 
 struct DiskTest {
   std::string file;
-  USHORT size, count;
-  ULONG initial;
+  std::uint16_t size, count;
+  std::uint32_t initial;
   int row;  // screen row of both times
 };
 const DiskTest kTests[] = {
@@ -67,7 +65,7 @@ class Recorder : public vtest::FaultBackend {
  public:
   struct Created {
     long long size = -1;
-    USHORT action = 0;
+    std::uint16_t action = 0;
     bool in_mapped = false;  // found in the mapped directory, if any
   };
 
@@ -91,15 +89,15 @@ class Recorder : public vtest::FaultBackend {
     return out;
   }
 
-  USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
-                 USHORT mode) override {
+  std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size, std::uint16_t attr, std::uint16_t flags,
+                 std::uint16_t mode) override {
     std::string file = vtest::FileName(name);
     char ev[128];
     std::snprintf(ev, sizeof ev, "open %s %lu 0x%02x 0x%02x", file.c_str(), static_cast<unsigned long>(size),
                   flags, mode);
     Log(ev);
-    USHORT rc = FaultBackend::DosOpen(name, h, action, size, attr, flags, mode);
-    if (rc == os::NO_ERROR && size != 0) {
+    std::uint16_t rc = FaultBackend::DosOpen(name, h, action, size, attr, flags, mode);
+    if (rc == os::kNoError && size != 0) {
       Created c;
       struct stat st {};
       std::string where = name[1] == ':' && name[0] != 'C' ? mapped_dir + "/" + file : file;
@@ -111,33 +109,33 @@ class Recorder : public vtest::FaultBackend {
     }
     return rc;
   }
-  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+  std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     if (h == os::kStdout) {
       Log("screen");
       return FaultBackend::DosWrite(h, b, n, a);
     }
     bool zeros = true;
-    for (USHORT i = 0; i < n; ++i) zeros = zeros && static_cast<const char*>(b)[i] == 0;
+    for (std::uint16_t i = 0; i < n; ++i) zeros = zeros && static_cast<const char*>(b)[i] == 0;
     Log("write " + std::to_string(n) + " " + name(h) + (zeros ? "" : " not zeros"));
     return FaultBackend::DosWrite(h, b, n, a);
   }
-  USHORT DosRead(HFILE h, void* b, USHORT n, USHORT* a) override {
+  std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override {
     Log("read " + std::to_string(n) + " " + name(h));
     return FaultBackend::DosRead(h, b, n, a);
   }
-  USHORT DosClose(HFILE h) override {
+  std::uint16_t DosClose(FileHandle h) override {
     Log("close " + name(h));
     return FaultBackend::DosClose(h);
   }
-  USHORT DosResetBuffer(HFILE h) override {
+  std::uint16_t DosResetBuffer(FileHandle h) override {
     Log("reset " + name(h));
     return FaultBackend::DosResetBuffer(h);
   }
-  USHORT DosDelete(const char* name) override {
+  std::uint16_t DosDelete(const char* name) override {
     Log("delete " + vtest::FileName(name));
     return FaultBackend::DosDelete(name);
   }
-  ULONG msecs() override {
+  std::uint32_t msecs() override {
     Log("msecs");
     return FaultBackend::msecs();
   }
@@ -173,10 +171,10 @@ int WholeRun(Recorder& r, char drive = 'C', bool sync = false) {
 }
 
 // A finished phase's time: one clock step per call in it.
-ULONG WriteTime(const DiskTest& t) { return t.count + 2u; }  // open, writes, close
-ULONG ReadTime(const DiskTest& t) { return t.count + 3u; }   // open, reads, close, delete
+std::uint32_t WriteTime(const DiskTest& t) { return t.count + 2u; }  // open, writes, close
+std::uint32_t ReadTime(const DiskTest& t) { return t.count + 3u; }   // open, reads, close, delete
 
-std::string Six(ULONG v) {
+std::string Six(std::uint32_t v) {
   std::string s = std::to_string(v);
   return std::string(6 - s.size(), ' ') + s;
 }
@@ -556,10 +554,10 @@ class QuietScreen : public os::ForwardingBackend {
  public:
   QuietScreen() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
   ~QuietScreen() override { os::InstallBackend(previous_); }
-  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+  std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     if (h != os::kStdout) return posix_.DosWrite(h, b, n, a);
     *a = n;
-    return os::NO_ERROR;
+    return os::kNoError;
   }
 
  private:
@@ -571,20 +569,20 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
   vtest::TempDir dir;
   QuietScreen quiet;
   unsigned char fs[18];
-  ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::NO_ERROR) << "drive C is accepted";
-  os::SEL global = 0, local = 0;
+  ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::kNoError) << "drive C is accepted";
+  os::Selector global = 0, local = 0;
   os::DosGetInfoSeg(&global, &local);
   report::ResetReport();
   disktest::ResetTests();
   report::OpenReport();
-  disktest::RunDiskTests(os::MAKEPGINFOSEG(global));
+  disktest::RunDiskTests(os::InfoSegmentOf(global));
   report::CloseReport();
   EXPECT_FALSE(disktest::AnyTestFailed());
   EXPECT_LE(disktest::TIME3 - disktest::TIME2, 600000u);
   std::string log = TailOf(dir.read("VORLA.LOG"));
   for (int i = 0; i < 5; ++i) {
     const disktest::TDATA& d = disktest::test_data[i];
-    for (ULONG time : {d.T1 - d.T0, d.T3 - d.T2}) {
+    for (std::uint32_t time : {d.T1 - d.T0, d.T3 - d.T2}) {
       EXPECT_LE(time, disktest::TIME3 - disktest::TIME2) << kTests[i].file;
       EXPECT_TRUE(Has(log, kRows[i] + Six(time) + "\r\n")) << kTests[i].file << "\n" << log;
     }
@@ -619,7 +617,7 @@ TEST(TestOutcome, FollowsWhatTheWorkerPublished) {
        false, false, "flush", "EIO", "VORLA003.TMP: flush failed: Input/output error"},
       {"failed reading", [] { disktest::FailTest(2, disktest::kRead, os::ErrorFromErrno(EISDIR)); },
        TestState::kFailed, true, false, false, "read", "EISDIR", "VORLA003.TMP: read failed: Is a directory"},
-      {"finished", [] { disktest::FLAGA.fetch_and(static_cast<USHORT>(~0x08)); }, TestState::kFinished, true,
+      {"finished", [] { disktest::FLAGA.fetch_and(static_cast<std::uint16_t>(~0x08)); }, TestState::kFinished, true,
        true, false, nullptr, nullptr, nullptr},
       {"file left, the end not yet published",
        [] { disktest::TestFileNotDeleted(2, os::ErrorFromErrno(EACCES)); }, TestState::kUnfinished, false,
@@ -627,7 +625,7 @@ TEST(TestOutcome, FollowsWhatTheWorkerPublished) {
       {"finished, file left",
        [] {
          disktest::TestFileNotDeleted(2, os::ErrorFromErrno(EACCES));
-         disktest::FLAGA.fetch_and(static_cast<USHORT>(~0x08));
+         disktest::FLAGA.fetch_and(static_cast<std::uint16_t>(~0x08));
        },
        TestState::kFinished, true, true, true, "delete", "EACCES",
        "VORLA003.TMP: delete failed: Permission denied"},

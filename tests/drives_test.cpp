@@ -84,25 +84,25 @@ TEST_F(Drives, NamesWithADriveResolveInItsDirectory) {
   EXPECT_EQ(Resolved("q:VORLA001.TMP"), "-");
 
   // A file made through drive D lands in D's directory and goes from there.
-  HFILE h = 0;
-  USHORT action = 0;
-  ASSERT_EQ(DosOpen("d:VORLA003.TMP", &h, &action, 100, 0, 0x12, 0x12, 0), NO_ERROR);
+  FileHandle h = 0;
+  std::uint16_t action = 0;
+  ASSERT_EQ(DosOpen("d:VORLA003.TMP", &h, &action, 100, 0, 0x12, 0x12, 0), kNoError);
   DosClose(h);
   EXPECT_TRUE(dir.exists("d/VORLA003.TMP"));
   EXPECT_FALSE(dir.exists("VORLA003.TMP"));
-  EXPECT_EQ(DosDelete("d:VORLA003.TMP", 0), NO_ERROR);
+  EXPECT_EQ(DosDelete("d:VORLA003.TMP", 0), kNoError);
   EXPECT_FALSE(dir.exists("d/VORLA003.TMP"));
 }
 
 TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
   const struct {
-    USHORT drive;
-    USHORT level, size;
-    USHORT rc;
+    std::uint16_t drive;
+    std::uint16_t level, size;
+    std::uint16_t rc;
   } cases[] = {
-      {3, 1, 18, NO_ERROR},               // C: the current directory
-      {0, 1, 18, NO_ERROR},               // the default drive is C
-      {4, 1, 18, NO_ERROR},               // D: mapped
+      {3, 1, 18, kNoError},               // C: the current directory
+      {0, 1, 18, kNoError},               // the default drive is C
+      {4, 1, 18, kNoError},               // D: mapped
       {5, 1, 18, ERROR_PATH_NOT_FOUND},   // E: mapped to nothing there
       {6, 1, 18, ERROR_INVALID_DRIVE},    // F: not mapped
       {27, 1, 18, ERROR_INVALID_DRIVE},   // no such letter
@@ -118,20 +118,20 @@ TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
 TEST_F(Drives, LevelOneComesFromTheFileSystem) {
   unsigned char buf[20];
   std::memset(buf, 0xAA, sizeof buf);
-  ASSERT_EQ(DosQFSInfo(4, 1, buf, 18), NO_ERROR);
+  ASSERT_EQ(DosQFSInfo(4, 1, buf, 18), kNoError);
   struct statvfs fs {};
   ASSERT_EQ(::statvfs(d_dir.c_str(), &fs), 0);
-  ULONG id, units, total, avail;
-  USHORT sector;
+  std::uint32_t id, units, total, avail;
+  std::uint16_t sector;
   std::memcpy(&id, buf, 4);
   std::memcpy(&units, buf + 4, 4);
   std::memcpy(&total, buf + 8, 4);
   std::memcpy(&avail, buf + 12, 4);
   std::memcpy(&sector, buf + 16, 2);
-  ULONG block = static_cast<ULONG>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
-  EXPECT_EQ(id, static_cast<ULONG>(fs.f_fsid));
+  std::uint32_t block = static_cast<std::uint32_t>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+  EXPECT_EQ(id, static_cast<std::uint32_t>(fs.f_fsid));
   EXPECT_EQ(static_cast<unsigned long long>(units) * sector, block) << "a unit is one block";
-  EXPECT_EQ(total, static_cast<ULONG>(fs.f_blocks));
+  EXPECT_EQ(total, static_cast<std::uint32_t>(fs.f_blocks));
   EXPECT_LE(avail, total);
   EXPECT_EQ(buf[18], 0xAA) << "nothing past the 18 bytes";
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-using os::USHORT;
 
 using vtest::Ch;
 using vtest::kBackspace;
@@ -22,8 +21,8 @@ using vtest::kPadDown;
 using vtest::kPadUp;
 using vtest::kUp;
 
-std::vector<USHORT> Typed(const std::string& text, std::vector<USHORT> then) {
-  std::vector<USHORT> keys;
+std::vector<std::uint16_t> Typed(const std::string& text, std::vector<std::uint16_t> then) {
+  std::vector<std::uint16_t> keys;
   for (char c : text) keys.push_back(Ch(c));
   keys.insert(keys.end(), then.begin(), then.end());
   return keys;
@@ -32,10 +31,10 @@ std::vector<USHORT> Typed(const std::string& text, std::vector<USHORT> then) {
 struct Edit {
   const char* name;
   std::string field;  // at its full width
-  std::vector<USHORT> keys;
+  std::vector<std::uint16_t> keys;
   std::string result;
-  USHORT length;
-  USHORT ending;
+  std::uint16_t length;
+  std::uint16_t ending;
 };
 
 TEST(Editor, KeyScriptsAndWhatTheyLeave) {
@@ -68,7 +67,7 @@ TEST(Editor, KeyScriptsAndWhatTheyLeave) {
     vtest::TestBackend backend;
     backend.scriptKeys(c.keys);
     std::string field = c.field;
-    console::READTX(field.data(), static_cast<USHORT>(field.size()), 0x0C1B);
+    console::READTX(field.data(), static_cast<std::uint16_t>(field.size()), 0x0C1B);
     EXPECT_EQ(field, c.result) << c.name;
     EXPECT_EQ(console::HTOTAL, c.length) << c.name;
     EXPECT_EQ(console::CHAR, c.ending) << c.name;
@@ -78,8 +77,8 @@ TEST(Editor, KeyScriptsAndWhatTheyLeave) {
 TEST(Editor, RedrawsAfterEveryChangeAndNothingElse) {
   struct Draw {
     std::string field;
-    USHORT position;
-    std::vector<USHORT> keys;
+    std::uint16_t position;
+    std::vector<std::uint16_t> keys;
     std::string screen;
   };
   const Draw cases[] = {
@@ -97,7 +96,7 @@ TEST(Editor, RedrawsAfterEveryChangeAndNothingElse) {
     vtest::TestBackend backend;
     backend.scriptKeys(c.keys);
     std::string field = c.field;
-    console::READTX(field.data(), static_cast<USHORT>(field.size()), c.position);
+    console::READTX(field.data(), static_cast<std::uint16_t>(field.size()), c.position);
     EXPECT_EQ(backend.screen(), c.screen);
   }
 }

@@ -24,7 +24,6 @@
 
 namespace {
 
-using os::USHORT;
 
 using vtest::Ch;
 using vtest::kBackspace;
@@ -36,13 +35,13 @@ using vtest::kPadUp;
 using vtest::kUp;
 using vtest::Row25;
 
-std::vector<USHORT> Keys(std::initializer_list<std::vector<USHORT>> parts) {
-  std::vector<USHORT> keys;
+std::vector<std::uint16_t> Keys(std::initializer_list<std::vector<std::uint16_t>> parts) {
+  std::vector<std::uint16_t> keys;
   for (const auto& p : parts) keys.insert(keys.end(), p.begin(), p.end());
   return keys;
 }
-std::vector<USHORT> Text(const std::string& s) {
-  std::vector<USHORT> keys;
+std::vector<std::uint16_t> Text(const std::string& s) {
+  std::vector<std::uint16_t> keys;
   for (char c : s) keys.push_back(Ch(c));
   return keys;
 }
@@ -52,16 +51,16 @@ std::vector<USHORT> Text(const std::string& s) {
 struct OutOfKeys {};
 class Keyboard : public vtest::TestBackend {
  public:
-  std::deque<USHORT> keys;
+  std::deque<std::uint16_t> keys;
   // Where each test file stood when its write phase opened it.
   std::string drive_d;
   std::vector<std::string> opened_in_d, opened_here;
   std::mutex opened_mu;  // the workers open at the same time
-  os::USHORT DosOpen(const char* name, os::HFILE* h, os::USHORT* action, os::ULONG size, os::USHORT attribute,
-                     os::USHORT flags, os::USHORT mode) override {
-    os::USHORT rc = vtest::TestBackend::DosOpen(name, h, action, size, attribute, flags, mode);
+  std::uint16_t DosOpen(const char* name, os::FileHandle* h, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
+                     std::uint16_t flags, std::uint16_t mode) override {
+    std::uint16_t rc = vtest::TestBackend::DosOpen(name, h, action, size, attribute, flags, mode);
     std::string n = name;
-    if (rc == os::NO_ERROR && n.size() > 2 && n[1] == ':' && size != 0) {
+    if (rc == os::kNoError && n.size() > 2 && n[1] == ':' && size != 0) {
       std::lock_guard<std::mutex> g(opened_mu);
       struct stat st {};
       if (::stat((drive_d + "/" + n.substr(2)).c_str(), &st) == 0) opened_in_d.push_back(n);
@@ -69,12 +68,12 @@ class Keyboard : public vtest::TestBackend {
     }
     return rc;
   }
-  os::USHORT KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) override {
+  std::uint16_t KbdCharIn(os::KBDKEYINFO* key, std::uint16_t, std::uint16_t) override {
     if (keys.empty()) throw OutOfKeys{};
-    key->chChar = static_cast<os::UCHAR>(keys.front() & 0xFF);
-    key->chScan = static_cast<os::UCHAR>(keys.front() >> 8);
+    key->chChar = static_cast<std::uint8_t>(keys.front() & 0xFF);
+    key->chScan = static_cast<std::uint8_t>(keys.front() >> 8);
     keys.pop_front();
-    return os::NO_ERROR;
+    return os::kNoError;
   }
 };
 
@@ -92,7 +91,7 @@ class HeaderForm : public testing::Test {
   void TearDown() override { ::unsetenv("VORLA_DRIVE_D"); }
 
   // Phases 1 to 4 with the keys; the report after its banner.
-  std::string Run(std::vector<USHORT> keys) {
+  std::string Run(std::vector<std::uint16_t> keys) {
     keyboard_.keys.assign(keys.begin(), keys.end());
     control::ResetData();
     control::ResetFields();
@@ -114,7 +113,7 @@ class HeaderForm : public testing::Test {
   }
 
   // Rows 4 to 10 of the report (after row 3).
-  std::string Rows4To10(std::vector<USHORT> keys) {
+  std::string Rows4To10(std::vector<std::uint16_t> keys) {
     std::string after = Run(std::move(keys));
     return after.substr(after.find("\r\n") + 2);
   }
@@ -151,7 +150,7 @@ TEST_F(HeaderForm, ScreenOfTheHeaderAndTheFirstField) {
 TEST_F(HeaderForm, Row3FromTheInformationSegment) {
   struct Case {
     os::LocalTime time;
-    os::UCHAR major, minor, revision;
+    std::uint8_t major, minor, revision;
     std::string row;
   };
   const Case cases[] = {
@@ -176,7 +175,7 @@ TEST_F(HeaderForm, DriveLoop) {
   ::setenv("VORLA_DRIVE_F", (dir_.path() + "/missing").c_str(), 1);
   struct Case {
     const char* name;
-    std::vector<USHORT> keys;  // up to the form
+    std::vector<std::uint16_t> keys;  // up to the form
     int bells;
     char drive;
     std::vector<std::string> said;  // on row 25, in turn
@@ -237,7 +236,7 @@ TEST_F(HeaderForm, FormMovesAndReport) {
   const std::string full(60, 'x');
   struct Case {
     const char* name;
-    std::vector<USHORT> keys;  // after Enter on the drive
+    std::vector<std::uint16_t> keys;  // after Enter on the drive
     std::vector<std::string> fields;
   };
   const Case cases[] = {

@@ -28,9 +28,7 @@
 
 namespace {
 
-using os::HFILE;
-using os::ULONG;
-using os::USHORT;
+using os::FileHandle;
 
 const std::string kSep = std::string(80, '-') + "\r\n";
 const std::string kCut = "Run cut short: interrupted (SIGINT)\r\n";
@@ -39,8 +37,8 @@ const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
 // ---- runs of the program ----
 
 // Enter for drive C, then each field typed and ended with Enter.
-std::vector<USHORT> FormKeys(const std::vector<std::string>& fields) {
-  std::vector<USHORT> keys = {vtest::kEnter};
+std::vector<std::uint16_t> FormKeys(const std::vector<std::string>& fields) {
+  std::vector<std::uint16_t> keys = {vtest::kEnter};
   for (const std::string& f : fields) {
     for (char c : f) keys.push_back(vtest::Ch(c));
     keys.push_back(vtest::kEnter);
@@ -51,7 +49,7 @@ std::vector<USHORT> FormKeys(const std::vector<std::string>& fields) {
 // The report one run writes into a fresh file; processor loop 2,500 ms,
 // disk tests 60,000 ms. Each worker's clock moves `step` on every file
 // call it makes, so a phase takes step x (its calls); chosen calls fail.
-std::string WrittenReport(const std::vector<std::string>& fields, ULONG step, std::vector<vtest::Fault> faults = {}) {
+std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t step, std::vector<vtest::Fault> faults = {}) {
   using vtest::Call;
   vtest::TempDir dir;
   vtest::FaultBackend backend;
@@ -114,14 +112,14 @@ class Watch : public os::ForwardingBackend {
  public:
   Watch() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
   ~Watch() override { os::InstallBackend(previous_); }
-  std::vector<std::pair<USHORT, USHORT>> opens;  // flags, mode
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> opens;  // flags, mode
   int file_writes = 0;
-  USHORT DosOpen(const char* name, HFILE* h, USHORT* action, ULONG size, USHORT attr, USHORT flags,
-                 USHORT mode) override {
+  std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size, std::uint16_t attr, std::uint16_t flags,
+                 std::uint16_t mode) override {
     opens.push_back({flags, mode});
     return posix_.DosOpen(name, h, action, size, attr, flags, mode);
   }
-  USHORT DosWrite(HFILE h, const void* b, USHORT n, USHORT* a) override {
+  std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     ++file_writes;
     return posix_.DosWrite(h, b, n, a);
   }
@@ -226,7 +224,7 @@ std::string Head(const std::string& text, int k) {
 }
 
 const char* const kSizes[] = {"1", "10", "100", "1000", "10000"};
-const ULONG kRecords[] = {3000, 2000, 1000, 300, 100};
+const std::uint32_t kRecords[] = {3000, 2000, 1000, 300, 100};
 
 TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
   const Written& w = Reports();
@@ -256,7 +254,7 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
   // Every time: the calls of the phase (open, records, close, and the
   // read phase's delete) times the clock's step.
   for (int r = 0; r < 2; ++r) {
-    ULONG step = r + 1, wt = 0, rt = 0;
+    std::uint32_t step = r + 1, wt = 0, rt = 0;
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(recs[r][std::string("write_") + kSizes[i]], std::to_string((kRecords[i] + 2) * step));
       EXPECT_EQ(recs[r][std::string("read_") + kSizes[i]], std::to_string((kRecords[i] + 3) * step));
@@ -466,7 +464,7 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
 
 // A report with its ten times replaced (write table, then read table),
 // and a line inserted after the read table.
-std::string WithTimes(const std::string& report, const std::vector<ULONG>& ms, const std::string& after = "") {
+std::string WithTimes(const std::string& report, const std::vector<std::uint32_t>& ms, const std::string& after = "") {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < report.size();) {
     std::size_t nl = report.find('\n', at);
@@ -487,7 +485,7 @@ std::string WithTimes(const std::string& report, const std::vector<ULONG>& ms, c
 TEST(History, BarsAreEighthsOfACellAgainstTheSlowestCompleteRun) {
   const std::string& r = Reports().slower;
   const struct {
-    ULONG total;
+    std::uint32_t total;
     std::string after, bar, status;
   } rows[] = {
       {48, "", "██████", "complete"},
@@ -501,7 +499,7 @@ TEST(History, BarsAreEighthsOfACellAgainstTheSlowestCompleteRun) {
   };
   std::string log;
   for (const auto& row : rows) {
-    std::vector<ULONG> ms(10, 0);
+    std::vector<std::uint32_t> ms(10, 0);
     ms[0] = row.total;
     log += WithTimes(r, ms, row.after) + kSep;
   }
@@ -565,7 +563,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
     std::fclose(out);
     EXPECT_EQ(watch.file_writes, 0);
     ASSERT_EQ(watch.opens.size(), 1u);
-    EXPECT_EQ(watch.opens[0], (std::pair<USHORT, USHORT>{os::FILE_OPEN, 0x20}));
+    EXPECT_EQ(watch.opens[0], (std::pair<std::uint16_t, std::uint16_t>{os::FILE_OPEN, 0x20}));
   }
   // Nothing is held afterwards; then a run in progress holds it exclusively.
   int fd = ::open("VORLA.LOG", O_RDWR);
@@ -577,7 +575,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
     EXPECT_EQ(report::PrintHistory({"VORLA.LOG", true, false}, out, stderr), 0);
     auto rows = ParseCsv(Slurp(out));
     EXPECT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
-    EXPECT_EQ(watch.opens, (std::vector<std::pair<USHORT, USHORT>>{{os::FILE_OPEN, 0x20}, {os::FILE_OPEN, 0x40}}));
+    EXPECT_EQ(watch.opens, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{os::FILE_OPEN, 0x20}, {os::FILE_OPEN, 0x40}}));
     EXPECT_EQ(watch.file_writes, 0);
   }
   ::close(fd);

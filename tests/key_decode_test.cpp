@@ -14,22 +14,21 @@
 namespace {
 
 using os::Decoded;
-using os::USHORT;
 
 using vtest::kBackspace;
 using vtest::kDown;
 using vtest::kEnter;
 using vtest::kEsc;
 using vtest::kUp;
-constexpr USHORT kOther = 0xFF00;  // a sequence with no use here
-constexpr USHORT kNoUse = 0x0000;  // bytes of no character
-constexpr USHORT kLacking = os::kKeyNotInCodePage;
+constexpr std::uint16_t kOther = 0xFF00;  // a sequence with no use here
+constexpr std::uint16_t kNoUse = 0x0000;  // bytes of no character
+constexpr std::uint16_t kLacking = os::kKeyNotInCodePage;
 
 struct One {
   const char* bytes;
   bool ended;
   Decoded answer;
-  USHORT word;
+  std::uint16_t word;
   std::size_t used;
 };
 
@@ -37,7 +36,7 @@ template <std::size_t N>
 void ExpectFirstKeys(const One (&cases)[N], os::CodePageByte page) {
   for (const One& c : cases) {
     std::string bytes = c.bytes;
-    USHORT word = 0;
+    std::uint16_t word = 0;
     std::size_t used = 0;
     Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                                    c.ended, &word, &used, page);
@@ -153,7 +152,7 @@ TEST(KeyDecode, EveryGlyphTypedIsItsOwnByte) {
     const auto byte = static_cast<unsigned char>(b);
     char glyph[os::ConsoleMaxOut(1)];
     std::size_t length = os::ConsoleConvert(&byte, 1, glyph);
-    USHORT word = 0;
+    std::uint16_t word = 0;
     std::size_t used = 0;
     Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(glyph), length, true, &word,
                                    &used, os::Cp437Byte);
@@ -168,14 +167,14 @@ TEST(KeyDecode, EveryGlyphTypedIsItsOwnByte) {
 // The keys of a stream that arrives in the given pieces, decoded as the
 // keyboard does: a key that needs more waits for the next piece, and the
 // wait ends when there is none.
-std::vector<USHORT> Keys(const std::vector<std::string>& pieces) {
+std::vector<std::uint16_t> Keys(const std::vector<std::string>& pieces) {
   // The keyboard's own code page.
-  std::vector<USHORT> keys;
+  std::vector<std::uint16_t> keys;
   std::string pending;
   std::size_t next = 0;
   for (;;) {
     bool ended = next == pieces.size();
-    USHORT word = 0;
+    std::uint16_t word = 0;
     std::size_t used = 0;
     Decoded d = os::DecodeKey(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
                               ended, &word, &used, os::Cp437Byte);
@@ -193,7 +192,7 @@ std::vector<USHORT> Keys(const std::vector<std::string>& pieces) {
 TEST(KeyDecode, StreamsInPieces) {
   struct Stream {
     std::vector<std::string> pieces;
-    std::vector<USHORT> keys;
+    std::vector<std::uint16_t> keys;
   };
   const Stream cases[] = {
       {{"\x1b[", "A"}, {kUp}},

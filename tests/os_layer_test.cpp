@@ -27,70 +27,70 @@ class Files : public ::testing::Test {
   Backend* previous = InstallBackend(&posix);
   ~Files() override { InstallBackend(previous); }
 
-  USHORT Open(const char* name, USHORT flags, USHORT mode, HFILE* h, USHORT* action = nullptr,
-              ULONG size = 0) {
-    USHORT a = 0;
-    USHORT rc = DosOpen(name, h, &a, size, 0, flags, mode, 0);
+  std::uint16_t Open(const char* name, std::uint16_t flags, std::uint16_t mode, FileHandle* h, std::uint16_t* action = nullptr,
+              std::uint32_t size = 0) {
+    std::uint16_t a = 0;
+    std::uint16_t rc = DosOpen(name, h, &a, size, 0, flags, mode, 0);
     if (action) *action = a;
     return rc;
   }
 };
 
-constexpr USHORT kReport = FILE_CREATE | FILE_OPEN, kReportMode = 0x12;
-constexpr USHORT kReplace = FILE_CREATE | FILE_TRUNCATE, kWriteMode = 0x12;
-constexpr USHORT kReadMode = 0x20;
+constexpr std::uint16_t kReport = FILE_CREATE | FILE_OPEN, kReportMode = 0x12;
+constexpr std::uint16_t kReplace = FILE_CREATE | FILE_TRUNCATE, kWriteMode = 0x12;
+constexpr std::uint16_t kReadMode = 0x20;
 
 TEST_F(Files, OpenFlagsGiveTheirActions) {
-  HFILE h = 0;
-  USHORT action = 0;
+  FileHandle h = 0;
+  std::uint16_t action = 0;
   EXPECT_EQ(Open("A.TMP", FILE_OPEN, kReadMode, &h), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(dir.exists("A.TMP"));
 
-  ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
+  ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), kNoError);
   EXPECT_EQ(action, FILE_CREATED);
-  USHORT n = 0;
-  ASSERT_EQ(DosWrite(h, "hello", 5, &n), NO_ERROR);
+  std::uint16_t n = 0;
+  ASSERT_EQ(DosWrite(h, "hello", 5, &n), kNoError);
   EXPECT_EQ(n, 5);
-  ASSERT_EQ(DosClose(h), NO_ERROR);
+  ASSERT_EQ(DosClose(h), kNoError);
 
-  ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
+  ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), kNoError);
   EXPECT_EQ(action, FILE_EXISTED);
-  ULONG end = 0;
-  ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), NO_ERROR);
+  std::uint32_t end = 0;
+  ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), kNoError);
   EXPECT_EQ(end, 5u) << "opening an existing report keeps its contents";
-  ASSERT_EQ(DosClose(h), NO_ERROR);
+  ASSERT_EQ(DosClose(h), kNoError);
 
-  ASSERT_EQ(Open("A.TMP", kReplace, kWriteMode, &h, &action, 3000), NO_ERROR);
+  ASSERT_EQ(Open("A.TMP", kReplace, kWriteMode, &h, &action, 3000), kNoError);
   EXPECT_EQ(action, FILE_TRUNCATED);
-  ASSERT_EQ(DosClose(h), NO_ERROR);
+  ASSERT_EQ(DosClose(h), kNoError);
   EXPECT_EQ(dir.read("A.TMP"), std::string(3000, '\0')) << "replaced, then given its initial size";
 
-  ASSERT_EQ(Open("A.TMP", FILE_OPEN, kReadMode, &h), NO_ERROR);
+  ASSERT_EQ(Open("A.TMP", FILE_OPEN, kReadMode, &h), kNoError);
   char buf[10];
   EXPECT_EQ(DosWrite(h, "x", 1, &n), ERROR_INVALID_HANDLE) << "read-only handle";
-  ASSERT_EQ(DosRead(h, buf, 10, &n), NO_ERROR);
+  ASSERT_EQ(DosRead(h, buf, 10, &n), kNoError);
   EXPECT_EQ(n, 10);
-  ASSERT_EQ(DosClose(h), NO_ERROR);
-  EXPECT_EQ(DosDelete("A.TMP", 0), NO_ERROR);
+  ASSERT_EQ(DosClose(h), kNoError);
+  EXPECT_EQ(DosDelete("A.TMP", 0), kNoError);
   EXPECT_FALSE(dir.exists("A.TMP"));
   EXPECT_EQ(DosDelete("A.TMP", 0), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Files, SharingModesRefuseAFileInUse) {
-  HFILE a = 0, b = 0;
-  ASSERT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &a, nullptr, 0), NO_ERROR);
-  USHORT n = 0;
-  ASSERT_EQ(DosWrite(a, "keep", 4, &n), NO_ERROR);
+  FileHandle a = 0, b = 0;
+  ASSERT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &a, nullptr, 0), kNoError);
+  std::uint16_t n = 0;
+  ASSERT_EQ(DosWrite(a, "keep", 4, &n), kNoError);
   // Deny read/write holds against every other open, in this process too.
   EXPECT_EQ(Open("LOCK.TMP", kReport, kReportMode, &b), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &b), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &b, nullptr, 100), ERROR_SHARING_VIOLATION);
-  ASSERT_EQ(DosClose(a), NO_ERROR);
+  ASSERT_EQ(DosClose(a), kNoError);
   EXPECT_EQ(dir.read("LOCK.TMP"), "keep") << "a refused replace must not truncate the file";
 
   // Deny write lets readers share but keeps writers out.
-  ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &a), NO_ERROR);
-  ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &b), NO_ERROR);
+  ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &a), kNoError);
+  ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &b), kNoError);
   EXPECT_EQ(Open("LOCK.TMP", kReport, kReportMode, &n), ERROR_SHARING_VIOLATION);
   DosClose(a);
   DosClose(b);
@@ -101,17 +101,17 @@ TEST_F(Files, SharingModesRefuseAFileInUse) {
 TEST_F(Files, ReplaceNeverFollowsASymbolicLinkOpenDoes) {
   dir.write("TARGET", "precious");
   ASSERT_EQ(::symlink("TARGET", "LINK.TMP"), 0);
-  HFILE h = 0;
+  FileHandle h = 0;
   EXPECT_EQ(Open("LINK.TMP", kReplace, kWriteMode, &h, nullptr, 3000), ERROR_ACCESS_DENIED);
   EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "is a symbolic link, not followed");
   EXPECT_EQ(dir.read("TARGET"), "precious");
-  USHORT action = 0;
-  ASSERT_EQ(Open("LINK.TMP", kReport, kReportMode, &h, &action), NO_ERROR);
+  std::uint16_t action = 0;
+  ASSERT_EQ(Open("LINK.TMP", kReport, kReportMode, &h, &action), kNoError);
   EXPECT_EQ(action, FILE_EXISTED);
-  ULONG end = 0;
-  ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), NO_ERROR);
-  USHORT n = 0;
-  ASSERT_EQ(DosWrite(h, "!", 1, &n), NO_ERROR);
+  std::uint32_t end = 0;
+  ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), kNoError);
+  std::uint16_t n = 0;
+  ASSERT_EQ(DosWrite(h, "!", 1, &n), kNoError);
   DosClose(h);
   EXPECT_EQ(dir.read("TARGET"), "precious!");
   // A dangling link: nothing to replace or append to, nothing created.
@@ -123,7 +123,7 @@ TEST_F(Files, ReplaceNeverFollowsASymbolicLinkOpenDoes) {
 
 // The reason of a failure is the system's own text for its cause.
 TEST_F(Files, FailuresKeepTheSystemsReason) {
-  HFILE h = 0;
+  FileHandle h = 0;
   ASSERT_EQ(::mkdir("SUB", 0755), 0);
   EXPECT_EQ(Open("SUB", kReport, kReportMode, &h), ERROR_ACCESS_DENIED);
   EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "Is a directory");
@@ -131,29 +131,29 @@ TEST_F(Files, FailuresKeepTheSystemsReason) {
   EXPECT_EQ(Open("NONE/X.TMP", FILE_OPEN, kReadMode, &h), ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(ErrorReason(ERROR_FILE_NOT_FOUND), "No such file or directory");
   EXPECT_STREQ(ErrorReason(ERROR_DISK_FULL), "No space left on device") << "a code of no known cause";
-  HFILE a = 0;
-  ASSERT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &a), NO_ERROR);
+  FileHandle a = 0;
+  ASSERT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &a), kNoError);
   EXPECT_EQ(Open("LOCKED.TMP", kReport, kReportMode, &h), ERROR_SHARING_VIOLATION);
   EXPECT_STREQ(ErrorReason(ERROR_SHARING_VIOLATION), "in use by another process");
   DosClose(a);
 }
 
 TEST_F(Files, AFullDeviceReportsDiskFull) {
-  HFILE h = 0;
-  ASSERT_EQ(Open("/dev/full", FILE_OPEN, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h), NO_ERROR);
-  USHORT n = 7;
+  FileHandle h = 0;
+  ASSERT_EQ(Open("/dev/full", FILE_OPEN, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h), kNoError);
+  std::uint16_t n = 7;
   EXPECT_EQ(DosWrite(h, "abc", 3, &n), ERROR_DISK_FULL);
   EXPECT_EQ(n, 0);
   DosClose(h);
 }
 
 TEST_F(Files, BadArgumentsAreRefused) {
-  HFILE h = 0;
+  FileHandle h = 0;
   EXPECT_EQ(Open("X.TMP", 0x00, kWriteMode, &h), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Open("X.TMP", kReplace, 0x13, &h), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Open("q:X.TMP", kReplace, kWriteMode, &h), ERROR_INVALID_DRIVE);
   EXPECT_FALSE(dir.exists("X.TMP"));
-  ULONG pos = 0;
+  std::uint32_t pos = 0;
   EXPECT_EQ(DosChgFilePtr(h, 0, 3, &pos), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(DosClose(0xFFF0), ERROR_INVALID_HANDLE);
 }
@@ -165,8 +165,8 @@ TEST_F(Files, APathTheUserGivesNamesItsFileNotADrive) {
   char name[kPathNameSize];
   ASSERT_TRUE(PathName("q:REC.JSONL", name, sizeof name));
   EXPECT_STREQ(name, "./q:REC.JSONL");
-  HFILE h = 0;
-  ASSERT_EQ(Open(name, kReport, kReportMode, &h), NO_ERROR);
+  FileHandle h = 0;
+  ASSERT_EQ(Open(name, kReport, kReportMode, &h), kNoError);
   DosClose(h);
   EXPECT_TRUE(dir.exists("q:REC.JSONL"));
   ASSERT_TRUE(PathName("/tmp/REC.JSONL", name, sizeof name));
@@ -249,13 +249,13 @@ TEST(Console, OnePieceIsOneWrite) {
   ASSERT_GE(::dup2(sv[0], STDOUT_FILENO), 0);
   std::string piece;
   for (int i = 0; i < 2831; ++i) piece.push_back(i % 7 ? static_cast<char>(0xCE) : 'x');
-  USHORT actual = 0;
-  USHORT rc = ConsoleWrite(reinterpret_cast<const unsigned char*>(piece.data()),
-                           static_cast<USHORT>(piece.size()), &actual);
+  std::uint16_t actual = 0;
+  std::uint16_t rc = ConsoleWrite(reinterpret_cast<const unsigned char*>(piece.data()),
+                           static_cast<std::uint16_t>(piece.size()), &actual);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(sv[0]);
-  EXPECT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(rc, kNoError);
   EXPECT_EQ(actual, piece.size());
   std::vector<char> record(65536);
   ssize_t first = ::recv(sv[1], record.data(), record.size(), 0);
@@ -294,23 +294,23 @@ TEST(Clock, TheMillisecondsOfAStampComeFromItsNanoseconds) {
     SteppedClock clock;
     clock.now = ns;
     std::uint64_t got = 0;
-    EXPECT_EQ(clock.stamp(&got), static_cast<os::ULONG>(ns / 1000000u)) << ns;
+    EXPECT_EQ(clock.stamp(&got), static_cast<std::uint32_t>(ns / 1000000u)) << ns;
     EXPECT_EQ(got, ns);
     EXPECT_EQ(clock.readings, 1) << "one reading of the clock";
-    EXPECT_EQ(clock.msecs(), static_cast<os::ULONG>(ns / 1000000u));
+    EXPECT_EQ(clock.msecs(), static_cast<std::uint32_t>(ns / 1000000u));
   }
 }
 
 TEST_F(Files, WriteThroughAndTheCacheDroppedOnRequest) {
-  HFILE h = 0;
-  ASSERT_EQ(Open("SYNC.TMP", kReplace, kWriteMode | OPEN_FLAGS_WRITE_THROUGH, &h, nullptr, 10), NO_ERROR);
+  FileHandle h = 0;
+  ASSERT_EQ(Open("SYNC.TMP", kReplace, kWriteMode | OPEN_FLAGS_WRITE_THROUGH, &h, nullptr, 10), kNoError);
   EXPECT_NE(::fcntl(h, F_GETFL) & O_DSYNC, 0) << "each write reaches the device";
-  USHORT n = 0;
-  ASSERT_EQ(DosWrite(h, "0123456789", 10, &n), NO_ERROR);
+  std::uint16_t n = 0;
+  ASSERT_EQ(DosWrite(h, "0123456789", 10, &n), kNoError);
   DosClose(h);
-  ASSERT_EQ(Open("SYNC.TMP", FILE_OPEN, kReadMode, &h), NO_ERROR);
+  ASSERT_EQ(Open("SYNC.TMP", FILE_OPEN, kReadMode, &h), kNoError);
   EXPECT_EQ(::fcntl(h, F_GETFL) & O_DSYNC, 0) << "only when asked";
-  EXPECT_EQ(DosResetBuffer(h), NO_ERROR);
+  EXPECT_EQ(DosResetBuffer(h), kNoError);
   DosClose(h);
   EXPECT_EQ(DosResetBuffer(h), ERROR_INVALID_HANDLE) << "a closed handle";
 }

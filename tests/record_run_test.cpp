@@ -55,14 +55,14 @@ TEST(RecordRun, EveryStampIsOneReadingOfTheClockInTwoResolutions) {
   b.nanos_step = 1234567;                                     // ns per reading
   b.nanos_now = (0x100000000ull - 2) * 1000000ull + 999999;   // the ms wrap comes at once
   ASSERT_EQ(RunWith(b), 0);
-  const std::pair<os::ULONG, std::uint64_t> run_stamps[] = {{control::TIME0, control::time0_ns},
+  const std::pair<std::uint32_t, std::uint64_t> run_stamps[] = {{control::TIME0, control::time0_ns},
                                                              {control::TIME1, control::time1_ns},
                                                              {disktest::TIME2, disktest::time2_ns},
                                                              {disktest::TIME3, disktest::time3_ns}};
-  for (const auto& [ms, ns] : run_stamps) EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u));
+  for (const auto& [ms, ns] : run_stamps) EXPECT_EQ(ms, static_cast<std::uint32_t>(ns / 1000000u));
   for (const disktest::TDATA& d : disktest::test_data) {
     for (const auto& [ms, ns] : {std::pair{d.T0, d.t0_ns}, {d.T1, d.t1_ns}, {d.T2, d.t2_ns}, {d.T3, d.t3_ns}})
-      EXPECT_EQ(ms, static_cast<os::ULONG>(ns / 1000000u)) << d.FNM;
+      EXPECT_EQ(ms, static_cast<std::uint32_t>(ns / 1000000u)) << d.FNM;
   }
   json r = Lines(dir).at(0);
   for (int i = 0; i < 5; ++i) {

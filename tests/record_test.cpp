@@ -212,7 +212,7 @@ class Append : public ::testing::Test {
 
 
   char why[256] = "untouched";
-  os::USHORT Append1(const char* name, std::int64_t offset = 0) {
+  std::uint16_t Append1(const char* name, std::int64_t offset = 0) {
     RunRecord run = CompleteRun();
     run.report_offset = offset;
     return report::AppendRecord(name, run, why, sizeof why);
@@ -220,8 +220,8 @@ class Append : public ::testing::Test {
 };
 
 TEST_F(Append, EachRunAddsOneLine) {
-  ASSERT_EQ(Append1("runs.jsonl", 0), os::NO_ERROR);
-  ASSERT_EQ(Append1("runs.jsonl", 1234), os::NO_ERROR);
+  ASSERT_EQ(Append1("runs.jsonl", 0), os::kNoError);
+  ASSERT_EQ(Append1("runs.jsonl", 1234), os::kNoError);
   std::string text = dir.read("runs.jsonl");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -241,7 +241,7 @@ TEST_F(Append, ExistingLinesAreKeptAndALastOneClosed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
     dir.write("runs.jsonl", c.before);
-    ASSERT_EQ(Append1("runs.jsonl"), os::NO_ERROR);
+    ASSERT_EQ(Append1("runs.jsonl"), os::kNoError);
     std::string text = dir.read("runs.jsonl");
     std::string before = c.before;
     EXPECT_EQ(text.substr(0, before.size()), before);
@@ -256,12 +256,12 @@ TEST_F(Append, ExistingLinesAreKeptAndALastOneClosed) {
 TEST_F(Append, ANameWithAColonNamesAFileHere) {
   ASSERT_EQ(::mkdir("d", 0755), 0);
   ::setenv("VORLA_DRIVE_D", (dir.path() + "/d").c_str(), 1);
-  os::USHORT rc = Append1("d:runs.jsonl");
+  std::uint16_t rc = Append1("d:runs.jsonl");
   ::unsetenv("VORLA_DRIVE_D");
-  ASSERT_EQ(rc, os::NO_ERROR);
+  ASSERT_EQ(rc, os::kNoError);
   EXPECT_TRUE(dir.exists("d:runs.jsonl"));
   EXPECT_FALSE(dir.exists("d/runs.jsonl"));
-  ASSERT_EQ(Append1((dir.path() + "/abs.jsonl").c_str()), os::NO_ERROR);
+  ASSERT_EQ(Append1((dir.path() + "/abs.jsonl").c_str()), os::kNoError);
   EXPECT_TRUE(dir.exists("abs.jsonl"));
 }
 
@@ -273,7 +273,7 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   struct Case {
     const char* name;
-    os::USHORT rc;
+    std::uint16_t rc;
     const char* why;
   };
   const Case cases[] = {

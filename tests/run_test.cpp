@@ -171,14 +171,14 @@ TEST(LastLine, EndedWithTheLineEndItLacks) {
       vtest::TempDir dir;
       dir.write("F.LOG", c.before);
       vtest::TestBackend backend;
-      os::HFILE h = 0;
-      os::USHORT action = 0;
-      ASSERT_EQ(os::DosOpen("F.LOG", &h, &action, 0, 0, report::kAppendFlags, report::kAppendMode, 0), os::NO_ERROR);
-      os::ULONG size = 12345;
-      EXPECT_EQ(report::EndLastLine(h, end, &size), os::NO_ERROR) << c.before;
+      os::FileHandle h = 0;
+      std::uint16_t action = 0;
+      ASSERT_EQ(os::DosOpen("F.LOG", &h, &action, 0, 0, report::kAppendFlags, report::kAppendMode, 0), os::kNoError);
+      std::uint32_t size = 12345;
+      EXPECT_EQ(report::EndLastLine(h, end, &size), os::kNoError) << c.before;
       EXPECT_EQ(size, after.size()) << c.before;
-      os::USHORT n = 0;
-      ASSERT_EQ(os::DosWrite(h, "Z", 1, &n), os::NO_ERROR);
+      std::uint16_t n = 0;
+      ASSERT_EQ(os::DosWrite(h, "Z", 1, &n), os::kNoError);
       os::DosClose(h);
       EXPECT_EQ(dir.read("F.LOG"), after + "Z") << c.before << " with " << end.count << " bytes of line end";
     }

@@ -82,11 +82,11 @@ std::vector<Scene> Scenes() {
   std::string times = Sent([] {
     SENDIT(MSG03A);
     SHOWLJ(12, 7, 0x0A38);
-    for (USHORT row = 0x0D00; row <= 0x1100; row += 0x100) {
+    for (std::uint16_t row = 0x0D00; row <= 0x1100; row += 0x100) {
       SENDIT(MSG07A);
-      SHOWRJ(row >> 4, 6, static_cast<USHORT>(row | 0x20));
+      SHOWRJ(row >> 4, 6, static_cast<std::uint16_t>(row | 0x20));
       SENDIT(MSG07A);
-      SHOWRJ(row >> 6, 6, static_cast<USHORT>(row | 0x3A));
+      SHOWRJ(row >> 6, 6, static_cast<std::uint16_t>(row | 0x3A));
     }
   });
   std::string end = Sent([] {
@@ -318,8 +318,8 @@ class Records {
 };
 
 void Write(const std::string& cp437) {
-  os::USHORT actual = 0;
-  os::ConsoleWrite(Raw(cp437), static_cast<os::USHORT>(cp437.size()), &actual);
+  std::uint16_t actual = 0;
+  os::ConsoleWrite(Raw(cp437), static_cast<std::uint16_t>(cp437.size()), &actual);
 }
 
 TEST(ConsoleScreen, RepaintIsOneWriteOfTheScreenAsDrawn) {
@@ -424,10 +424,10 @@ TEST(ConsoleScreen, OutputThatWouldBlockLosesNoByte) {
     ::close(pipefd[1]);
     for (int i = 0; i < 3; ++i) {
       for (console::Text t : {console::MSG01A(), console::MSG10A(), console::MSG07A}) {
-        os::USHORT actual = 0;
-        os::USHORT rc =
+        std::uint16_t actual = 0;
+        std::uint16_t rc =
             os::ConsoleWrite(reinterpret_cast<const unsigned char*>(t.bytes), t.count, &actual);
-        if (rc != os::NO_ERROR || actual != t.count)
+        if (rc != os::kNoError || actual != t.count)
           faults.push_back("code " + std::to_string(rc) + ", " + std::to_string(actual) + " of " +
                            std::to_string(t.count));
         expected += Utf8(Bytes(t));

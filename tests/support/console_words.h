@@ -9,16 +9,16 @@
 
 namespace vtest {
 
-inline constexpr os::USHORT kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
+inline constexpr std::uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
 // Up and Down of the numeric pad (no character) and of the arrow block (0xE0).
-inline constexpr os::USHORT kPadUp = 0x4800, kPadDown = 0x5000, kUp = 0x48E0, kDown = 0x50E0;
+inline constexpr std::uint16_t kPadUp = 0x4800, kPadDown = 0x5000, kUp = 0x48E0, kDown = 0x50E0;
 
 // A typed character as the system gives it: a printable byte with a scan
 // code (the one of the A key; the program looks at the character), a code
 // page 437 letter beyond ASCII without one.
-constexpr os::USHORT Ch(char c) {
+constexpr std::uint16_t Ch(char c) {
   auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 ? byte : static_cast<os::USHORT>(0x1E00 | byte);
+  return byte >= 0x80 ? byte : static_cast<std::uint16_t>(0x1E00 | byte);
 }
 
 // The cursor at the start of row 25, where every message goes.

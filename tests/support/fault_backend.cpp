@@ -9,7 +9,7 @@ namespace {
 // Each worker thread's clock, for the backend that set it going.
 struct WorkerClock {
   const void* owner = nullptr;
-  os::ULONG now = 0;
+  std::uint32_t now = 0;
 };
 thread_local WorkerClock worker_clock;
 
@@ -73,17 +73,17 @@ std::vector<std::string> FaultBackend::files(Call call) const {
   return it == files_.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::string FaultBackend::name(os::HFILE handle) const {
+std::string FaultBackend::name(os::FileHandle handle) const {
   std::lock_guard<std::mutex> g(mu_);
   auto it = names_.find(handle);
   return it == names_.end() ? "" : it->second;
 }
 
-void FaultBackend::clockWorkers(os::ULONG start, const std::map<Call, os::ULONG>& steps) {
+void FaultBackend::clockWorkers(std::uint32_t start, const std::map<Call, std::uint32_t>& steps) {
   std::lock_guard<std::mutex> g(mu_);
   clocked_ = true;
   clock_start_ = start;
-  for (os::ULONG& s : steps_) s = 0;
+  for (std::uint32_t& s : steps_) s = 0;
   for (const auto& [call, step] : steps) steps_[static_cast<int>(call)] = step;
 }
 
@@ -110,15 +110,15 @@ FaultBackend::Verdict FaultBackend::Take(Call call, const std::string& file) {
   return v;
 }
 
-os::USHORT FaultBackend::Code(const Verdict& v) { return v.code != 0 ? v.code : os::ErrorFromErrno(v.error); }
+std::uint16_t FaultBackend::Code(const Verdict& v) { return v.code != 0 ? v.code : os::ErrorFromErrno(v.error); }
 
-os::USHORT FaultBackend::DosOpen(const char* name, os::HFILE* handle, os::USHORT* action, os::ULONG size,
-                                 os::USHORT attribute, os::USHORT flags, os::USHORT mode) {
+std::uint16_t FaultBackend::DosOpen(const char* name, os::FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                                 std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) {
   std::string file = FileName(name);
   Verdict v = Take(Call::kOpen, file);
   if (v.fails) return Code(v);
-  os::USHORT rc = inner_.DosOpen(name, handle, action, size, attribute, flags, mode);
-  if (rc == os::NO_ERROR) {
+  std::uint16_t rc = inner_.DosOpen(name, handle, action, size, attribute, flags, mode);
+  if (rc == os::kNoError) {
     std::lock_guard<std::mutex> g(mu_);
     names_[*handle] = file;
   }
@@ -127,12 +127,12 @@ os::USHORT FaultBackend::DosOpen(const char* name, os::HFILE* handle, os::USHORT
 
 // A failed transfer moves nothing; a short one is the real call for half
 // the count, so that the file's position is where the count says.
-os::USHORT FaultBackend::Transfer(Call call, os::HFILE h, void* b, os::USHORT n, os::USHORT* a) {
+std::uint16_t FaultBackend::Transfer(Call call, os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) {
   Verdict v = Take(call, name(h));
-  auto forward = [&](os::USHORT count) {
+  auto forward = [&](std::uint16_t count) {
     if (count == 0) {
       *a = 0;
-      return os::NO_ERROR;
+      return os::kNoError;
     }
     return call == Call::kRead ? inner_.DosRead(h, b, count, a) : inner_.DosWrite(h, b, count, a);
   };
@@ -140,14 +140,14 @@ os::USHORT FaultBackend::Transfer(Call call, os::HFILE h, void* b, os::USHORT n,
     *a = 0;
     return Code(v);
   }
-  return forward(v.short_transfer ? static_cast<os::USHORT>(n / 2) : n);
+  return forward(v.short_transfer ? static_cast<std::uint16_t>(n / 2) : n);
 }
 
-os::USHORT FaultBackend::DosRead(os::HFILE h, void* b, os::USHORT n, os::USHORT* a) {
+std::uint16_t FaultBackend::DosRead(os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) {
   return Transfer(Call::kRead, h, b, n, a);
 }
 
-os::USHORT FaultBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) {
+std::uint16_t FaultBackend::DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) {
   if (h == os::kStdout) return inner_.DosWrite(h, b, n, a);
   return Transfer(Call::kWrite, h, const_cast<void*>(b), n, a);
 }
@@ -158,47 +158,47 @@ os::USHORT FaultBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::
 // leak, and a later open could not be given its number. The name goes
 // before the handle: once closed, its number may go to another thread's
 // open at once.
-os::USHORT FaultBackend::DosClose(os::HFILE h) {
+std::uint16_t FaultBackend::DosClose(os::FileHandle h) {
   Verdict v = Take(Call::kClose, name(h));
   {
     std::lock_guard<std::mutex> g(mu_);
     names_.erase(h);
   }
-  os::USHORT rc = inner_.DosClose(h);
+  std::uint16_t rc = inner_.DosClose(h);
   return v.fails ? Code(v) : rc;
 }
 
-os::USHORT FaultBackend::DosDelete(const char* name) {
+std::uint16_t FaultBackend::DosDelete(const char* name) {
   Verdict v = Take(Call::kDelete, FileName(name));
   if (v.fails) return Code(v);
   return inner_.DosDelete(name);
 }
 
-os::USHORT FaultBackend::DosResetBuffer(os::HFILE h) {
+std::uint16_t FaultBackend::DosResetBuffer(os::FileHandle h) {
   Verdict v = Take(Call::kResetBuffer, name(h));
   if (v.fails) return Code(v);
   return inner_.DosResetBuffer(h);
 }
 
-os::USHORT FaultBackend::DosChgFilePtr(os::HFILE h, os::LONG d, os::USHORT m, os::ULONG* p) {
+std::uint16_t FaultBackend::DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) {
   Verdict v = Take(Call::kSeek, name(h));
   if (v.fails) return Code(v);
   return inner_.DosChgFilePtr(h, d, m, p);
 }
 
-os::USHORT FaultBackend::DosQFSInfo(os::USHORT d, os::USHORT l, void* b, os::USHORT n) {
+std::uint16_t FaultBackend::DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) {
   Verdict v = Take(Call::kDriveInfo, "");
   if (v.fails) return Code(v);
   return inner_.DosQFSInfo(d, l, b, n);
 }
 
-os::USHORT FaultBackend::DosQHandType(os::HFILE h, os::USHORT* t, os::USHORT* a) {
+std::uint16_t FaultBackend::DosQHandType(os::FileHandle h, std::uint16_t* t, std::uint16_t* a) {
   Verdict v = Take(Call::kHandleType, name(h));
   if (v.fails) return Code(v);
   return inner_.DosQHandType(h, t, a);
 }
 
-os::USHORT FaultBackend::DosCreateThread(void (*e)(), os::TID* t, void* s) {
+std::uint16_t FaultBackend::DosCreateThread(void (*e)(), os::ThreadId* t, void* s) {
   Verdict v = Take(Call::kThreadStart, "");
   if (v.fails) return Code(v);
   return inner_.DosCreateThread(e, t, s);
@@ -210,16 +210,16 @@ bool FaultBackend::OwnClock() const {
   return clocked_;
 }
 
-os::ULONG FaultBackend::msecs() {
+std::uint32_t FaultBackend::msecs() {
   if (!OwnClock()) return inner_.msecs();
   if (worker_clock.owner != this) worker_clock = {this, clock_start_};
   return worker_clock.now;
 }
 
 // A worker's clock counts milliseconds only: its stamps are whole ones.
-os::ULONG FaultBackend::stamp(std::uint64_t* nanos) {
+std::uint32_t FaultBackend::stamp(std::uint64_t* nanos) {
   if (!OwnClock()) return inner_.stamp(nanos);
-  os::ULONG ms = msecs();
+  std::uint32_t ms = msecs();
   *nanos = static_cast<std::uint64_t>(ms) * 1000000u;
   return ms;
 }

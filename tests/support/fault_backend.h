@@ -49,7 +49,7 @@ struct Fault {
   bool short_transfer = false;
   // A code of the layer's own, given without an errno (a thread that
   // cannot start); 0 for the error above.
-  os::USHORT code = 0;
+  std::uint16_t code = 0;
 };
 
 // A file's name without its drive and directory: "C:VORLA001.TMP" and
@@ -82,29 +82,29 @@ class FaultBackend : public os::ForwardingBackend {
   // The files a kind of call was made on, in the order of their first call.
   std::vector<std::string> files(Call call) const;
   // The file an open gave the handle to, while it is open; "" otherwise.
-  std::string name(os::HFILE handle) const;
+  std::string name(os::FileHandle handle) const;
 
   // From now on every thread but the one that built the backend reads a
   // clock of its own: it starts at `start`, and each call that thread
   // makes moves it on by the step of the call's kind (so that the time of
   // a phase is a count of its calls). The main thread keeps the inner
   // backend's clock.
-  void clockWorkers(os::ULONG start, const std::map<Call, os::ULONG>& steps);
+  void clockWorkers(std::uint32_t start, const std::map<Call, std::uint32_t>& steps);
   bool onWorker() const { return std::this_thread::get_id() != main_; }
 
-  os::USHORT DosOpen(const char* name, os::HFILE* handle, os::USHORT* action, os::ULONG size,
-                     os::USHORT attribute, os::USHORT flags, os::USHORT mode) override;
-  os::USHORT DosRead(os::HFILE h, void* b, os::USHORT n, os::USHORT* a) override;
-  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override;
-  os::USHORT DosClose(os::HFILE h) override;
-  os::USHORT DosDelete(const char* name) override;
-  os::USHORT DosResetBuffer(os::HFILE h) override;
-  os::USHORT DosChgFilePtr(os::HFILE h, os::LONG d, os::USHORT m, os::ULONG* p) override;
-  os::USHORT DosQFSInfo(os::USHORT d, os::USHORT l, void* b, os::USHORT n) override;
-  os::USHORT DosQHandType(os::HFILE h, os::USHORT* t, os::USHORT* a) override;
-  os::USHORT DosCreateThread(void (*e)(), os::TID* t, void* s) override;
-  os::ULONG msecs() override;
-  os::ULONG stamp(std::uint64_t* nanos) override;
+  std::uint16_t DosOpen(const char* name, os::FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                     std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) override;
+  std::uint16_t DosRead(os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override;
+  std::uint16_t DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override;
+  std::uint16_t DosClose(os::FileHandle h) override;
+  std::uint16_t DosDelete(const char* name) override;
+  std::uint16_t DosResetBuffer(os::FileHandle h) override;
+  std::uint16_t DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) override;
+  std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override;
+  std::uint16_t DosQHandType(os::FileHandle h, std::uint16_t* t, std::uint16_t* a) override;
+  std::uint16_t DosCreateThread(void (*e)(), os::ThreadId* t, void* s) override;
+  std::uint32_t msecs() override;
+  std::uint32_t stamp(std::uint64_t* nanos) override;
 
  private:
   // What becomes of one call.
@@ -112,7 +112,7 @@ class FaultBackend : public os::ForwardingBackend {
     bool fails = false;
     bool short_transfer = false;
     int error = 0;
-    os::USHORT code = 0;
+    std::uint16_t code = 0;
   };
   explicit FaultBackend(std::unique_ptr<TestBackend> own);
   // Counts the call, moves the calling worker's clock, and says whether a
@@ -120,10 +120,10 @@ class FaultBackend : public os::ForwardingBackend {
   Verdict Take(Call call, const std::string& file);
   // The code a failing call returns, made on the calling thread so that
   // the reason it keeps is that thread's.
-  static os::USHORT Code(const Verdict& v);
+  static std::uint16_t Code(const Verdict& v);
   // Whether the calling thread reads a clock of its own.
   bool OwnClock() const;
-  os::USHORT Transfer(Call call, os::HFILE h, void* b, os::USHORT n, os::USHORT* a);
+  std::uint16_t Transfer(Call call, os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a);
 
   std::unique_ptr<TestBackend> own_;
   os::Backend* previous_;
@@ -134,10 +134,10 @@ class FaultBackend : public os::ForwardingBackend {
   std::map<std::pair<Call, std::string>, int> calls_;
   std::map<Call, int> totals_;
   std::map<Call, std::vector<std::string>> files_;
-  std::map<os::HFILE, std::string> names_;
+  std::map<os::FileHandle, std::string> names_;
   bool clocked_ = false;
-  os::ULONG clock_start_ = 0;
-  os::ULONG steps_[kCallKinds] = {};
+  std::uint32_t clock_start_ = 0;
+  std::uint32_t steps_[kCallKinds] = {};
 };
 
 }  // namespace vtest

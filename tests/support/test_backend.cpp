@@ -29,26 +29,26 @@ void TestBackend::clearScreen() {
   screen_.clear();
 }
 
-void TestBackend::scriptMainClock(std::vector<os::ULONG> values) {
+void TestBackend::scriptMainClock(std::vector<std::uint32_t> values) {
   std::lock_guard<std::mutex> g(mu_);
   clock_.assign(values.begin(), values.end());
 }
 
-void TestBackend::scriptKeys(std::vector<os::USHORT> keys) {
+void TestBackend::scriptKeys(std::vector<std::uint16_t> keys) {
   std::lock_guard<std::mutex> g(mu_);
   keys_.assign(keys.begin(), keys.end());
 }
 
-os::USHORT TestBackend::DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) {
+std::uint16_t TestBackend::DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) {
   if (h != os::kStdout) return ForwardingBackend::DosWrite(h, b, n, a);
   std::lock_guard<std::mutex> g(mu_);
   screen_.append(static_cast<const char*>(b), n);
   *a = n;
-  return os::NO_ERROR;
+  return os::kNoError;
 }
 
-os::USHORT TestBackend::KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) {
-  os::USHORT word = kEsc;
+std::uint16_t TestBackend::KbdCharIn(os::KBDKEYINFO* key, std::uint16_t, std::uint16_t) {
+  std::uint16_t word = kEsc;
   {
     std::lock_guard<std::mutex> g(mu_);
     if (!keys_.empty()) {
@@ -58,24 +58,24 @@ os::USHORT TestBackend::KbdCharIn(os::KBDKEYINFO* key, os::USHORT, os::USHORT) {
       ADD_FAILURE() << "the run asked for more keys than the test scripted";
     }
   }
-  key->chChar = static_cast<os::UCHAR>(word & 0xFF);
-  key->chScan = static_cast<os::UCHAR>(word >> 8);
-  return os::NO_ERROR;
+  key->chChar = static_cast<std::uint8_t>(word & 0xFF);
+  key->chScan = static_cast<std::uint8_t>(word >> 8);
+  return os::kNoError;
 }
 
-void TestBackend::DosExit(os::USHORT action, os::USHORT code) {
+void TestBackend::DosExit(std::uint16_t action, std::uint16_t code) {
   ADD_FAILURE() << "the run called DosExit(" << action << ", " << code << ") in-process";
 }
 
-os::ULONG TestBackend::stamp(std::uint64_t* nanos) {
+std::uint32_t TestBackend::stamp(std::uint64_t* nanos) {
   if (std::uint64_t step = nanos_step.load()) {
     *nanos = nanos_now.fetch_add(step) + step;
-    return static_cast<os::ULONG>(*nanos / 1000000u);
+    return static_cast<std::uint32_t>(*nanos / 1000000u);
   }
   return Backend::stamp(nanos);
 }
 
-os::ULONG TestBackend::msecs() {
+std::uint32_t TestBackend::msecs() {
   if (nanos_step.load() != 0) {
     std::uint64_t nanos = 0;
     return stamp(&nanos);

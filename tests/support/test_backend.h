@@ -27,34 +27,34 @@ class TestBackend : public os::ForwardingBackend {
   // Clock. Calls from the thread that built the backend (the run's main
   // thread) take the scripted values in turn, then keep the last one; other
   // threads read `worker_msecs`.
-  void scriptMainClock(std::vector<os::ULONG> values);
-  std::atomic<os::ULONG> worker_msecs{0};
+  void scriptMainClock(std::vector<std::uint32_t> values);
+  std::atomic<std::uint32_t> worker_msecs{0};
 
   // Keys as key words (scan code high, character low). When the script is
   // used up, KbdCharIn records a failure and answers Esc.
-  void scriptKeys(std::vector<os::USHORT> keys);
+  void scriptKeys(std::vector<std::uint16_t> keys);
 
   os::LocalTime local_time{9, 4, 7, 5, 3, 1991};
-  os::UCHAR major = 10, minor = 30, revision = 0;
+  std::uint8_t major = 10, minor = 30, revision = 0;
 
-  os::USHORT DosWrite(os::HFILE h, const void* b, os::USHORT n, os::USHORT* a) override;
-  os::USHORT KbdCharIn(os::KBDKEYINFO* key, os::USHORT wait, os::USHORT keyboard) override;
-  void DosExit(os::USHORT action, os::USHORT code) override;
-  os::ULONG msecs() override;
+  std::uint16_t DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override;
+  std::uint16_t KbdCharIn(os::KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) override;
+  void DosExit(std::uint16_t action, std::uint16_t code) override;
+  std::uint32_t msecs() override;
   // The scripted milliseconds, as whole milliseconds of nanoseconds; or,
   // with nanos_step set, one clock of nanoseconds for every thread that
   // steps by it at each reading, its milliseconds derived from the same
   // reading as the real clock's are.
-  os::ULONG stamp(std::uint64_t* nanos) override;
+  std::uint32_t stamp(std::uint64_t* nanos) override;
   std::atomic<std::uint64_t> nanos_step{0};
   std::atomic<std::uint64_t> nanos_now{0};
   os::LocalTime localTime() override { return local_time; }
-  void version(os::UCHAR* ma, os::UCHAR* mi, os::UCHAR* r) override {
+  void version(std::uint8_t* ma, std::uint8_t* mi, std::uint8_t* r) override {
     *ma = major;
     *mi = minor;
     *r = revision;
   }
-  os::ULONG seconds1970() override { return 668167447u; }
+  std::uint32_t seconds1970() override { return 668167447u; }
 
  private:
   os::PosixBackend posix_;
@@ -62,9 +62,9 @@ class TestBackend : public os::ForwardingBackend {
   std::thread::id main_;
   mutable std::mutex mu_;
   std::string screen_;
-  std::deque<os::ULONG> clock_;
-  os::ULONG last_ = 0;
-  std::deque<os::USHORT> keys_;
+  std::deque<std::uint32_t> clock_;
+  std::uint32_t last_ = 0;
+  std::deque<std::uint16_t> keys_;
 };
 
 // A fresh empty directory that is the current directory for the test's

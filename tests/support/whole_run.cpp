@@ -6,7 +6,7 @@
 
 namespace vtest {
 
-void ScriptRun(TestBackend& backend, const std::vector<os::USHORT>& keys) {
+void ScriptRun(TestBackend& backend, const std::vector<std::uint16_t>& keys) {
   // Before and after the processor loop, before and after the disk tests.
   backend.scriptMainClock({1000, 3500, 10000, 70000});
   backend.scriptKeys(keys);

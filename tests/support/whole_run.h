@@ -12,14 +12,14 @@
 namespace vtest {
 
 struct RunScript {
-  std::vector<os::USHORT> keys = {kEnter, kEsc};  // drive C taken, the form left at once
+  std::vector<std::uint16_t> keys = {kEnter, kEsc};  // drive C taken, the form left at once
   bool sync = false;                               // --sync: writes through, cold reads
   const char* record = nullptr;                    // --json FILE
 };
 
 // The main clock's readings and the keys, for a test that starts the run
 // itself.
-void ScriptRun(TestBackend& backend, const std::vector<os::USHORT>& keys = {kEnter, kEsc});
+void ScriptRun(TestBackend& backend, const std::vector<std::uint16_t>& keys = {kEnter, kEsc});
 
 // Scripts the run, starts it with the script's options (put back
 // afterwards) and returns its result code.
