@@ -53,7 +53,8 @@ int main() {
   std::vector<unsigned char> piece;
   const char* text = "\x1b[0;36;44m";
   while (piece.size() < 1000) {
-    for (const char* p = text; *p && piece.size() < 1000; ++p) piece.push_back(static_cast<unsigned char>(*p));
+    for (const char* p = text; *p && piece.size() < 1000; ++p)
+      piece.push_back(static_cast<unsigned char>(*p));
     for (int i = 0; i < 40 && piece.size() < 1000; ++i) piece.push_back(i % 3 ? 0xCE : 0xCD);
   }
   std::vector<char> converted(os::ConsoleMaxOut(piece.size()));
@@ -68,9 +69,8 @@ int main() {
     os::ConsoleConvert(piece.data(), piece.size(), converted.data());
     asm volatile("" ::"r"(converted.data()) : "memory");
   });
-  double sendit = BestPerCall(10, calls, [&] {
-    console::SENDIT(piece.data(), static_cast<std::uint16_t>(piece.size()));
-  });
+  double sendit = BestPerCall(
+      10, calls, [&] { console::SENDIT(piece.data(), static_cast<std::uint16_t>(piece.size())); });
   double plain = BestPerCall(10, calls, [&] {
     if (::write(STDOUT_FILENO, piece.data(), piece.size()) < 0) std::abort();
   });
@@ -95,9 +95,8 @@ int main() {
       }
     });
     ::dup2(slave, STDOUT_FILENO);
-    pty_sendit = BestPerCall(10, 2000, [&] {
-      console::SENDIT(piece.data(), static_cast<std::uint16_t>(piece.size()));
-    });
+    pty_sendit = BestPerCall(
+        10, 2000, [&] { console::SENDIT(piece.data(), static_cast<std::uint16_t>(piece.size())); });
     pty_plain = BestPerCall(10, 2000, [&] {
       if (::write(STDOUT_FILENO, piece.data(), piece.size()) < 0) std::abort();
     });

@@ -103,7 +103,8 @@ void Bare(const Shape& s, bool sync, Phases& out) {
   Check(fd >= 0, "open");
   Check(::flock(fd, LOCK_EX | LOCK_NB) == 0, "flock");
   Check(::fallocate(fd, 0, 0, static_cast<off_t>(s.size * s.count)) == 0, "fallocate");
-  for (std::size_t i = 0; i < s.count; ++i) Check(::write(fd, rec.data(), s.size) == ssize_t(s.size), "write");
+  for (std::size_t i = 0; i < s.count; ++i)
+    Check(::write(fd, rec.data(), s.size) == ssize_t(s.size), "write");
   ::close(fd);
   double t1 = Now();
   if (sync) {
@@ -153,7 +154,8 @@ void Mode(bool sync, int rounds) {
   }
   std::printf("\n%s, %d rounds; medians; us per record; ratio: median of the rounds' ours / bare\n",
               sync ? "device mode (--sync)" : "cached mode", rounds);
-  std::printf("test  rec size  records |  write: ours us  bare us  ratio |   read: ours us  bare us  ratio\n");
+  std::printf(
+      "test  rec size  records |  write: ours us  bare us  ratio |   read: ours us  bare us  ratio\n");
   for (int i = 0; i < 5; ++i) {
     std::printf("%4d  %8zu  %7zu |", i + 1, kShapes[i].size, kShapes[i].count);
     for (int p = 0; p < 2; ++p)

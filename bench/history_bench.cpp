@@ -59,7 +59,8 @@ void Report(std::string& s, unsigned long i) {
     s += "Run cut short: interrupted (SIGINT)\r\n";
     return;
   }
-  const console::Text rows[] = {report::MSG34A, report::MSG35A, report::MSG36A, report::MSG37A, report::MSG38A};
+  const console::Text rows[] = {report::MSG34A, report::MSG35A, report::MSG36A, report::MSG37A,
+                                report::MSG38A};
   Put(s, report::MSG33A);
   for (int t = 0; t < 5; ++t) {
     Put(s, rows[t]);
@@ -74,7 +75,8 @@ void Report(std::string& s, unsigned long i) {
   }
   if (failed) s += "VORLA003.TMP: write failed: No space left on device\r\n";
   Put(s, report::MSG40A);
-  s += failed ? "not rated (a disk test failed)" : std::to_string(1 + i % 9) + "." + std::to_string(100 + i % 900);
+  s += failed ? "not rated (a disk test failed)"
+              : std::to_string(1 + i % 9) + "." + std::to_string(100 + i % 900);
   Put(s, report::MSG02A);
   if (i % 4 == 0) Put(s, report::kSyncModeText);
 }

@@ -12,7 +12,9 @@ QuotientRemainder DIVLW(std::uint32_t value, std::uint16_t divisor) {
   return QuotientRemainder{(high << 16) | low, static_cast<std::uint16_t>(low_part % divisor)};
 }
 
-std::uint32_t MULLW(std::uint32_t value, std::uint16_t factor) { return static_cast<std::uint32_t>(value * static_cast<std::uint32_t>(factor)); }
+std::uint32_t MULLW(std::uint32_t value, std::uint16_t factor) {
+  return static_cast<std::uint32_t>(value * static_cast<std::uint32_t>(factor));
+}
 
 std::uint32_t RoundedTenth(std::uint32_t value) {
   QuotientRemainder qr = DIVLW(value, 10);

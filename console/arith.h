@@ -5,7 +5,6 @@
 
 namespace console {
 
-
 struct QuotientRemainder {
   std::uint32_t quotient;
   std::uint16_t remainder;

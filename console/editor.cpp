@@ -36,7 +36,9 @@ bool IsEndingKey(std::uint16_t key) {
   return false;
 }
 
-std::uint16_t FieldPosition(std::uint16_t column) { return static_cast<std::uint16_t>(ROW << 8 | (column & 0xFF)); }
+std::uint16_t FieldPosition(std::uint16_t column) {
+  return static_cast<std::uint16_t>(ROW << 8 | (column & 0xFF));
+}
 
 void RedrawField() {
   SETCRS(FieldPosition(COL));

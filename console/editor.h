@@ -5,7 +5,6 @@
 
 namespace console {
 
-
 // The record that receives each key.
 extern os::KBDKEYINFO KYBCHR;
 // The last key the editor read; when it returns, the ending key.
@@ -13,9 +12,9 @@ extern std::uint16_t CHAR;
 
 // The editor's working state while it runs.
 extern std::uint8_t COL, ROW;  // the field's position word, column and row bytes
-extern std::uint16_t FWIDTH;    // field width
-extern std::uint16_t HTOTAL;    // length of the text
-extern char* LTOTAL;     // the field
+extern std::uint16_t FWIDTH;   // field width
+extern std::uint16_t HTOTAL;   // length of the text
+extern char* LTOTAL;           // the field
 
 // Waits for one key; its key word (scan code high, character low).
 std::uint16_t READIT();

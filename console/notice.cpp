@@ -29,7 +29,8 @@ std::atomic<bool> printed{false};
 void WriteNoticeRow(const char* text) {
   char line[16 + kColumns + 8];
   std::size_t n = 0;
-  for (char c : {'\x1b', '7', '\x1b', '[', '2', '5', ';', '0', '1', 'H', '\x1b', '[', '0', 'm'}) line[n++] = c;
+  for (char c : {'\x1b', '7', '\x1b', '[', '2', '5', ';', '0', '1', 'H', '\x1b', '[', '0', 'm'})
+    line[n++] = c;
   std::size_t length = std::strlen(text);
   for (std::uint16_t i = 0; i < kColumns; ++i) line[n++] = i < length ? text[i] : ' ';
   line[n++] = '\x1b';

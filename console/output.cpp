@@ -10,8 +10,8 @@ std::mutex screen_lock;
 
 namespace {
 
-constexpr std::uint32_t DTABLE[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u, 10000u,
-                            1000u,       100u,       10u,       1u,       0xFFFFFFFFu};
+constexpr std::uint32_t DTABLE[] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,    10000u,
+                                    1000u,       100u,       10u,       1u,       0xFFFFFFFFu};
 
 struct Fill {
   char bytes[80];

@@ -9,7 +9,6 @@
 
 namespace console {
 
-
 // Position word meaning: where the cursor is.
 inline constexpr std::uint16_t kAtCursor = 0xFFFF;
 
@@ -57,6 +56,7 @@ void SHOWRJ(std::uint32_t value, std::uint16_t width, std::uint16_t position, Di
 // The value's digits without leading zeros (at most the last width), shown
 // over a blanked field of width (1-80) at position (unless kAtCursor). Returns
 // the number of digits, which are left in dbuf for the report.
-std::uint16_t SHOWLJ(std::uint32_t value, std::uint16_t width, std::uint16_t position, DigitBuffer& dbuf = DBUF);
+std::uint16_t SHOWLJ(std::uint32_t value, std::uint16_t width, std::uint16_t position,
+                     DigitBuffer& dbuf = DBUF);
 
 }  // namespace console

@@ -23,13 +23,13 @@ inline constexpr Glyph kGlyphs[] = {
 };
 
 // Colours, named by what they paint.
-inline constexpr std::string_view kWhiteOnBlack = "\x1b[0;40;37m";   // white on black
-inline constexpr std::string_view kFrame = "\x1b[33;41;1m";    // outer frame
-inline constexpr std::string_view kFieldReset = "\x1b[0;36;44m";   // the field of ╬
+inline constexpr std::string_view kWhiteOnBlack = "\x1b[0;40;37m";  // white on black
+inline constexpr std::string_view kFrame = "\x1b[33;41;1m";         // outer frame
+inline constexpr std::string_view kFieldReset = "\x1b[0;36;44m";    // the field of ╬
 inline constexpr std::string_view kField = "\x1b[36;44m";
-inline constexpr std::string_view kShadeReset = "\x1b[0;30;40;1m"; // shadows
+inline constexpr std::string_view kShadeReset = "\x1b[0;30;40;1m";  // shadows
 inline constexpr std::string_view kShade = "\x1b[30;40;1m";
-inline constexpr std::string_view kBox = "\x1b[0;30;47m";      // boxes
+inline constexpr std::string_view kBox = "\x1b[0;30;47m";  // boxes
 inline constexpr std::string_view kClear = "\x1b[2J";
 inline constexpr std::string_view kReset = "\x1b[0m";
 

@@ -13,6 +13,8 @@ constexpr Text TextOf(const std::array<char, N>& bytes) {
   return Text{bytes.data(), static_cast<unsigned short>(N)};
 }
 
+// Laid out by hand: the rows as the screen they draw.
+// clang-format off
 // MSG01A, the background: a frame of double lines around a field of ╬,
 // with a title box and drop shadows.
 constexpr Item B00[] = {{kWhiteOnBlack}, {kClear}};
@@ -99,6 +101,7 @@ constexpr Line kResults[] = {
     {10, 12, X10}, {11, 12, R11}, {12, 12, R12}, {13, 12, R13}, {14, 12, R14}, {15, 12, R15},
     {16, 12, R16}, {17, 12, R17}, {18, 12, R18}, {19, 12, R19}, {20, 12, X20}, {21, 13, X21},
 };
+// clang-format on
 
 constexpr auto M01 = Build<Size(kBackground)>(kBackground);
 constexpr auto M10 = Build<Size(kDescription)>(kDescription);

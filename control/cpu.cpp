@@ -32,6 +32,8 @@ alignas(4) volatile unsigned char program_data[4];
 // the call and the jump happen on every repetition. The red zone below the
 // stack pointer is stepped over because the call and push use the stack.
 void X86Loop() {
+  // Laid out by hand: one instruction a line, its comment beside it.
+  // clang-format off
   asm volatile(
       "lea -128(%%rsp), %%rsp\n\t"
       "movw %[rounds], (%[ctr])\n"
@@ -74,6 +76,7 @@ void X86Loop() {
       : [ctr] "r"(&CTR1), [temp] "r"(&TEMP1), [gseg] "r"(info_segment), [odd] "r"(program_data + 1),
         [rounds] "i"(kRounds), [inner] "i"(kInner)
       : "rax", "rcx", "rdx", "cc", "memory");
+  // clang-format on
 }
 
 #endif
@@ -99,11 +102,11 @@ using OddWord = std::uint16_t __attribute__((aligned(1), may_alias));
 #elif defined(__i386__) || defined(__x86_64__)
 #define VORLA_JUMP_OVER_NOP() asm volatile("jmp 1f\n\tnop\n1:")
 #else
-#define VORLA_JUMP_OVER_NOP()           \
-  do {                                  \
-    if (second_work == 0) goto skip;    \
-    asm volatile("nop");                \
-  skip:;                                \
+#define VORLA_JUMP_OVER_NOP()        \
+  do {                               \
+    if (second_work == 0) goto skip; \
+    asm volatile("nop");             \
+  skip:;                             \
   } while (0)
 #endif
 

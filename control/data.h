@@ -7,8 +7,7 @@
 
 namespace control {
 
-
-extern std::uint32_t TIME0, TIME1;  // around the processor loop
+extern std::uint32_t TIME0, TIME1;        // around the processor loop
 extern std::uint64_t time0_ns, time1_ns;  // the same readings in ns
 extern volatile std::uint16_t CTR1;
 extern volatile std::uint16_t TEMP1;

@@ -16,12 +16,12 @@ namespace {
 using console::DIVLW;
 using console::RoundedTenth;
 
-constexpr std::uint32_t ALPHA = 246406;      // ms of disk test per ms of CPU loop, in 1/100,000
-constexpr std::uint32_t BETA = 1189777000;   // figure 1.000 at 118,977.7 ms, counted in 100 ns
+constexpr std::uint32_t ALPHA = 246406;     // ms of disk test per ms of CPU loop, in 1/100,000
+constexpr std::uint32_t BETA = 1189777000;  // figure 1.000 at 118,977.7 ms, counted in 100 ns
 constexpr std::uint16_t K10 = 10;
 constexpr std::uint16_t K104 = 10000;
 constexpr std::uint16_t kHundred = 100;
-constexpr std::uint32_t kWhole = 1000;       // thousandths that make one
+constexpr std::uint32_t kWhole = 1000;        // thousandths that make one
 constexpr std::uint16_t kFigurePos = 0x123B;  // row 19, column 60
 
 // ALPHA and BETA as the exact figure takes them: the processor's share per

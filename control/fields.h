@@ -8,16 +8,15 @@
 
 namespace control {
 
-
 extern char DRIVE;  // the drive letter as typed
 
 // The drive's level-1 file-system information, 18 bytes.
 struct FileSystemInfo {
   unsigned char DINFO[4];  // file-system identifier
-  std::uint32_t CLSIZE;            // sectors per allocation unit
-  std::uint32_t CLTOTL;            // allocation units
-  std::uint32_t CLAVAL;            // allocation units available
-  std::uint16_t SECSIZ;           // bytes per sector
+  std::uint32_t CLSIZE;    // sectors per allocation unit
+  std::uint32_t CLTOTL;    // allocation units
+  std::uint32_t CLAVAL;    // allocation units available
+  std::uint16_t SECSIZ;    // bytes per sector
 };
 inline constexpr std::uint16_t kFileSystemInfoSize = 18;
 extern FileSystemInfo file_system_info;

@@ -19,9 +19,9 @@ enum : unsigned char { kFirst, kMiddle, kLast };
 constexpr unsigned char PlaceOf(int f) { return f == 0 ? kFirst : f == kFieldCount - 1 ? kLast : kMiddle; }
 constexpr signed char kMoves[3][4] = {
     //  Up  Esc  Down  Enter
-    {0, kEnd, +1, +1},   // the first field
-    {-1, kEnd, +1, +1},  // the fields between
-    {-1, kEnd, 0, kEnd}, // the last field
+    {0, kEnd, +1, +1},    // the first field
+    {-1, kEnd, +1, +1},   // the fields between
+    {-1, kEnd, 0, kEnd},  // the last field
 };
 
 // The column of an ending key: Up and Down by their scan code alone, so

@@ -18,9 +18,9 @@ namespace {
 
 using console::kAtCursor;
 
-constexpr std::uint16_t kDatePos = 0x0A14;   // row 11, column 21
-constexpr std::uint16_t kTimePos = 0x0A25;   // row 11, column 38
-constexpr std::uint16_t kDrivePos = 0x0A37;  // row 11, column 56
+constexpr std::uint16_t kDatePos = 0x0A14;    // row 11, column 21
+constexpr std::uint16_t kTimePos = 0x0A25;    // row 11, column 38
+constexpr std::uint16_t kDrivePos = 0x0A37;   // row 11, column 56
 constexpr std::uint16_t kSystemPos = 0x0B20;  // row 12, column 33
 constexpr std::uint16_t kCentury = 1900;
 constexpr std::uint16_t C10 = 10;
@@ -45,7 +45,8 @@ void SayDriveRefused(std::uint16_t drive, std::uint16_t rc) {
   char message[320];
   auto letter = static_cast<unsigned char>(DRIVE);
   if (drive != 0) std::snprintf(message, sizeof message, "drive %c: %s", DRIVE, os::ErrorReason(rc));
-  else if (letter > 0x20 && letter < 0x7F) std::snprintf(message, sizeof message, "\"%c\" is not a drive letter", DRIVE);
+  else if (letter > 0x20 && letter < 0x7F)
+    std::snprintf(message, sizeof message, "\"%c\" is not a drive letter", DRIVE);
   else std::snprintf(message, sizeof message, "type the letter of the drive to test");
   console::Notice(message);
 }
@@ -58,7 +59,8 @@ void GetDrive() {
     do console::READTX(&DRIVE, 1, kDrivePos);
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
     std::uint16_t drive = DriveNumber(DRIVE);
-    std::uint16_t rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize) : os::ERROR_INVALID_DRIVE;
+    std::uint16_t rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize)
+                                  : os::ERROR_INVALID_DRIVE;
     if (rc == os::kNoError) break;
     console::SENDIT(console::MSG19A);
     SayDriveRefused(drive, rc);

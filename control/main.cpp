@@ -13,10 +13,16 @@
 int main(int argc, char** argv) {
   control::Options o = control::ParseOptions(argc, argv, stderr);
   switch (o.action) {
-    case control::Options::Action::kUsage: return 2;
-    case control::Options::Action::kHelp: control::PrintHelp(stdout); return std::fflush(stdout) == 0 ? 0 : 1;
-    case control::Options::Action::kVersion: control::PrintVersion(stdout); return std::fflush(stdout) == 0 ? 0 : 1;
-    default: break;
+    case control::Options::Action::kUsage:
+      return 2;
+    case control::Options::Action::kHelp:
+      control::PrintHelp(stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case control::Options::Action::kVersion:
+      control::PrintVersion(stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    default:
+      break;
   }
   os::PosixBackend posix;
   os::InstallBackend(&posix);

@@ -78,16 +78,28 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     int c = getopt_long(argc, argv, ":hVC:", kLongOptions, &index);
     if (c == -1) break;
     switch (c) {
-      case 'h': help = true; break;
-      case 'V': version = true; break;
-      case 'C': o.directory = optarg; break;
-      case kJson: o.json = optarg; break;
-      case kSync: o.sync = true; break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      case 'C':
+        o.directory = optarg;
+        break;
+      case kJson:
+        o.json = optarg;
+        break;
+      case kSync:
+        o.sync = true;
+        break;
       case kHistory:
         history = true;
         o.history = optarg;
         break;
-      case kCsv: o.csv = true; break;
+      case kCsv:
+        o.csv = true;
+        break;
       case ':':
       default: {
         // The option as given: the argument it came in, for a long one.

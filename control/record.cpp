@@ -50,8 +50,8 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
   report::RunRecord run;
   run.version = VORLA_VERSION;
-  run.start = os::IsoLocalTime(
-      static_cast<std::int64_t>(info_segment->time[0] | static_cast<std::uint32_t>(info_segment->time[1]) << 16));
+  run.start = os::IsoLocalTime(static_cast<std::int64_t>(
+      info_segment->time[0] | static_cast<std::uint32_t>(info_segment->time[1]) << 16));
   run.exit = exit;
   run.status = status;
   run.sync = disktest::device_mode;
@@ -59,7 +59,8 @@ bool SaveRecord(int exit, report::RunStatus status) {
   run.drive_letter = DRIVE;
   char dir[4096];
   run.drive = os::QueryDrive(os::DriveDirectory(DRIVE, dir, sizeof dir) ? dir : "");
-  for (int f = 0; f < report::kFieldCount; ++f) run.fields[f].assign(kFormFields[f].text, kFormFields[f].width);
+  for (int f = 0; f < report::kFieldCount; ++f)
+    run.fields[f].assign(kFormFields[f].text, kFormFields[f].width);
   if (Includes(done, Phase::kCpuTiming)) {
     run.cpu_measured = true;
     run.cpu_loop_ns = time1_ns - time0_ns;

@@ -5,8 +5,8 @@
 
 #include "console/notice.h"
 #include "console/output.h"
-#include "control/cutrun.h"
 #include "control/cpu.h"
+#include "control/cutrun.h"
 #include "control/data.h"
 #include "control/fields.h"
 #include "control/phases.h"
@@ -22,8 +22,8 @@ void RunDiskTests() { disktest::RunDiskTests(info_segment); }
 
 // One function per phase, in the order of Phase.
 constexpr void (*kPhases[])() = {
-    report::OpenReport, ShowScreen, RunHeader,    RunForm,    ShowResultsBox,
-    TimeCpu,            CpuFigure,  RunDiskTests, DiskFigure, Finish,
+    report::OpenReport, ShowScreen,   RunHeader,  RunForm, ShowResultsBox, TimeCpu,
+    CpuFigure,          RunDiskTests, DiskFigure, Finish,
 };
 static_assert(std::size(kPhases) == static_cast<std::size_t>(Phase::kFinish));
 

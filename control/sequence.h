@@ -11,16 +11,16 @@ int RunBenchmark();
 
 // The phases by their number in the run.
 enum class Phase : int {
-  kReport = 1,    // start the report
-  kScreen,        // background and description box
-  kHeader,        // run header
-  kForm,          // test description form
-  kResultsBox,    // results box
-  kCpuTiming,     // processor loop
-  kCpuFigure,     // CPU figure
-  kDiskTests,     // disk tests
-  kDiskFigure,    // disk subsystem figure
-  kFinish,        // end of the run
+  kReport = 1,  // start the report
+  kScreen,      // background and description box
+  kHeader,      // run header
+  kForm,        // test description form
+  kResultsBox,  // results box
+  kCpuTiming,   // processor loop
+  kCpuFigure,   // CPU figure
+  kDiskTests,   // disk tests
+  kDiskFigure,  // disk subsystem figure
+  kFinish,      // end of the run
 };
 
 // The phases done so far (0 to 10), for the end of a run cut short.

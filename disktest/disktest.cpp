@@ -9,7 +9,8 @@
 
 namespace disktest {
 
-static_assert(2 + report::kTestFileNameLength < sizeof TDATA::FNM, "room for the drive, the name and its end");
+static_assert(2 + report::kTestFileNameLength < sizeof TDATA::FNM,
+              "room for the drive, the name and its end");
 
 TDATA test_data[kTestCount];
 std::uint32_t TIME2, TIME3;
@@ -71,7 +72,8 @@ void RunDiskTests(const os::GINFOSEG* segment) {
 bool AnyTestFailed() { return failed_tests.load(std::memory_order_relaxed) != 0; }
 
 bool AnyTestError() {
-  return (failed_tests.load(std::memory_order_relaxed) | undeleted_tests.load(std::memory_order_relaxed)) != 0;
+  return (failed_tests.load(std::memory_order_relaxed) | undeleted_tests.load(std::memory_order_relaxed)) !=
+         0;
 }
 
 }  // namespace disktest

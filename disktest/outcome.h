@@ -17,7 +17,7 @@ enum class TestState {
 struct TestOutcome {
   TestState state = TestState::kUnfinished;
   bool write_measured = false, read_measured = false;
-  std::uint32_t write_ms = 0, read_ms = 0;      // the times shown, when measured
+  std::uint32_t write_ms = 0, read_ms = 0;  // the times shown, when measured
   std::uint64_t write_ns = 0, read_ns = 0;  // the same phases in ns
   bool file_left = false;                   // finished, but its file could not be deleted
   // For a failed test or a file left behind, what went wrong; else null.

@@ -38,7 +38,9 @@ void FillFailure(int n, Step step, std::uint16_t code, const char* why) {
   f.errno_name = why ? nullptr : os::ErrorName(code);
   int at = std::snprintf(f.line, sizeof f.line, "%s: %s%.*s", test_data[n].FNM + 2, kSteps[step].name,
                          static_cast<int>(report::kStepFailedText.count), report::kStepFailedText.bytes);
-  f.reason_at = static_cast<std::uint16_t>(at < 0 ? 0 : at < static_cast<int>(sizeof f.line) ? at : sizeof f.line - 1);
+  f.reason_at = static_cast<std::uint16_t>(at < 0                                 ? 0
+                                           : at < static_cast<int>(sizeof f.line) ? at
+                                                                                  : sizeof f.line - 1);
   std::snprintf(f.line + f.reason_at, sizeof f.line - f.reason_at, "%s", why ? why : os::ErrorReason(code));
 }
 

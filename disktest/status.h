@@ -12,7 +12,6 @@
 
 namespace disktest {
 
-
 // Bits 1 to 5, one per test.
 inline constexpr std::uint16_t kAllTestBits = 0x3E;
 
@@ -33,16 +32,16 @@ enum Step : std::uint16_t { kStart, kCreate, kWrite, kWriteClose, kFlush, kOpen,
 
 struct StepInfo {
   const char* name;  // "write": the report says "write failed"
-  bool read_phase;         // in the read phase: the read time is the one not measured
+  bool read_phase;   // in the read phase: the read time is the one not measured
 };
 extern const StepInfo kSteps[];
 
 struct TestFailure {
   Step step;
   std::uint16_t code;
-  const char* errno_name;  // the cause's name ("EIO"), or null when not known
-  char line[200];     // "VORLA003.TMP: write failed: No space left on device"
-  std::uint16_t reason_at;        // where in line the reason begins
+  const char* errno_name;   // the cause's name ("EIO"), or null when not known
+  char line[200];           // "VORLA003.TMP: write failed: No space left on device"
+  std::uint16_t reason_at;  // where in line the reason begins
 };
 extern TestFailure failures[kTestCount];
 

@@ -8,16 +8,15 @@
 
 namespace disktest {
 
-
 struct TestSetup {
-  unsigned char* buffer;  // record buffer, used by this test alone
-  std::uint16_t record_size;         // bytes per record: one DosWrite or DosRead each
-  std::uint16_t record_count;        // records per phase
-  std::uint32_t initial_size;          // initial file size, the file's final size
-  std::uint16_t write_position;         // position word of the write time
-  std::uint16_t read_position;         // position word of the read time
-  std::uint16_t bit;          // completion bit in FLAGA
-  console::Text report_row;   // the report row's fixed text
+  unsigned char* buffer;         // record buffer, used by this test alone
+  std::uint16_t record_size;     // bytes per record: one DosWrite or DosRead each
+  std::uint16_t record_count;    // records per phase
+  std::uint32_t initial_size;    // initial file size, the file's final size
+  std::uint16_t write_position;  // position word of the write time
+  std::uint16_t read_position;   // position word of the read time
+  std::uint16_t bit;             // completion bit in FLAGA
+  console::Text report_row;      // the report row's fixed text
 };
 
 // The report has a row in each table for every test.

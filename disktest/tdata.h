@@ -6,17 +6,16 @@
 
 namespace disktest {
 
-
 struct TDATA {
-  void (*EPT)();   // the worker routine started for this test
-  os::ThreadId TID;     // thread identifier
-  char FNM[15];    // "C:VORLA00n.TMP", zero-terminated; first byte is the drive as typed
-  os::FileHandle HAN;   // handle of the open test file
-  std::uint16_t STS;      // open action and byte counts, never examined
-  std::uint16_t CTR;      // not used
+  void (*EPT)();                 // the worker routine started for this test
+  os::ThreadId TID;              // thread identifier
+  char FNM[15];                  // "C:VORLA00n.TMP", zero-terminated; first byte is the drive as typed
+  os::FileHandle HAN;            // handle of the open test file
+  std::uint16_t STS;             // open action and byte counts, never examined
+  std::uint16_t CTR;             // not used
   std::uint32_t T0, T1, T2, T3;  // write start, write end, read start, read end
   std::uint64_t t0_ns, t1_ns, t2_ns, t3_ns;  // the same four readings of the clock in ns
-  alignas(16) unsigned char STK[1024];  // offered as the stack; threads use the platform's own
+  alignas(16) unsigned char STK[1024];       // offered as the stack; threads use the platform's own
 };
 
 // The five records, one after another.

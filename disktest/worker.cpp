@@ -14,10 +14,10 @@ const os::GINFOSEG* info_segment = nullptr;
 
 namespace {
 
-constexpr std::uint16_t kReplace = os::FILE_CREATE | os::FILE_TRUNCATE;                     // 0x12
+constexpr std::uint16_t kReplace = os::FILE_CREATE | os::FILE_TRUNCATE;                         // 0x12
 constexpr std::uint16_t kExclusive = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
-constexpr std::uint16_t kExisting = os::FILE_OPEN;                                          // 0x01
-constexpr std::uint16_t kReadOnly = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;     // 0x20
+constexpr std::uint16_t kExisting = os::FILE_OPEN;                                              // 0x01
+constexpr std::uint16_t kReadOnly = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;        // 0x20
 
 // Each worker converts its times in a buffer of its own.
 console::DigitBuffer time_digits[kTestCount];

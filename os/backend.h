@@ -18,17 +18,22 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  virtual std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size,
-                         std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) = 0;
-  virtual std::uint16_t DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual) = 0;
-  virtual std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual) = 0;
+  virtual std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action,
+                                std::uint32_t size, std::uint16_t attribute, std::uint16_t flags,
+                                std::uint16_t mode) = 0;
+  virtual std::uint16_t DosRead(FileHandle handle, void* buffer, std::uint16_t count,
+                                std::uint16_t* actual) = 0;
+  virtual std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count,
+                                 std::uint16_t* actual) = 0;
   virtual std::uint16_t DosClose(FileHandle handle) = 0;
   virtual std::uint16_t DosDelete(const char* name) = 0;
   virtual std::uint16_t DosResetBuffer(FileHandle handle) = 0;
   virtual std::uint16_t DosChDir(const char* name) = 0;
   virtual std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) = 0;
-  virtual std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position) = 0;
-  virtual std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size) = 0;
+  virtual std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
+                                      std::uint32_t* position) = 0;
+  virtual std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer,
+                                   std::uint16_t size) = 0;
   virtual std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) = 0;
   virtual void DosExit(std::uint16_t action, std::uint16_t code) = 0;
   virtual std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) = 0;
@@ -57,11 +62,13 @@ class ForwardingBackend : public Backend {
   // over a test layer) must forward to it, not copy where it forwards.
   ForwardingBackend(const ForwardingBackend&) = delete;
   ForwardingBackend& operator=(const ForwardingBackend&) = delete;
-  std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
-                 std::uint16_t flags, std::uint16_t mode) override {
+  std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                        std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) override {
     return inner_.DosOpen(name, handle, action, size, attribute, flags, mode);
   }
-  std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override { return inner_.DosRead(h, b, n, a); }
+  std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override {
+    return inner_.DosRead(h, b, n, a);
+  }
   std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     return inner_.DosWrite(h, b, n, a);
   }
@@ -69,14 +76,22 @@ class ForwardingBackend : public Backend {
   std::uint16_t DosDelete(const char* name) override { return inner_.DosDelete(name); }
   std::uint16_t DosResetBuffer(FileHandle h) override { return inner_.DosResetBuffer(h); }
   std::uint16_t DosChDir(const char* name) override { return inner_.DosChDir(name); }
-  std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) override { return inner_.DosQHandType(h, t, a); }
+  std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) override {
+    return inner_.DosQHandType(h, t, a);
+  }
   std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) override {
     return inner_.DosChgFilePtr(h, d, m, p);
   }
-  std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override { return inner_.DosQFSInfo(d, l, b, n); }
-  std::uint16_t DosCreateThread(void (*e)(), ThreadId* t, void* s) override { return inner_.DosCreateThread(e, t, s); }
+  std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override {
+    return inner_.DosQFSInfo(d, l, b, n);
+  }
+  std::uint16_t DosCreateThread(void (*e)(), ThreadId* t, void* s) override {
+    return inner_.DosCreateThread(e, t, s);
+  }
   void DosExit(std::uint16_t action, std::uint16_t code) override { inner_.DosExit(action, code); }
-  std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) override { return inner_.KbdCharIn(k, w, kb); }
+  std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) override {
+    return inner_.KbdCharIn(k, w, kb);
+  }
   std::uint32_t msecs() override { return inner_.msecs(); }
   std::uint32_t stamp(std::uint64_t* nanos) override { return inner_.stamp(nanos); }
   LocalTime localTime() override { return inner_.localTime(); }

@@ -127,9 +127,7 @@ void ConsoleSeal() {
   if (held) screen_lock.unlock();
 }
 
-bool ConsoleSealedForOthers() {
-  return sealed.load() && sealer != std::this_thread::get_id();
-}
+bool ConsoleSealedForOthers() { return sealed.load() && sealer != std::this_thread::get_id(); }
 
 void ConsoleNoColour(bool on) {
   std::lock_guard<std::mutex> hold(screen_lock);

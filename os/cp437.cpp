@@ -7,6 +7,8 @@ namespace os {
 
 namespace {
 
+// Laid out by hand: sixteen glyphs a row, as the code page is drawn.
+// clang-format off
 // The glyphs of 0x80 to 0xFF, sixteen to a row; 0xFF is the no-break
 // space.
 constexpr char16_t kHigh[0x80] = {
@@ -19,6 +21,7 @@ constexpr char16_t kHigh[0x80] = {
     u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',  // 0xE0
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',  // 0xF0
 };
+// clang-format on
 
 constexpr char32_t CharacterOf(unsigned b) { return b < 0x80 ? char32_t{b} : char32_t{kHigh[b - 0x80]}; }
 
@@ -91,8 +94,8 @@ char32_t Cp437Character(unsigned char b) { return CharacterOf(b); }
 unsigned char Cp437Byte(char32_t character) {
   const Glyph* begin = kByCharacter.glyphs;
   const Glyph* end = begin + 0x80;
-  const Glyph* g = std::lower_bound(begin, end, character,
-                                    [](const Glyph& a, char32_t c) { return a.character < c; });
+  const Glyph* g =
+      std::lower_bound(begin, end, character, [](const Glyph& a, char32_t c) { return a.character < c; });
   return g != end && g->character == character ? g->byte : 0;
 }
 

@@ -15,10 +15,8 @@ struct CutWhy {
   const char* why;
 };
 constexpr CutWhy kWhys[] = {
-    {0, "keyboard input ended"},
-    {SIGINT, "interrupted (SIGINT)"},
-    {SIGTERM, "terminated (SIGTERM)"},
-    {SIGHUP, "the terminal hung up (SIGHUP)"},
+    {0, "keyboard input ended"},       {SIGINT, "interrupted (SIGINT)"},
+    {SIGTERM, "terminated (SIGTERM)"}, {SIGHUP, "the terminal hung up (SIGHUP)"},
     {SIGQUIT, "quit (SIGQUIT)"},
 };
 

@@ -18,9 +18,8 @@ std::string IsoLocalTime(std::int64_t epoch) {
   long minutes = std::labs(offset) / 60;
   char text[64];
   int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
-                        static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1,
-                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign,
-                        minutes / 60, minutes % 60);
+                        static_cast<long long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday,
+                        local.tm_hour, local.tm_min, local.tm_sec, sign, minutes / 60, minutes % 60);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return "";
   return text;
 }

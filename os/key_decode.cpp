@@ -9,7 +9,7 @@ constexpr std::uint16_t kEsc = 0x011B;
 constexpr std::uint16_t kEnter = 0x1C0D;
 constexpr std::uint16_t kBackspace = 0x0E08;
 constexpr std::uint16_t kTab = 0x0F09;
-constexpr std::uint16_t kOtherSequence = 0xFF00;  // a key the program has no use for
+constexpr std::uint16_t kOtherSequence = 0xFF00;   // a key the program has no use for
 constexpr std::uint16_t kOtherCharacter = 0x0000;  // bytes of no character
 
 // The US layout: each row of keys from its first scan code, unshifted and
@@ -30,7 +30,9 @@ constexpr KeyRow kRows[] = {
 // The key word of every ASCII byte. A control byte takes the scan code of
 // the key that gives it with Ctrl (Ctrl+A is 0x1E01); the keys a terminal
 // sends as control bytes of their own come last and take their PC words.
-constexpr std::uint16_t Word(int scan, int character) { return static_cast<std::uint16_t>(scan << 8 | character); }
+constexpr std::uint16_t Word(int scan, int character) {
+  return static_cast<std::uint16_t>(scan << 8 | character);
+}
 
 struct AsciiWords {
   std::uint16_t word[128];
@@ -123,7 +125,8 @@ Decoded Csi(const unsigned char* b, std::size_t count, bool ended, std::uint16_t
   return Key(w, i + 1, word, used);
 }
 
-Decoded Escape(const unsigned char* b, std::size_t count, bool ended, std::uint16_t* word, std::size_t* used) {
+Decoded Escape(const unsigned char* b, std::size_t count, bool ended, std::uint16_t* word,
+               std::size_t* used) {
   if (count == 1) return Short(count, ended, kEsc, word, used);
   unsigned char next = b[1];
   if (next == '[') return Csi(b, count, ended, word, used);

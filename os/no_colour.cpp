@@ -9,8 +9,7 @@ namespace {
 constexpr unsigned char kEsc = 0x1b;
 
 bool IsColour(int v) {
-  return (v >= 30 && v <= 39) || (v >= 40 && v <= 49) || (v >= 90 && v <= 97) ||
-         (v >= 100 && v <= 107);
+  return (v >= 30 && v <= 39) || (v >= 40 && v <= 49) || (v >= 90 && v <= 97) || (v >= 100 && v <= 107);
 }
 
 // The SGR sequence with parameter bytes p[0..n) and final "m", without its
@@ -68,8 +67,7 @@ unsigned char* Sgr(const unsigned char* p, std::size_t n, unsigned char* o) {
 
 }  // namespace
 
-std::size_t DropColours(ColourCut& cut, const unsigned char* in, std::size_t n,
-                        unsigned char* out) {
+std::size_t DropColours(ColourCut& cut, const unsigned char* in, std::size_t n, unsigned char* out) {
   unsigned char* o = out;
   auto flush = [&] {
     std::memcpy(o, cut.held, cut.count);
@@ -77,10 +75,8 @@ std::size_t DropColours(ColourCut& cut, const unsigned char* in, std::size_t n,
     cut.count = 0;
   };
   auto text = [&](unsigned char b) {
-    if (b == kEsc)
-      cut.held[cut.count++] = b;
-    else
-      *o++ = b;
+    if (b == kEsc) cut.held[cut.count++] = b;
+    else *o++ = b;
   };
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char b = in[i];

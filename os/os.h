@@ -105,8 +105,9 @@ struct DateTime {
 // The pointer to the segment that a selector from DosGetInfoSeg names.
 const GINFOSEG* InfoSegmentOf(Selector sel);
 
-std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
-               std::uint16_t flags, std::uint16_t mode, std::uint32_t reserved);
+std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                      std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode,
+                      std::uint32_t reserved);
 std::uint16_t DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual);
 std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual);
 std::uint16_t DosClose(FileHandle handle);
@@ -124,7 +125,8 @@ inline constexpr std::uint16_t HANDTYPE_PIPE = 2;
 // terminal the screen can be drawn on.
 inline constexpr std::uint16_t DEVATTR_CONSOLE = 0x0003;
 std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute);
-std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position);
+std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
+                            std::uint32_t* position);
 std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size);
 std::uint16_t DosGetInfoSeg(Selector* global, Selector* local);
 std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop);

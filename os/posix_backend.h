@@ -9,17 +9,20 @@ namespace os {
 
 class PosixBackend : public Backend {
  public:
-  std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
-                 std::uint16_t flags, std::uint16_t mode) override;
+  std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                        std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) override;
   std::uint16_t DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual) override;
-  std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual) override;
+  std::uint16_t DosWrite(FileHandle handle, const void* buffer, std::uint16_t count,
+                         std::uint16_t* actual) override;
   std::uint16_t DosClose(FileHandle handle) override;
   std::uint16_t DosDelete(const char* name) override;
   std::uint16_t DosResetBuffer(FileHandle handle) override;
   std::uint16_t DosChDir(const char* name) override;
   std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) override;
-  std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position) override;
-  std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size) override;
+  std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
+                              std::uint32_t* position) override;
+  std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer,
+                           std::uint16_t size) override;
   std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) override;
   void DosExit(std::uint16_t action, std::uint16_t code) override;
   std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) override;

@@ -29,10 +29,14 @@ std::uint16_t LastError() { return ErrorFromErrno(errno); }
 
 int AccessFlags(std::uint16_t mode) {
   switch (mode & kAccessMask) {
-    case OPEN_ACCESS_READONLY: return O_RDONLY;
-    case OPEN_ACCESS_WRITEONLY: return O_WRONLY;
-    case OPEN_ACCESS_READWRITE: return O_RDWR;
-    default: return -1;
+    case OPEN_ACCESS_READONLY:
+      return O_RDONLY;
+    case OPEN_ACCESS_WRITEONLY:
+      return O_WRONLY;
+    case OPEN_ACCESS_READWRITE:
+      return O_RDWR;
+    default:
+      return -1;
   }
 }
 
@@ -40,9 +44,12 @@ int AccessFlags(std::uint16_t mode) {
 int LockFor(std::uint16_t mode) {
   switch (mode & kShareMask) {
     case OPEN_SHARE_DENYREADWRITE:
-    case OPEN_SHARE_DENYREAD: return LOCK_EX | LOCK_NB;
-    case OPEN_SHARE_DENYWRITE: return LOCK_SH | LOCK_NB;
-    default: return 0;
+    case OPEN_SHARE_DENYREAD:
+      return LOCK_EX | LOCK_NB;
+    case OPEN_SHARE_DENYWRITE:
+      return LOCK_SH | LOCK_NB;
+    default:
+      return 0;
   }
 }
 
@@ -107,8 +114,9 @@ int OpenAt(int dir, const char* file, int base, std::uint16_t exists, bool creat
 
 }  // namespace
 
-std::uint16_t PosixBackend::DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t,
-                             std::uint16_t flags, std::uint16_t mode) {
+std::uint16_t PosixBackend::DosOpen(const char* name, FileHandle* handle, std::uint16_t* action,
+                                    std::uint32_t size, std::uint16_t, std::uint16_t flags,
+                                    std::uint16_t mode) {
   int dir = AT_FDCWD;
   const char* file = name;
   if (!DriveLocate(name, &dir, &file)) return ERROR_INVALID_DRIVE;
@@ -117,8 +125,8 @@ std::uint16_t PosixBackend::DosOpen(const char* name, FileHandle* handle, std::u
   bool create = (flags & kMissingMask) == FILE_CREATE;
   if (access < 0 || exists > FILE_TRUNCATE || (exists == 0 && !create)) return ERROR_INVALID_PARAMETER;
   bool replace = exists == FILE_TRUNCATE;
-  int base = access | O_CLOEXEC | (replace ? O_NOFOLLOW : 0) |
-             ((mode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
+  int base =
+      access | O_CLOEXEC | (replace ? O_NOFOLLOW : 0) | ((mode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
 
   if (replace && !ScratchEnter()) return ERROR_NOT_READY;
   bool made = false;
@@ -148,7 +156,8 @@ std::uint16_t PosixBackend::DosOpen(const char* name, FileHandle* handle, std::u
   return kNoError;
 }
 
-std::uint16_t PosixBackend::DosRead(FileHandle handle, void* buffer, std::uint16_t count, std::uint16_t* actual) {
+std::uint16_t PosixBackend::DosRead(FileHandle handle, void* buffer, std::uint16_t count,
+                                    std::uint16_t* actual) {
   ssize_t n;
   do n = ::read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -157,7 +166,8 @@ std::uint16_t PosixBackend::DosRead(FileHandle handle, void* buffer, std::uint16
   return kNoError;
 }
 
-std::uint16_t PosixBackend::DosWrite(FileHandle handle, const void* buffer, std::uint16_t count, std::uint16_t* actual) {
+std::uint16_t PosixBackend::DosWrite(FileHandle handle, const void* buffer, std::uint16_t count,
+                                     std::uint16_t* actual) {
   if (handle == kStdout) return ConsoleWrite(static_cast<const unsigned char*>(buffer), count, actual);
   // One call in the normal case; a short write is followed by one for the
   // rest, whose error (such as a full disk) is the one reported.
@@ -205,9 +215,7 @@ std::uint16_t PosixBackend::DosResetBuffer(FileHandle handle) {
   return kNoError;
 }
 
-std::uint16_t PosixBackend::DosChDir(const char* name) {
-  return ::chdir(name) == 0 ? kNoError : LastError();
-}
+std::uint16_t PosixBackend::DosChDir(const char* name) { return ::chdir(name) == 0 ? kNoError : LastError(); }
 
 std::uint16_t PosixBackend::DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) {
   struct stat st {};
@@ -222,7 +230,8 @@ std::uint16_t PosixBackend::DosQHandType(FileHandle handle, std::uint16_t* type,
   return kNoError;
 }
 
-std::uint16_t PosixBackend::DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method, std::uint32_t* position) {
+std::uint16_t PosixBackend::DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
+                                          std::uint32_t* position) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (method > FILE_END) return ERROR_INVALID_PARAMETER;
   off_t at = ::lseek(handle, distance, kWhence[method]);
@@ -231,7 +240,8 @@ std::uint16_t PosixBackend::DosChgFilePtr(FileHandle handle, std::int32_t distan
   return kNoError;
 }
 
-std::uint16_t PosixBackend::DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size) {
+std::uint16_t PosixBackend::DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer,
+                                       std::uint16_t size) {
   if (level != 1) return kInvalidLevel;
   if (size < 18) return kBufferOverflow;
   if (drive > 26) return ERROR_INVALID_DRIVE;
@@ -246,11 +256,14 @@ std::uint16_t PosixBackend::DosQFSInfo(std::uint16_t drive, std::uint16_t level,
   if (!DriveLocate(name, &dir, &rest) || ::fstatvfs(dir, &fs) != 0) return LastError();
   // Allocation units are file-system blocks counted in 512-byte sectors.
   constexpr std::uint32_t kSector = 512;
-  std::uint32_t block = fs.f_frsize ? static_cast<std::uint32_t>(fs.f_frsize) : static_cast<std::uint32_t>(fs.f_bsize);
+  std::uint32_t block =
+      fs.f_frsize ? static_cast<std::uint32_t>(fs.f_frsize) : static_cast<std::uint32_t>(fs.f_bsize);
   std::uint32_t sectors = block >= kSector ? block / kSector : 1;
-  std::uint32_t fields[4] = {static_cast<std::uint32_t>(fs.f_fsid), sectors, static_cast<std::uint32_t>(fs.f_blocks),
-                     static_cast<std::uint32_t>(fs.f_bavail)};
-  std::uint16_t sector = block >= kSector ? static_cast<std::uint16_t>(kSector) : static_cast<std::uint16_t>(block);
+  std::uint32_t fields[4] = {static_cast<std::uint32_t>(fs.f_fsid), sectors,
+                             static_cast<std::uint32_t>(fs.f_blocks),
+                             static_cast<std::uint32_t>(fs.f_bavail)};
+  std::uint16_t sector =
+      block >= kSector ? static_cast<std::uint16_t>(kSector) : static_cast<std::uint16_t>(block);
   auto* out = static_cast<unsigned char*>(buffer);
   std::memcpy(out, fields, sizeof fields);
   std::memcpy(out + sizeof fields, &sector, sizeof sector);

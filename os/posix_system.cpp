@@ -41,8 +41,8 @@ LocalTime PosixBackend::localTime() {
   time_t now = ::time(nullptr);
   tm t{};
   ::localtime_r(&now, &t);
-  return LocalTime{static_cast<std::uint8_t>(t.tm_hour), static_cast<std::uint8_t>(t.tm_min),
-                   static_cast<std::uint8_t>(t.tm_sec),  static_cast<std::uint8_t>(t.tm_mday),
+  return LocalTime{static_cast<std::uint8_t>(t.tm_hour),    static_cast<std::uint8_t>(t.tm_min),
+                   static_cast<std::uint8_t>(t.tm_sec),     static_cast<std::uint8_t>(t.tm_mday),
                    static_cast<std::uint8_t>(t.tm_mon + 1), static_cast<std::uint16_t>(t.tm_year + 1900)};
 }
 
@@ -104,12 +104,14 @@ bool PosixStart() {
     // A terminal that cannot place the cursor cannot show the screen.
     const char* term = std::getenv("TERM");
     if (!term || !*term || std::strcmp(term, "dumb") == 0) {
-      std::fprintf(stderr, "vorla: the terminal (TERM=%s) cannot place the cursor; the benchmark needs one that can\n",
-                   term && *term ? term : "unset");
+      std::fprintf(
+          stderr, "vorla: the terminal (TERM=%s) cannot place the cursor; the benchmark needs one that can\n",
+          term && *term ? term : "unset");
       return false;
     }
     winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 && !ConsoleFits(ws.ws_col, ws.ws_row)) {
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 &&
+        !ConsoleFits(ws.ws_col, ws.ws_row)) {
       std::fprintf(stderr, "vorla: the terminal is %u x %u; the benchmark needs at least 80 x 25\n",
                    static_cast<unsigned>(ws.ws_col), static_cast<unsigned>(ws.ws_row));
       return false;

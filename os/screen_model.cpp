@@ -93,16 +93,14 @@ void ScreenModel::Take(unsigned char b) {
     return;
   }
   if (b == kEsc) {
-    state_ = state_ == State::kString || state_ == State::kStringEscape ? State::kStringEscape
-                                                                       : State::kEscape;
+    state_ =
+        state_ == State::kString || state_ == State::kStringEscape ? State::kStringEscape : State::kEscape;
     return;
   }
   switch (state_) {
     case State::kText:
-      if (b < 0x20)
-        Control(b);
-      else if (b != 0x7f)
-        Print(b);
+      if (b < 0x20) Control(b);
+      else if (b != 0x7f) Print(b);
       return;
     case State::kEscape:
       if (b == '[') {
@@ -131,10 +129,8 @@ void ScreenModel::Take(unsigned char b) {
       }
       return;
     case State::kEscapeMore:
-      if (b < 0x20)
-        Control(b);
-      else if (b >= 0x30)
-        state_ = State::kText;
+      if (b < 0x20) Control(b);
+      else if (b >= 0x30) state_ = State::kText;
       return;
     case State::kCsi:
       if (b >= '0' && b <= '9') {
@@ -156,10 +152,8 @@ void ScreenModel::Take(unsigned char b) {
       }
       return;
     case State::kCsiIgnore:
-      if (b < 0x20)
-        Control(b);
-      else if (b >= 0x40 && b <= 0x7e)
-        state_ = State::kText;
+      if (b < 0x20) Control(b);
+      else if (b >= 0x40 && b <= 0x7e) state_ = State::kText;
       return;
     case State::kString:
       if (b == 0x07) state_ = State::kText;
@@ -209,10 +203,8 @@ void ScreenModel::Print(unsigned char b) {
   cells_[row_][col_] = Cell{b, pen_};
   // At the last column the cursor stays and the next character wraps, as
   // on a VT100 or xterm.
-  if (col_ == kCols - 1)
-    pending_ = true;
-  else
-    ++col_;
+  if (col_ == kCols - 1) pending_ = true;
+  else ++col_;
 }
 
 void ScreenModel::LineFeed() {
@@ -246,12 +238,30 @@ void ScreenModel::Csi(unsigned char final) {
       col_ = col(std::max(1, Param(1, 1)) - 1);
       pending_ = false;
       break;
-    case 'A': row_ = row(row_ - n); pending_ = false; break;
-    case 'B': row_ = row(row_ + n); pending_ = false; break;
-    case 'C': col_ = col(col_ + n); pending_ = false; break;
-    case 'D': col_ = col(col_ - n); pending_ = false; break;
-    case 'G': col_ = col(n - 1); pending_ = false; break;
-    case 'd': row_ = row(n - 1); pending_ = false; break;
+    case 'A':
+      row_ = row(row_ - n);
+      pending_ = false;
+      break;
+    case 'B':
+      row_ = row(row_ + n);
+      pending_ = false;
+      break;
+    case 'C':
+      col_ = col(col_ + n);
+      pending_ = false;
+      break;
+    case 'D':
+      col_ = col(col_ - n);
+      pending_ = false;
+      break;
+    case 'G':
+      col_ = col(n - 1);
+      pending_ = false;
+      break;
+    case 'd':
+      row_ = row(n - 1);
+      pending_ = false;
+      break;
     case 'J':
       switch (Param(0, 0)) {
         case 0:
@@ -272,10 +282,17 @@ void ScreenModel::Csi(unsigned char final) {
       break;
     case 'K':
       switch (Param(0, 0)) {
-        case 0: Erase(row_, col_, kCols); break;
-        case 1: Erase(row_, 0, col_ + 1); break;
-        case 2: Erase(row_, 0, kCols); break;
-        default: break;
+        case 0:
+          Erase(row_, col_, kCols);
+          break;
+        case 1:
+          Erase(row_, 0, col_ + 1);
+          break;
+        case 2:
+          Erase(row_, 0, kCols);
+          break;
+        default:
+          break;
       }
       break;
     case 'm':

@@ -30,9 +30,9 @@ class ScreenModel {
   // longest cursor sequence ("ESC[rr;ccH") and the longest glyph.
   static constexpr std::size_t kSgrMax = 12, kCursorMax = 8, kGlyphMax = Cp437Utf8Max(1);
   // The most bytes Repaint writes.
-  static constexpr std::size_t kRepaintMax =
-      4 + kSgrMax + 4 + kRows * (kCursorMax + kCols * (kSgrMax + kGlyphMax)) +
-      2 * kCursorMax + 2 * kSgrMax + kGlyphMax;
+  static constexpr std::size_t kRepaintMax = 4 + kSgrMax + 4 +
+                                             kRows * (kCursorMax + kCols * (kSgrMax + kGlyphMax)) +
+                                             2 * kCursorMax + 2 * kSgrMax + kGlyphMax;
 
   // Takes the next bytes the program sends, in code page 437 with its
   // escape sequences. A sequence may be cut anywhere between two calls.
@@ -56,15 +56,7 @@ class ScreenModel {
  private:
   // Where the bytes so far leave a sequence; kString is a text sequence
   // (ESC ] ...) that runs to BEL or ESC \.
-  enum class State : unsigned char {
-    kText,
-    kEscape,
-    kEscapeMore,
-    kCsi,
-    kCsiIgnore,
-    kString,
-    kStringEscape
-  };
+  enum class State : unsigned char { kText, kEscape, kEscapeMore, kCsi, kCsiIgnore, kString, kStringEscape };
   static constexpr int kMaxParams = 16;
 
   void Take(unsigned char b);

@@ -18,22 +18,36 @@ Backend* InstallBackend(Backend* backend) {
 
 Backend& CurrentBackend() { return *installed; }
 
-std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
-               std::uint16_t flags, std::uint16_t mode, std::uint32_t) {
+std::uint16_t DosOpen(const char* name, FileHandle* handle, std::uint16_t* action, std::uint32_t size,
+                      std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode, std::uint32_t) {
   return installed->DosOpen(name, handle, action, size, attribute, flags, mode);
 }
-std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) { return installed->DosRead(h, b, n, a); }
-std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) { return installed->DosWrite(h, b, n, a); }
+std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) {
+  return installed->DosRead(h, b, n, a);
+}
+std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) {
+  return installed->DosWrite(h, b, n, a);
+}
 std::uint16_t DosClose(FileHandle h) { return installed->DosClose(h); }
 std::uint16_t DosDelete(const char* name, std::uint32_t) { return installed->DosDelete(name); }
 std::uint16_t DosResetBuffer(FileHandle h) { return installed->DosResetBuffer(h); }
 std::uint16_t DosChDir(const char* name, std::uint32_t) { return installed->DosChDir(name); }
-std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) { return installed->DosQHandType(h, t, a); }
-std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) { return installed->DosChgFilePtr(h, d, m, p); }
-std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) { return installed->DosQFSInfo(d, l, b, n); }
-std::uint16_t DosCreateThread(void (*e)(), ThreadId* t, void* s) { return installed->DosCreateThread(e, t, s); }
+std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) {
+  return installed->DosQHandType(h, t, a);
+}
+std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) {
+  return installed->DosChgFilePtr(h, d, m, p);
+}
+std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) {
+  return installed->DosQFSInfo(d, l, b, n);
+}
+std::uint16_t DosCreateThread(void (*e)(), ThreadId* t, void* s) {
+  return installed->DosCreateThread(e, t, s);
+}
 void DosExit(std::uint16_t action, std::uint16_t code) { installed->DosExit(action, code); }
-std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) { return installed->KbdCharIn(k, w, kb); }
+std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) {
+  return installed->KbdCharIn(k, w, kb);
+}
 
 std::uint16_t DosGetInfoSeg(Selector* global, Selector* local) {
   std::uint32_t now = installed->seconds1970();

@@ -10,19 +10,19 @@
 namespace os {
 
 struct HostInfo {
-  std::string name;              // the node name
+  std::string name;  // the node name
   std::string sysname, release, machine;
-  std::string cpu;               // the processor's model name
-  unsigned cpus = 0;             // online processors
-  std::uint64_t memory = 0;      // physical memory in bytes
+  std::string cpu;           // the processor's model name
+  unsigned cpus = 0;         // online processors
+  std::uint64_t memory = 0;  // physical memory in bytes
 };
 HostInfo QueryHost();
 
 struct DriveInfo {
-  std::string path;              // absolute, links resolved
-  std::string fs;                // the file system type, such as "ext4"
-  std::string device;            // the mount's source
-  std::uint64_t free = 0;        // bytes free for an unprivileged user
+  std::string path;        // absolute, links resolved
+  std::string fs;          // the file system type, such as "ext4"
+  std::string device;      // the mount's source
+  std::uint64_t free = 0;  // bytes free for an unprivileged user
   bool has_free = false;
 };
 DriveInfo QueryDrive(const char* dir);

@@ -53,7 +53,8 @@ int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) 
   FileHandle h = 0;
   std::uint16_t action = 0;
   std::uint16_t rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadShared, 0);
-  if (rc == os::ERROR_SHARING_VIOLATION) rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadUnlocked, 0);
+  if (rc == os::ERROR_SHARING_VIOLATION)
+    rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadUnlocked, 0);
   if (rc != os::kNoError) {
     SayError(err, options.path, os::ErrorReason(rc));
     return 1;

@@ -13,16 +13,16 @@ using console::Text;
 
 // What a line is made of, piece by piece.
 enum PieceKind : unsigned char {
-  kLiteral,   // these bytes
-  kSpan,  // min to max bytes out of a set
-  kFixed,   // a text field: exactly min printable bytes
-  kCell,  // six characters of a time: right-justified digits, "failed" or spaces
-  kRest,  // min to max printable bytes, up to the end of the line
-  kNot,   // the line does not go on with these bytes; takes none
+  kLiteral,  // these bytes
+  kSpan,     // min to max bytes out of a set
+  kFixed,    // a text field: exactly min printable bytes
+  kCell,     // six characters of a time: right-justified digits, "failed" or spaces
+  kRest,     // min to max printable bytes, up to the end of the line
+  kNot,      // the line does not go on with these bytes; takes none
 };
 struct Piece {
   PieceKind kind;
-  const char* text;    // kLiteral: the bytes; kSpan: the set
+  const char* text;       // kLiteral: the bytes; kSpan: the set
   unsigned short length;  // of text
   unsigned short min, max;
 };
@@ -77,9 +77,7 @@ bool CanBeginCell(const char* p, std::size_t k) {
   return i == k;
 }
 
-bool InSet(const Piece& piece, char c) {
-  return std::memchr(piece.text, c, piece.length) != nullptr;
-}
+bool InSet(const Piece& piece, char c) { return std::memchr(piece.text, c, piece.length) != nullptr; }
 
 LineMatch MatchPieces(const Piece* pieces, int count, const char* line, std::size_t n, Capture* caps) {
   std::size_t at = 0;
@@ -182,7 +180,8 @@ void StoreCell(HistoryRow& row, const Capture* caps, int, const char*, std::size
   }
 }
 
-void StoreFailure(HistoryRow& row, const Capture* caps, int, const char* line, std::size_t n, bool full, int) {
+void StoreFailure(HistoryRow& row, const Capture* caps, int, const char* line, std::size_t n, bool full,
+                  int) {
   if (!full) return;
   FailureLine& fail = row.failures[caps[1].p[0] - TestDigit(0)];
   fail.step.set(caps[4].p, caps[4].n);
@@ -207,7 +206,7 @@ constexpr Form FormOf(const Piece (&pieces)[N], Store store, int arg = 0) {
 constexpr Form kEmptyForm = {nullptr, 0, StoreNothing, 0};
 
 enum : unsigned char {
-  kOptional = 1,    // may be absent
+  kOptional = 1,  // may be absent
   kRepeated = 2,  // may come any number of times
 };
 struct LayoutLine {
@@ -215,6 +214,8 @@ struct LayoutLine {
   unsigned char flags = 0;
 };
 
+// Laid out by hand: a line of the report a row.
+// clang-format off
 // The banner's own lines may say anything but that the run was cut short.
 constexpr Piece kAnyLine[] = {Not(kCutShortText), Rest(0, 255)};
 constexpr Piece ROW03[] = {Literal(MSG22A), Span(kDate, 1, 10), Literal(MSG23A), Span(kTime, 1, 10), Literal(MSG24A), Rest(1, 40)};
@@ -281,6 +282,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
 };
+// clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
 
 // How many forms of the layout store their values with store.

@@ -36,7 +36,8 @@ std::size_t CutLineAt(const char* p, std::size_t n) {
     const void* r = std::memchr(p + i, kCutShortText.bytes[0], n - i);
     if (!r) break;
     i = static_cast<std::size_t>(static_cast<const char*>(r) - p);
-    if (i + kCutShortText.count <= n && std::memcmp(p + i, kCutShortText.bytes, kCutShortText.count) == 0) return i;
+    if (i + kCutShortText.count <= n && std::memcmp(p + i, kCutShortText.bytes, kCutShortText.count) == 0)
+      return i;
   }
   return n;
 }
@@ -83,10 +84,12 @@ bool InReport(ReportReader& s, const char* p, std::size_t n) {
   HistoryRow& row = s.row;
   if (row.cut) return false;
   if (!s.ended && MatchLayoutLine(&s.step, p, n, false, row) == kFullMatch) return true;
-  if (n >= kCutShortText.count && std::memcmp(p, kCutShortText.bytes, kCutShortText.count) == 0) return TakeCutReason(row, p, n);
+  if (n >= kCutShortText.count && std::memcmp(p, kCutShortText.bytes, kCutShortText.count) == 0)
+    return TakeCutReason(row, p, n);
   if (s.ended) return false;
   std::size_t at = CutLineAt(p, n);
-  if (at < n && at > 0 && AllPrintable(p + at, n - at) && MatchLayoutLine(&s.step, p, at, true, row) != kNoMatch) {
+  if (at < n && at > 0 && AllPrintable(p + at, n - at) &&
+      MatchLayoutLine(&s.step, p, at, true, row) != kNoMatch) {
     s.ended = true;
     return TakeCutReason(row, p + at, n - at);
   }
@@ -150,7 +153,8 @@ RowState StateOf(const HistoryRow& row) {
   if (row.cut || !row.whole) return kRowCutShort;
   if (row.not_rated) return kRowFailed;
   for (int i = 0; i < kTestCount; ++i) {
-    if (row.failures[i].line.n || row.write[i].kind != kCellTime || row.read[i].kind != kCellTime) return kRowFailed;
+    if (row.failures[i].line.n || row.write[i].kind != kCellTime || row.read[i].kind != kCellTime)
+      return kRowFailed;
   }
   return kRowComplete;
 }

@@ -12,7 +12,6 @@
 
 namespace report {
 
-
 // Text kept from a line (code page 437 bytes), cut to the size.
 template <unsigned N>
 struct KeptText {
@@ -26,10 +25,10 @@ struct KeptText {
 
 // One of the ten times as its six characters had it.
 enum CellKind : unsigned char {
-  kCellAbsent,   // not in the report
-  kCellBlank,  // six spaces: the phase never ran
-  kCellFailed,   // "failed"
-  kCellTime,   // a number of milliseconds
+  kCellAbsent,  // not in the report
+  kCellBlank,   // six spaces: the phase never ran
+  kCellFailed,  // "failed"
+  kCellTime,    // a number of milliseconds
 };
 struct TimeCell {
   CellKind kind = kCellAbsent;
@@ -45,20 +44,20 @@ struct FailureLine {
 // One row: a report as far as it could be read, or a part of the file
 // that is not one.
 struct HistoryRow {
-  bool unread = false;    // not a report: only the lines below say anything
-  std::uint32_t number = 0;       // reports counted from 1 in file order
-  std::uint32_t first = 0;        // its lines in the file, counted from 1
+  bool unread = false;       // not a report: only the lines below say anything
+  std::uint32_t number = 0;  // reports counted from 1 in file order
+  std::uint32_t first = 0;   // its lines in the file, counted from 1
   std::uint32_t last = 0;
   KeptText<16> date, time;
   KeptText<40> operating_system;
-  char drive = 0;         // 0: not in the report
+  char drive = 0;  // 0: not in the report
   KeptText<kWidestField> fields[kFieldCount];
-  KeptText<16> cpu, disk;    // the figures as written
-  bool not_rated = false;    // the disk figure says a test failed
-  bool whole = false;     // the disk line, the report's last row, is there
-  bool sync = false;      // the mode line: device rather than cache
-  bool cut = false;       // the report says it was cut short
-  KeptText<160> why;         // and why
+  KeptText<16> cpu, disk;  // the figures as written
+  bool not_rated = false;  // the disk figure says a test failed
+  bool whole = false;      // the disk line, the report's last row, is there
+  bool sync = false;       // the mode line: device rather than cache
+  bool cut = false;        // the report says it was cut short
+  KeptText<160> why;       // and why
   TimeCell write[kTestCount], read[kTestCount];
   FailureLine failures[kTestCount];
 };
@@ -82,12 +81,12 @@ inline constexpr std::size_t kLongestLine = 512;
 struct ReportReader {
   RowSink sink;
   void* context;
-  std::uint32_t lines;     // lines seen
-  std::uint32_t reports;    // reports begun
-  bool in_report;          // a report is open
-  bool ended;       // its last line came cut off: only the cut line may follow
-  int step;         // the next line of the layout
-  bool junk;        // a part that is not a report is open
+  std::uint32_t lines;    // lines seen
+  std::uint32_t reports;  // reports begun
+  bool in_report;         // a report is open
+  bool ended;             // its last line came cut off: only the cut line may follow
+  int step;               // the next line of the layout
+  bool junk;              // a part that is not a report is open
   std::uint32_t junk_first, junk_last;
   std::size_t line_length;  // the line so far, when it spans pieces
   std::size_t kept_length;  // of which kept in buffer

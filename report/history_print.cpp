@@ -89,8 +89,13 @@ constexpr const char* kStates[] = {StatusWord(RunStatus::kComplete), StatusWord(
 constexpr std::size_t kSystem = 20;  // columns of the test system
 constexpr std::size_t kBar = 12;     // columns of the bar
 constexpr const char* kEighths[] = {"",
-                                    "\xE2\x96\x8F", "\xE2\x96\x8E", "\xE2\x96\x8D", "\xE2\x96\x8C",
-                                    "\xE2\x96\x8B", "\xE2\x96\x8A", "\xE2\x96\x89"};
+                                    "\xE2\x96\x8F",
+                                    "\xE2\x96\x8E",
+                                    "\xE2\x96\x8D",
+                                    "\xE2\x96\x8C",
+                                    "\xE2\x96\x8B",
+                                    "\xE2\x96\x8A",
+                                    "\xE2\x96\x89"};
 constexpr const char* kFull = "\xE2\x96\x88";
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 constexpr char kMark = '*';  // on the disk figure of a run in the mode that measures the device
@@ -119,16 +124,33 @@ void PutBar(OutLine& o, std::uint32_t total, std::uint32_t slow) {
 }
 
 // The columns before the status, widths in cells.
-enum : unsigned char { kNumberColumn, kDateColumn, kTimeColumn, kDriveColumn, kSystemColumn, kCpuColumn, kDiskColumn, kWriteColumn, kReadColumn, kBarColumn };
+enum : unsigned char {
+  kNumberColumn,
+  kDateColumn,
+  kTimeColumn,
+  kDriveColumn,
+  kSystemColumn,
+  kCpuColumn,
+  kDiskColumn,
+  kWriteColumn,
+  kReadColumn,
+  kBarColumn
+};
 struct Column {
   const char* title;
   std::size_t width;
   bool right;
 };
 constexpr Column kColumns[] = {
-    {"#", 5, true},        {"Date", 8, false},     {"Time", 8, false},
-    {"Drive", 5, false},   {"Test system", kSystem, false}, {"CPU", 6, true},
-    {"Disk", 6, true},     {"Write ms", 8, true},  {"Read ms", 8, true},
+    {"#", 5, true},
+    {"Date", 8, false},
+    {"Time", 8, false},
+    {"Drive", 5, false},
+    {"Test system", kSystem, false},
+    {"CPU", 6, true},
+    {"Disk", 6, true},
+    {"Write ms", 8, true},
+    {"Read ms", 8, true},
     {"Write + read", kBar, false},
 };
 
@@ -150,7 +172,8 @@ void PutDiskColumn(OutLine& o, const char* p, std::size_t n, bool mark) {
 
 void PrintTableHeader(HistoryPrinter& pr) {
   OutLine o;
-  for (int c = kNumberColumn; c < kDiskColumn; ++c) PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));
+  for (int c = kNumberColumn; c < kDiskColumn; ++c)
+    PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));
   PutDiskColumn(o, kColumns[kDiskColumn].title, std::strlen(kColumns[kDiskColumn].title), false);
   for (int c = kWriteColumn; c <= (pr.bars ? kBarColumn : kReadColumn); ++c)
     PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));

@@ -10,11 +10,11 @@ namespace report {
 struct HistoryPrinter {
   std::FILE* out;
   bool csv;
-  bool bars;   // the table's bar column
+  bool bars;              // the table's bar column
   std::uint32_t slowest;  // the largest write + read total of a complete run: a full bar
-  std::uint32_t rows;  // rows printed
-  bool header_out;   // the table's header is out
-  bool marked;   // a row carries the mode mark: its legend follows the table
+  std::uint32_t rows;     // rows printed
+  bool header_out;        // the table's header is out
+  bool marked;            // a row carries the mode mark: its legend follows the table
 };
 
 // Before the first row; the CSV header row goes out at once, the table's

@@ -4,7 +4,6 @@
 
 namespace report {
 
-
 namespace {
 
 // The longest line end looked for.

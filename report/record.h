@@ -24,9 +24,12 @@ enum class RunStatus {
 // The record's word for it: "complete", "failed" or "cut short".
 constexpr const char* StatusWord(RunStatus status) {
   switch (status) {
-    case RunStatus::kComplete: return "complete";
-    case RunStatus::kFailed: return "failed";
-    case RunStatus::kCutShort: return "cut short";
+    case RunStatus::kComplete:
+      return "complete";
+    case RunStatus::kFailed:
+      return "failed";
+    case RunStatus::kCutShort:
+      return "cut short";
   }
   return "";
 }
@@ -45,25 +48,25 @@ struct TestRecord {
 
 // Everything the record says, gathered when it is written.
 struct RunRecord {
-  std::string version;           // the program's, such as "1.1.0"
-  std::string start;             // the run's start in local time, ISO 8601 with the offset; "" when not known
+  std::string version;  // the program's, such as "1.1.0"
+  std::string start;    // the run's start in local time, ISO 8601 with the offset; "" when not known
   int exit = 0;
   RunStatus status = RunStatus::kComplete;
-  bool sync = false;             // synchronous writes and cold reads, else cached
+  bool sync = false;  // synchronous writes and cold reads, else cached
   os::HostInfo host;
-  char drive_letter = 'C';       // as typed
-  os::DriveInfo drive;           // the tested directory
+  char drive_letter = 'C';          // as typed
+  os::DriveInfo drive;              // the tested directory
   std::string fields[kFieldCount];  // the description fields: code page 437, full width
   bool cpu_measured = false;
   std::uint64_t cpu_loop_ns = 0;
   std::optional<double> cpu_figure;  // exact; none where not defined
-  std::string cpu_shown;         // such as "0.00"
+  std::string cpu_shown;             // such as "0.00"
   TestRecord tests[kTestCount];
   bool disk_measured = false;
   std::uint64_t disk_ns = 0;
   std::optional<double> disk_figure;  // exact; none where not rated
-  std::string disk_shown;        // such as "2.210", "" when not shown
-  std::int64_t report_offset = -1;  // where this run's report starts in VORLA.LOG, -1 for none
+  std::string disk_shown;             // such as "2.210", "" when not shown
+  std::int64_t report_offset = -1;    // where this run's report starts in VORLA.LOG, -1 for none
 };
 
 // The record as one line of JSON, without the line end: nothing but the

@@ -14,8 +14,9 @@ inline constexpr char LOGNAM[] = "VORLA.LOG";
 // How a file that runs append to is opened: an existing one opened, a
 // missing one created, for reading and writing, locked against every
 // other reader and writer (without waiting).
-inline constexpr std::uint16_t kAppendFlags = os::FILE_CREATE | os::FILE_OPEN;                                 // 0x11
-inline constexpr std::uint16_t kAppendMode = os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
+inline constexpr std::uint16_t kAppendFlags = os::FILE_CREATE | os::FILE_OPEN;  // 0x11
+inline constexpr std::uint16_t kAppendMode =
+    os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
 
 extern FileHandle LOGNUM;
 extern std::uint32_t LOGSIZ;

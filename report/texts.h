@@ -10,11 +10,12 @@ using console::MakeText;
 using console::Text;
 
 inline constexpr Text MSG02A = MakeText("\r\n");
-inline constexpr Text MSG20A = MakeText(
-    "UVO Disk Subsystem Performance Test\r\n" VORLA_NOTICE "\r\n" VORLA_ADDRESS "\r\n"
-    "\r\n");
-inline constexpr Text MSG21A = MakeText(
-    "--------------------------------------------------------------------------------\r\n");
+inline constexpr Text MSG20A =
+    MakeText("UVO Disk Subsystem Performance Test\r\n" VORLA_NOTICE "\r\n" VORLA_ADDRESS
+             "\r\n"
+             "\r\n");
+inline constexpr Text MSG21A =
+    MakeText("--------------------------------------------------------------------------------\r\n");
 inline constexpr Text MSG22A = MakeText("Date: ");
 inline constexpr Text MSG23A = MakeText("   Time: ");
 inline constexpr Text MSG24A = MakeText("   Operating System: ");

@@ -30,9 +30,9 @@ struct Ran {
 // Runs the program in the current directory with keys from a pipe, its
 // output and errors in files beside it (removed afterwards).
 Ran Start(const vtest::TempDir& dir, const std::string& args, const std::string& keys = "",
-        const std::string& prefix = "") {
-  std::string command = "printf '" + keys + "' | " + prefix + "timeout -s KILL 120 " + kProgram + " " + args +
-                        " >.out 2>.err";
+          const std::string& prefix = "") {
+  std::string command =
+      "printf '" + keys + "' | " + prefix + "timeout -s KILL 120 " + kProgram + " " + args + " >.out 2>.err";
   int status = std::system(command.c_str());
   Ran r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -45,7 +45,8 @@ Ran Start(const vtest::TempDir& dir, const std::string& args, const std::string&
 
 std::vector<std::string> Files(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -175,7 +176,8 @@ TEST(ReportFile, ALinkToAFileElsewhereIsAppendedThroughAndALastLineEnded) {
   Ran r = Start(dir, "", "\\r\\033");
   EXPECT_EQ(r.code, 0) << r.err;
   std::string log = dir.read("keep/ALL.LOG");
-  EXPECT_TRUE(StartsWith(log, "Time: 17:05:20\r\n" + std::string(80, '-') + "\r\nUVO Disk Subsystem Performance Test\r\n"))
+  EXPECT_TRUE(StartsWith(
+      log, "Time: 17:05:20\r\n" + std::string(80, '-') + "\r\nUVO Disk Subsystem Performance Test\r\n"))
       << log.substr(0, 120);
   struct stat st {};
   ASSERT_EQ(::lstat("VORLA.LOG", &st), 0);

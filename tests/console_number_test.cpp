@@ -21,9 +21,15 @@ struct Conversion {
 
 TEST(Cvtrj, RightJustifiesAndKeepsTheLastDigits) {
   const Conversion cases[] = {
-      {0, 6, "     0"},         {1234567, 6, "234567"},  {4294967295u, 10, "4294967295"},
-      {1000000, 6, "     0"},   {7, 1, "7"},             {42, 2, "42"},
-      {100, 2, " 0"},           {999999, 6, "999999"},   {1000, 10, "      1000"},
+      {0, 6, "     0"},
+      {1234567, 6, "234567"},
+      {4294967295u, 10, "4294967295"},
+      {1000000, 6, "     0"},
+      {7, 1, "7"},
+      {42, 2, "42"},
+      {100, 2, " 0"},
+      {999999, 6, "999999"},
+      {1000, 10, "      1000"},
   };
   for (const Conversion& c : cases) {
     console::DigitBuffer buf;
@@ -42,8 +48,9 @@ TEST(Cvtrj, WidthZeroWritesNothing) {
 
 TEST(Showlj, ShowsDigitsWithoutLeadingZerosOverABlankedField) {
   const Conversion cases[] = {
-      {1005, 2, "5"},  {0, 3, "0"},     {91, 2, "91"},   {2000, 3, "0"},        {4294967, 3, "967"},
-      {5, 2, "5"},     {118, 2, "18"},  {105, 2, "5"},   {4294967295u, 80, "4294967295"},
+      {1005, 2, "5"}, {0, 3, "0"},         {91, 2, "91"},
+      {2000, 3, "0"}, {4294967, 3, "967"}, {5, 2, "5"},
+      {118, 2, "18"}, {105, 2, "5"},       {4294967295u, 80, "4294967295"},
   };
   for (const Conversion& c : cases) {
     vtest::TestBackend backend;
@@ -93,9 +100,8 @@ TEST(Arith, DivideMultiplyRound) {
     std::uint32_t quotient;
     std::uint16_t remainder;
   } divisions[] = {
-      {10000000, 2500, 4000, 0},          {10000000, 3000, 3333, 1000},
-      {0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0},   {0xFFFFFFFFu, 0xFFFF, 0x10001, 0},
-      {0xFFFFFFFFu, 10, 429496729, 5},    {65536, 65535, 1, 1},
+      {10000000, 2500, 4000, 0},         {10000000, 3000, 3333, 1000},    {0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0},
+      {0xFFFFFFFFu, 0xFFFF, 0x10001, 0}, {0xFFFFFFFFu, 10, 429496729, 5}, {65536, 65535, 1, 1},
       {123, 0, 0xFFFFFFFFu, 0},
   };
   for (const auto& d : divisions) {

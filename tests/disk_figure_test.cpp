@@ -55,29 +55,22 @@ TEST(DiskFigure, ShowsAndReportsTheSameText) {
     std::uint32_t t, d;
     const char* figure;
   } cases[] = {
-      {2500, 60000, "2.210"},
-      {10000, 143619, "1.000"},
-      {0, 118978, "1.000"},
-      {0, 118973, "1.000"},   // u = 11,897 and 11,898 give the same
-      {0, 118983, "1.000"},
-      {0, 59489, "2.000"},
-      {0, 1000, "18.978"},    // integer part 118: its last two digits
-      {0, 1130, "5.290"},     // integer part 105: "5", no leading zero
-      {0, 6605, "18.000"},    // thousandths 999.7 round to 1,000 and carry
-      {0, 6604, "18.027"},
-      {0, 6595, "18.027"},    // u rounds half up: 659.5 is 660
-      {0, 6615, "17.973"},
-      {0, 23755, "5.008"},    // two leading zeros in the thousandths
-      {0, 1, "49.673"},       // u = 0: the all-ones quotient
-      {0, 4, "49.673"},
-      {0, 5, "97.770"},       // u = 1
-      {0, 655360, "49.673"},  // u = 65,536: only its low 16 bits divide
-      {0, 655365, "97.770"},
-      {17430, 100000, "2.086"},  // the largest t whose share fits 32 bits
-      {17431, 100000, "1.190"},  // the share wraps
-      {68036, 60000, "2.210"},   // only the low 16 bits of t count
-      {2500, 6160, "49.673"},    // share equal to the disk time: u = 0
-      {2500, 6000, "0.303"},     // share larger: the time wraps
+      {2500, 60000, "2.210"},   {10000, 143619, "1.000"},
+      {0, 118978, "1.000"},     {0, 118973, "1.000"},  // u = 11,897 and 11,898 give the same
+      {0, 118983, "1.000"},     {0, 59489, "2.000"},
+      {0, 1000, "18.978"},                                 // integer part 118: its last two digits
+      {0, 1130, "5.290"},                                  // integer part 105: "5", no leading zero
+      {0, 6605, "18.000"},                                 // thousandths 999.7 round to 1,000 and carry
+      {0, 6604, "18.027"},      {0, 6595, "18.027"},       // u rounds half up: 659.5 is 660
+      {0, 6615, "17.973"},      {0, 23755, "5.008"},       // two leading zeros in the thousandths
+      {0, 1, "49.673"},                                    // u = 0: the all-ones quotient
+      {0, 4, "49.673"},         {0, 5, "97.770"},          // u = 1
+      {0, 655360, "49.673"},                               // u = 65,536: only its low 16 bits divide
+      {0, 655365, "97.770"},    {17430, 100000, "2.086"},  // the largest t whose share fits 32 bits
+      {17431, 100000, "1.190"},                            // the share wraps
+      {68036, 60000, "2.210"},                             // only the low 16 bits of t count
+      {2500, 6160, "49.673"},                              // share equal to the disk time: u = 0
+      {2500, 6000, "0.303"},                               // share larger: the time wraps
   };
   for (const auto& c : cases) {
     vtest::TempDir dir;
@@ -98,7 +91,7 @@ TEST(DiskFigure, TheExactFigureStandsBesideTheShownOne) {
     const char* shown;
     std::optional<double> exact;
   } cases[] = {
-      {2500, 60000, "2.210", 2.209845},   // 118,977.7 / (60,000 - 2.46406 x 2,500)
+      {2500, 60000, "2.210", 2.209845},  // 118,977.7 / (60,000 - 2.46406 x 2,500)
       {10000, 143619, "1.000", 0.999994},
       {0, 59489, "2.000", 1.999995},
       {2500, 6000, "0.303", std::nullopt},  // the share exceeds the disk time: not rated exactly

@@ -73,8 +73,12 @@ class Recorder : public vtest::FaultBackend {
 
   Recorder() {
     // Worker clocks start just before the wrap of 2^32.
-    clockWorkers(0xFFFFF000u, {{Call::kOpen, 1}, {Call::kWrite, 1}, {Call::kRead, 1}, {Call::kClose, 1},
-                               {Call::kDelete, 1}, {Call::kResetBuffer, 1}});
+    clockWorkers(0xFFFFF000u, {{Call::kOpen, 1},
+                               {Call::kWrite, 1},
+                               {Call::kRead, 1},
+                               {Call::kClose, 1},
+                               {Call::kDelete, 1},
+                               {Call::kResetBuffer, 1}});
   }
   std::string screen() { return test().screen(); }
 
@@ -89,8 +93,8 @@ class Recorder : public vtest::FaultBackend {
     return out;
   }
 
-  std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size, std::uint16_t attr, std::uint16_t flags,
-                 std::uint16_t mode) override {
+  std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size,
+                        std::uint16_t attr, std::uint16_t flags, std::uint16_t mode) override {
     std::string file = vtest::FileName(name);
     char ev[128];
     std::snprintf(ev, sizeof ev, "open %s %lu 0x%02x 0x%02x", file.c_str(), static_cast<unsigned long>(size),
@@ -206,7 +210,6 @@ void ExpectTimesShown(const std::string& bytes) {
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-
 std::vector<std::string> TestFiles(const std::string& dir) {
   std::vector<std::string> found;
   for (const DiskTest& t : kTests) {
@@ -267,18 +270,18 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
     std::string rec = std::to_string(t.size) + " " + t.file;
     std::string n = " x" + std::to_string(t.count);
     std::vector<std::string> expected = {
-        "msecs",                                                   // write start
+        "msecs",  // write start
         "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x12",
         "write " + rec + n,
         "close " + t.file,
-        "msecs",                                                   // write end
-        "screen",                                                  // the time shown
-        "msecs",                                                   // read start
+        "msecs",   // write end
+        "screen",  // the time shown
+        "msecs",   // read start
         "open " + t.file + " 0 0x01 0x20",
         "read " + rec + n,
         "close " + t.file,
         "delete " + t.file,
-        "msecs",                                                   // read end
+        "msecs",  // read end
         "screen",
     };
     EXPECT_EQ(by_file[t.file], expected) << t.file;
@@ -321,7 +324,9 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   }
   ExpectTimesShown(r.screen());
   std::string log = dir.read("VORLA.LOG");
-  const std::string last = "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\nMode: synchronous writes, cold reads\r\n";
+  const std::string last =
+      "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\nMode: synchronous writes, cold "
+      "reads\r\n";
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
   EXPECT_TRUE(Has(r.screen(), Row25("synchronous writes, cold reads")));
 }
@@ -478,7 +483,8 @@ TEST(DiskTests, ShortReadsUndeletableFilesAndSeveralFailures) {
     EXPECT_EQ(WholeRun(r), 1);
     Times times = GoodTimes();
     times.read[1] = "failed";
-    EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(times, short_why + "\r\n", "not rated (a disk test failed)"));
+    EXPECT_EQ(TailOf(dir.read("VORLA.LOG")),
+              Tail(times, short_why + "\r\n", "not rated (a disk test failed)"));
     EXPECT_TRUE(Has(r.screen(), Row25(short_why)));
     EXPECT_TRUE(TestFiles(dir.path()).empty());
   }
@@ -617,8 +623,8 @@ TEST(TestOutcome, FollowsWhatTheWorkerPublished) {
        false, false, "flush", "EIO", "VORLA003.TMP: flush failed: Input/output error"},
       {"failed reading", [] { disktest::FailTest(2, disktest::kRead, os::ErrorFromErrno(EISDIR)); },
        TestState::kFailed, true, false, false, "read", "EISDIR", "VORLA003.TMP: read failed: Is a directory"},
-      {"finished", [] { disktest::FLAGA.fetch_and(static_cast<std::uint16_t>(~0x08)); }, TestState::kFinished, true,
-       true, false, nullptr, nullptr, nullptr},
+      {"finished", [] { disktest::FLAGA.fetch_and(static_cast<std::uint16_t>(~0x08)); }, TestState::kFinished,
+       true, true, false, nullptr, nullptr, nullptr},
       {"file left, the end not yet published",
        [] { disktest::TestFileNotDeleted(2, os::ErrorFromErrno(EACCES)); }, TestState::kUnfinished, false,
        false, false, nullptr, nullptr, nullptr},
@@ -634,7 +640,8 @@ TEST(TestOutcome, FollowsWhatTheWorkerPublished) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     disktest::ResetTests();
-    for (int n = 0; n < 5; ++n) EXPECT_EQ(disktest::Outcome(n).state, TestState::kUnfinished) << "at the start";
+    for (int n = 0; n < 5; ++n)
+      EXPECT_EQ(disktest::Outcome(n).state, TestState::kUnfinished) << "at the start";
     disktest::TDATA& d = disktest::T3;
     d.T0 = 0xFFFFFFF0u;  // the write time wraps
     d.T1 = 40 - 16;

@@ -100,14 +100,14 @@ TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
     std::uint16_t level, size;
     std::uint16_t rc;
   } cases[] = {
-      {3, 1, 18, kNoError},               // C: the current directory
-      {0, 1, 18, kNoError},               // the default drive is C
-      {4, 1, 18, kNoError},               // D: mapped
-      {5, 1, 18, ERROR_PATH_NOT_FOUND},   // E: mapped to nothing there
-      {6, 1, 18, ERROR_INVALID_DRIVE},    // F: not mapped
-      {27, 1, 18, ERROR_INVALID_DRIVE},   // no such letter
-      {3, 2, 18, 124},                    // only level 1
-      {3, 1, 17, 111},                    // the buffer must hold 18 bytes
+      {3, 1, 18, kNoError},              // C: the current directory
+      {0, 1, 18, kNoError},              // the default drive is C
+      {4, 1, 18, kNoError},              // D: mapped
+      {5, 1, 18, ERROR_PATH_NOT_FOUND},  // E: mapped to nothing there
+      {6, 1, 18, ERROR_INVALID_DRIVE},   // F: not mapped
+      {27, 1, 18, ERROR_INVALID_DRIVE},  // no such letter
+      {3, 2, 18, 124},                   // only level 1
+      {3, 1, 17, 111},                   // the buffer must hold 18 bytes
   };
   for (const auto& c : cases) {
     unsigned char buf[18];

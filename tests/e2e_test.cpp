@@ -17,7 +17,6 @@ namespace {
 // possibly loaded machine. They bound a hang; nothing is timed.
 constexpr int kWait = 60000;
 
-
 vtest::PtyOptions Options(const vtest::TempDir& dir, int cols, int rows) {
   vtest::PtyOptions o;
   o.program = VORLA_BINARY;
@@ -61,8 +60,7 @@ TEST(Binary, ARunInAnEightyByTwentyFiveTerminal) {
   std::string figure = TrimRight(screen.text(11, 57, 10));
   EXPECT_TRUE(IsFigure(figure)) << "'" << figure << "'";
   std::string log = dir.read("VORLA.LOG");
-  EXPECT_NE(log.find("\r\nCPU Performance (relative to 8 MHz 80286): " + figure + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(log.find("\r\nCPU Performance (relative to 8 MHz 80286): " + figure + "\r\n"), std::string::npos)
       << log;
   EXPECT_EQ(screen.cursor(), (vtest::Position{25, 1}));
   // What the shell writes next comes out under the box, in the terminal's

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 using vtest::Ch;
 using vtest::kBackspace;
 using vtest::kDown;
@@ -43,7 +42,11 @@ TEST(Editor, KeyScriptsAndWhatTheyLeave) {
       {"typing stops at full width", "   ", Typed("abcd", {kEnter}), "abc", 3, kEnter},
       {"full field takes nothing", "xyz", Typed("q", {kEsc}), "xyz", 3, kEsc},
       {"inner spaces belong to the text", "AB  CD    ", Typed("x", {kEnter}), "AB  CDx   ", 7, kEnter},
-      {"backspace only shortens", "AB  CD", {kBackspace, kBackspace, kBackspace, kEnter}, "AB    ", 3,
+      {"backspace only shortens",
+       "AB  CD",
+       {kBackspace, kBackspace, kBackspace, kEnter},
+       "AB    ",
+       3,
        kEnter},
       {"backspace then retype", "C", {kBackspace, Ch('d'), Ch('e'), kEnter}, "d", 1, kEnter},
       {"NUL is text", std::string("A\0 ", 3), Typed("b", {kEnter}), std::string("A\0b", 3), 3, kEnter},
@@ -54,8 +57,12 @@ TEST(Editor, KeyScriptsAndWhatTheyLeave) {
        "z   ",
        1,
        kEsc},
-      {"code page 437 letters enter, arrows sharing 0xE0 do not", "      ",
-       {0x0081, 0x00E0, 0x4BE0, 0x4DE0, 0x00C9, kEnter}, "\x81\xe0\xc9   ", 3, kEnter},
+      {"code page 437 letters enter, arrows sharing 0xE0 do not",
+       "      ",
+       {0x0081, 0x00E0, 0x4BE0, 0x4DE0, 0x00C9, kEnter},
+       "\x81\xe0\xc9   ",
+       3,
+       kEnter},
       {"numeric-pad Up", "ab ", {kPadUp}, "ab ", 2, kPadUp},
       {"numeric-pad Down", "ab ", {kPadDown}, "ab ", 2, kPadDown},
       {"Up", "ab ", {kUp}, "ab ", 2, kUp},
@@ -90,7 +97,10 @@ TEST(Editor, RedrawsAfterEveryChangeAndNothingElse) {
        "\x1b[11;56H_\x1b[11;56H"
        "\x1b[11;56Hd\x1b[11;57H"},
       // Leaving writes nothing: the rest keeps its underscores.
-      {"AB  CD    ", 0x0C1B, {kBackspace, kDown}, "\x1b[13;28HAB  CD____\x1b[13;34H\x1b[13;28HAB  C_____\x1b[13;33H"},
+      {"AB  CD    ",
+       0x0C1B,
+       {kBackspace, kDown},
+       "\x1b[13;28HAB  CD____\x1b[13;34H\x1b[13;28HAB  C_____\x1b[13;33H"},
   };
   for (const Draw& c : cases) {
     vtest::TestBackend backend;

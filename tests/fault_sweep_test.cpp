@@ -29,7 +29,8 @@ namespace {
 using vtest::Call;
 using vtest::Fault;
 
-const char* const kTestFiles[] = {"VORLA001.TMP", "VORLA002.TMP", "VORLA003.TMP", "VORLA004.TMP", "VORLA005.TMP"};
+const char* const kTestFiles[] = {"VORLA001.TMP", "VORLA002.TMP", "VORLA003.TMP", "VORLA004.TMP",
+                                  "VORLA005.TMP"};
 constexpr char kReport[] = "VORLA.LOG";
 constexpr char kRecord[] = "run.json";
 
@@ -57,11 +58,16 @@ const std::string kEarlierRecord = "{\"schema\":1,\"earlier\":1}\n{\"schema\":1,
 // what the run must say.
 int ErrorOf(Call call) {
   switch (call) {
-    case Call::kOpen: return EACCES;
-    case Call::kWrite: return ENOSPC;
-    case Call::kDelete: return EPERM;
-    case Call::kSeek: return EINVAL;
-    default: return EIO;
+    case Call::kOpen:
+      return EACCES;
+    case Call::kWrite:
+      return ENOSPC;
+    case Call::kDelete:
+      return EPERM;
+    case Call::kSeek:
+      return EINVAL;
+    default:
+      return EIO;
   }
 }
 
@@ -123,7 +129,8 @@ Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* coun
   if (counted) {
     for (int k = 0; k < vtest::kCallKinds; ++k) {
       auto call = static_cast<Call>(k);
-      for (const std::string& f : backend.files(call)) (*counted)[call].push_back({f, backend.count(call, f)});
+      for (const std::string& f : backend.files(call))
+        (*counted)[call].push_back({f, backend.count(call, f)});
     }
   }
   return o;
@@ -163,8 +170,8 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
     const std::string named = f.file.empty() ? std::string(" failed: ") : f.file + ": ";
     EXPECT_NE(o.said.find(named), std::string::npos) << what << ": said\n" << o.said;
     if (!f.short_transfer) {
-      const char* reason = f.code == os::ERROR_MAX_THRDS_REACHED ? "Cannot start another thread"
-                                                                  : ::strerrordesc_np(f.error);
+      const char* reason =
+          f.code == os::ERROR_MAX_THRDS_REACHED ? "Cannot start another thread" : ::strerrordesc_np(f.error);
       EXPECT_NE(o.said.find(reason), std::string::npos) << what << ": the system's reason; said\n" << o.said;
     }
     EXPECT_NE(o.row25.find(named), std::string::npos) << what << ": row 25 shows " << o.row25;
@@ -183,7 +190,8 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
         << what << ": the unended last line is ended first";
   }
 
-  EXPECT_EQ(o.record.substr(0, kEarlierRecord.size()), kEarlierRecord) << what << ": the earlier record lines";
+  EXPECT_EQ(o.record.substr(0, kEarlierRecord.size()), kEarlierRecord)
+      << what << ": the earlier record lines";
   // A record written whole says the run's result; one whose own write or
   // close failed cannot say that it did.
   std::string line = o.record.substr(std::min(o.record.size(), kEarlierRecord.size()));
@@ -330,31 +338,32 @@ TEST_P(FaultSweep, EveryCallFailedInTurn) {
   RecordProperty("cases", cases);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FaultSweep,
-    testing::Values(Sweep{kCached, Call::kOpen, false, "cached_open"},
-                    Sweep{kCached, Call::kRead, false, "cached_read"},
-                    Sweep{kCached, Call::kWrite, false, "cached_write"},
-                    Sweep{kCached, Call::kClose, false, "cached_close"},
-                    Sweep{kCached, Call::kDelete, false, "cached_delete"},
-                    Sweep{kCached, Call::kSeek, false, "cached_seek"},
-                    Sweep{kCached, Call::kThreadStart, false, "cached_thread_start"},
-                    Sweep{kCached, Call::kRead, true, "cached_short_read"},
-                    Sweep{kCached, Call::kWrite, true, "cached_short_write"},
-                    Sweep{kSync, Call::kOpen, false, "sync_open"},
-                    Sweep{kSync, Call::kRead, false, "sync_read"},
-                    Sweep{kSync, Call::kWrite, false, "sync_write"},
-                    Sweep{kSync, Call::kClose, false, "sync_close"},
-                    Sweep{kSync, Call::kDelete, false, "sync_delete"},
-                    Sweep{kSync, Call::kResetBuffer, false, "sync_reset_buffer"},
-                    Sweep{kSync, Call::kSeek, false, "sync_seek"},
-                    Sweep{kSync, Call::kThreadStart, false, "sync_thread_start"},
-                    Sweep{kSync, Call::kRead, true, "sync_short_read"},
-                    Sweep{kSync, Call::kWrite, true, "sync_short_write"},
-                    Sweep{kUnended, Call::kSeek, false, "unended_seek"},
-                    Sweep{kUnended, Call::kRead, false, "unended_read"},
-                    Sweep{kUnended, Call::kWrite, false, "unended_write"}),
-    [](const testing::TestParamInfo<Sweep>& sweep) { return std::string(sweep.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, FaultSweep,
+                         testing::Values(Sweep{kCached, Call::kOpen, false, "cached_open"},
+                                         Sweep{kCached, Call::kRead, false, "cached_read"},
+                                         Sweep{kCached, Call::kWrite, false, "cached_write"},
+                                         Sweep{kCached, Call::kClose, false, "cached_close"},
+                                         Sweep{kCached, Call::kDelete, false, "cached_delete"},
+                                         Sweep{kCached, Call::kSeek, false, "cached_seek"},
+                                         Sweep{kCached, Call::kThreadStart, false, "cached_thread_start"},
+                                         Sweep{kCached, Call::kRead, true, "cached_short_read"},
+                                         Sweep{kCached, Call::kWrite, true, "cached_short_write"},
+                                         Sweep{kSync, Call::kOpen, false, "sync_open"},
+                                         Sweep{kSync, Call::kRead, false, "sync_read"},
+                                         Sweep{kSync, Call::kWrite, false, "sync_write"},
+                                         Sweep{kSync, Call::kClose, false, "sync_close"},
+                                         Sweep{kSync, Call::kDelete, false, "sync_delete"},
+                                         Sweep{kSync, Call::kResetBuffer, false, "sync_reset_buffer"},
+                                         Sweep{kSync, Call::kSeek, false, "sync_seek"},
+                                         Sweep{kSync, Call::kThreadStart, false, "sync_thread_start"},
+                                         Sweep{kSync, Call::kRead, true, "sync_short_read"},
+                                         Sweep{kSync, Call::kWrite, true, "sync_short_write"},
+                                         Sweep{kUnended, Call::kSeek, false, "unended_seek"},
+                                         Sweep{kUnended, Call::kRead, false, "unended_read"},
+                                         Sweep{kUnended, Call::kWrite, false, "unended_write"}),
+                         [](const testing::TestParamInfo<Sweep>& sweep) {
+                           return std::string(sweep.param.name);
+                         });
 
 // ---- the faults the sweep found, mended: one case each ----
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 using vtest::Ch;
 using vtest::kBackspace;
 using vtest::kDown;
@@ -56,8 +55,8 @@ class Keyboard : public vtest::TestBackend {
   std::string drive_d;
   std::vector<std::string> opened_in_d, opened_here;
   std::mutex opened_mu;  // the workers open at the same time
-  std::uint16_t DosOpen(const char* name, os::FileHandle* h, std::uint16_t* action, std::uint32_t size, std::uint16_t attribute,
-                     std::uint16_t flags, std::uint16_t mode) override {
+  std::uint16_t DosOpen(const char* name, os::FileHandle* h, std::uint16_t* action, std::uint32_t size,
+                        std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) override {
     std::uint16_t rc = vtest::TestBackend::DosOpen(name, h, action, size, attribute, flags, mode);
     std::string n = name;
     if (rc == os::kNoError && n.size() > 2 && n[1] == ':' && size != 0) {
@@ -123,8 +122,12 @@ class HeaderForm : public testing::Test {
   std::string drive_d_;
 };
 
-std::string Pad(const std::string& s, std::size_t width) { return (s + std::string(width, ' ')).substr(0, width); }
+std::string Pad(const std::string& s, std::size_t width) {
+  return (s + std::string(width, ' ')).substr(0, width);
+}
 
+// Laid out by hand: a report row a line.
+// clang-format off
 // The report's rows 4 to 10 for seven fields and a drive letter.
 std::string Rows(const std::vector<std::string>& f, char drive) {
   return "Test System: " + Pad(f[0], 38) + "   Drive: " + drive + "\r\n" +
@@ -133,6 +136,7 @@ std::string Rows(const std::vector<std::string>& f, char drive) {
          "Test Conducted by: " + Pad(f[3], 37) + "\r\n" +
          "Remarks: " + Pad(f[4], 42) + "\r\n" + Pad(f[5], 51) + "\r\n" + Pad(f[6], 51) + "\r\n";
 }
+// clang-format on
 
 TEST_F(HeaderForm, ScreenOfTheHeaderAndTheFirstField) {
   keyboard_.local_time = os::LocalTime{14, 4, 7, 5, 3, 1991};
@@ -144,7 +148,8 @@ TEST_F(HeaderForm, ScreenOfTheHeaderAndTheFirstField) {
             "\x1b[11;56HC\x1b[11;57H"
             "\x1b[12;33HOS/2    \b\b\b1.   \b\b\b30"
             "\x1b[0;30;47m"
-            "\x1b[13;28H" + std::string(38, '_') + "\x1b[13;28H");
+            "\x1b[13;28H" +
+                std::string(38, '_') + "\x1b[13;28H");
 }
 
 TEST_F(HeaderForm, Row3FromTheInformationSegment) {
@@ -188,13 +193,25 @@ TEST_F(HeaderForm, DriveLoop) {
        2,
        'c',
        {"\"1\" is not a drive letter"}},
-      {"the space Backspace leaves is refused", {kBackspace, kEnter, Ch('c'), kEnter}, 1, 'c',
+      {"the space Backspace leaves is refused",
+       {kBackspace, kEnter, Ch('c'), kEnter},
+       1,
+       'c',
        {"type the letter of the drive to test"}},
-      {"a letter with no directory is refused", {kBackspace, Ch('q'), kEnter, kBackspace, Ch('C'), kEnter}, 1,
-       'C', {"drive q: VORLA_DRIVE_Q is not set"}},
-      {"a plain file is no drive", {kBackspace, Ch('e'), kEnter, kBackspace, Ch('C'), kEnter}, 1, 'C',
+      {"a letter with no directory is refused",
+       {kBackspace, Ch('q'), kEnter, kBackspace, Ch('C'), kEnter},
+       1,
+       'C',
+       {"drive q: VORLA_DRIVE_Q is not set"}},
+      {"a plain file is no drive",
+       {kBackspace, Ch('e'), kEnter, kBackspace, Ch('C'), kEnter},
+       1,
+       'C',
        {"drive e: " + dir_.path() + "/plain is not a directory"}},
-      {"a missing directory is no drive", {kBackspace, Ch('F'), kEnter, kBackspace, Ch('C'), kEnter}, 1, 'C',
+      {"a missing directory is no drive",
+       {kBackspace, Ch('F'), kEnter, kBackspace, Ch('C'), kEnter},
+       1,
+       'C',
        {"drive F: " + dir_.path() + "/missing: No such file or directory"}},
       {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd', {}},
   };
@@ -242,20 +259,47 @@ TEST_F(HeaderForm, FormMovesAndReport) {
   const Case cases[] = {
       {"Esc in field 1", {kEsc}, {"", "", "", "", "", "", ""}},
       {"Enter through every field",
-       Keys({Text("486/33"), {kEnter}, Text("ST-251"), {kEnter}, Text("WD1003"), {kEnter}, Text("Ann Lee"),
-             {kEnter}, Text("first"), {kEnter}, Text("second"), {kEnter}, Text("third"), {kEnter}}),
+       Keys({Text("486/33"),
+             {kEnter},
+             Text("ST-251"),
+             {kEnter},
+             Text("WD1003"),
+             {kEnter},
+             Text("Ann Lee"),
+             {kEnter},
+             Text("first"),
+             {kEnter},
+             Text("second"),
+             {kEnter},
+             Text("third"),
+             {kEnter}}),
        {"486/33", "ST-251", "WD1003", "Ann Lee", "first", "second", "third"}},
       {"Up in field 1 stays, both kinds of arrow move",
-       Keys({{kUp, kPadUp}, Text("a"), {kPadDown}, Text("b"), {kUp}, Text("c"), {kDown, kDown}, Text("d"),
+       Keys({{kUp, kPadUp},
+             Text("a"),
+             {kPadDown},
+             Text("b"),
+             {kUp},
+             Text("c"),
+             {kDown, kDown},
+             Text("d"),
              {kEsc}}),
        {"ac", "b", "d", "", "", "", ""}},
       {"Down in field 7 stays, Up leaves it, Enter in field 7 ends",
-       Keys({{kDown, kDown, kDown, kDown, kDown, kDown, kPadDown, kDown}, Text("x"), {kUp}, Text("y"),
-             {kEnter}, Text("z"), {kEnter}}),
+       Keys({{kDown, kDown, kDown, kDown, kDown, kDown, kPadDown, kDown},
+             Text("x"),
+             {kUp},
+             Text("y"),
+             {kEnter},
+             Text("z"),
+             {kEnter}}),
        {"", "", "", "", "", "y", "xz"}},
-      {"Esc in the last field", Keys({{kDown, kDown, kDown, kDown, kDown, kDown}, Text("r3"), {kEsc}}),
+      {"Esc in the last field",
+       Keys({{kDown, kDown, kDown, kDown, kDown, kDown}, Text("r3"), {kEsc}}),
        {"", "", "", "", "", "", "r3"}},
-      {"every field at full width", Keys({Text(full), {kEnter}, Text(full), {kEsc}}), {full, full, "", "", "", "", ""}},
+      {"every field at full width",
+       Keys({Text(full), {kEnter}, Text(full), {kEsc}}),
+       {full, full, "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rows4To10(Keys({{kEnter}, c.keys})), Rows(c.fields, 'C')) << c.name;

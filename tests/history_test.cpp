@@ -2,10 +2,10 @@
 // program read back into the values they were written from, the CSV read
 // back by a CSV reader, damaged logs and the rows they give, and the file
 // left as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,11 +49,15 @@ std::vector<std::uint16_t> FormKeys(const std::vector<std::string>& fields) {
 // The report one run writes into a fresh file; processor loop 2,500 ms,
 // disk tests 60,000 ms. Each worker's clock moves `step` on every file
 // call it makes, so a phase takes step x (its calls); chosen calls fail.
-std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t step, std::vector<vtest::Fault> faults = {}) {
+std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t step,
+                          std::vector<vtest::Fault> faults = {}) {
   using vtest::Call;
   vtest::TempDir dir;
   vtest::FaultBackend backend;
-  backend.clockWorkers(0, {{Call::kOpen, step}, {Call::kWrite, step}, {Call::kRead, step}, {Call::kClose, step},
+  backend.clockWorkers(0, {{Call::kOpen, step},
+                           {Call::kWrite, step},
+                           {Call::kRead, step},
+                           {Call::kClose, step},
                            {Call::kDelete, step}});
   for (const vtest::Fault& f : faults) backend.fail(f);
   vtest::WholeRun(backend.test(), {FormKeys(fields)});
@@ -65,7 +69,8 @@ const std::vector<std::string> kTyped = {
     "Compaq, \"Deskpro\" 386/20 M\x81ller",
     "Quantum \"ProDrive\", 105 MB",
     "Adaptec 1542, \x84\x94\x9a",
-    "Fran\x87ois \"Fr\x82" "d\" O'Neil",
+    "Fran\x87ois \"Fr\x82"
+    "d\" O'Neil",
     std::string(40, 'x') + ",\"",
     "  two spaces first, \xe1 \xe0 \xe2",
     "",
@@ -91,7 +96,8 @@ const Written& Reports() {
       WrittenReport(kTyped, 1),
       WrittenReport(kLong, 2),
       WrittenReport(kEmpty, 1,
-                    {{vtest::Call::kWrite, "VORLA003.TMP", 500, ENOSPC}, {vtest::Call::kRead, "VORLA005.TMP", 50, EIO}}),
+                    {{vtest::Call::kWrite, "VORLA003.TMP", 500, ENOSPC},
+                     {vtest::Call::kRead, "VORLA005.TMP", 50, EIO}}),
   };
   return w;
 }
@@ -114,8 +120,8 @@ class Watch : public os::ForwardingBackend {
   ~Watch() override { os::InstallBackend(previous_); }
   std::vector<std::pair<std::uint16_t, std::uint16_t>> opens;  // flags, mode
   int file_writes = 0;
-  std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size, std::uint16_t attr, std::uint16_t flags,
-                 std::uint16_t mode) override {
+  std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size,
+                        std::uint16_t attr, std::uint16_t flags, std::uint16_t mode) override {
     opens.push_back({flags, mode});
     return posix_.DosOpen(name, h, action, size, attr, flags, mode);
   }
@@ -231,8 +237,8 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
   auto recs = CsvOfLog(w.complete + kSep + w.slower + kSep + w.failed);
   ASSERT_EQ(recs.size(), 3u);
 
-  const std::vector<std::string> fields = {"test_system",  "drive_type", "controller_type", "conducted_by",
-                                           "remarks_1",    "remarks_2",  "remarks_3"};
+  const std::vector<std::string> fields = {"test_system", "drive_type", "controller_type", "conducted_by",
+                                           "remarks_1",   "remarks_2",  "remarks_3"};
   for (int r = 0; r < 3; ++r) {
     Record& rec = recs[r];
     SCOPED_TRACE("report " + std::to_string(r + 1));
@@ -289,9 +295,9 @@ TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
   const std::string& text = Reports().complete;
   // The first line of each value, counted from 1.
   const std::map<std::string, int> from = {
-      {"date", 5},      {"test_system", 6}, {"drive", 6},       {"drive_type", 7},
-      {"remarks_2", 11}, {"cpu", 13},       {"write_1", 17},   {"write_10000", 21},
-      {"read_1", 25},   {"read_10000", 29}, {"disk", 31},       {"mode", 31},
+      {"date", 5},       {"test_system", 6}, {"drive", 6},    {"drive_type", 7},
+      {"remarks_2", 11}, {"cpu", 13},        {"write_1", 17}, {"write_10000", 21},
+      {"read_1", 25},    {"read_10000", 29}, {"disk", 31},    {"mode", 31},
   };
   for (int k = 1; k <= 31; ++k) {
     auto recs = CsvOfLog(Head(text, k) + kCut + kSep + text);
@@ -300,7 +306,8 @@ TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
     EXPECT_EQ(r["status"], "cut short") << k;
     EXPECT_EQ(r["detail"], "interrupted (SIGINT)") << k;
     EXPECT_EQ(r["last_line"], std::to_string(k + 1)) << k;
-    for (const auto& [column, line] : from) EXPECT_EQ(r[column].empty(), k < line) << column << " after " << k;
+    for (const auto& [column, line] : from)
+      EXPECT_EQ(r[column].empty(), k < line) << column << " after " << k;
     EXPECT_EQ(recs[1]["status"], "complete") << k;
   }
 
@@ -330,8 +337,8 @@ TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
 std::vector<std::string> Summary(const std::vector<Record>& recs) {
   std::vector<std::string> out;
   for (Record r : recs) {
-    std::string s = (r["number"].empty() ? "-" : r["number"]) + " " + r["status"] + " " + r["first_line"] + "-" +
-                    r["last_line"];
+    std::string s = (r["number"].empty() ? "-" : r["number"]) + " " + r["status"] + " " + r["first_line"] +
+                    "-" + r["last_line"];
     if (!r["detail"].empty()) s += " (" + r["detail"] + ")";
     out.push_back(s);
   }
@@ -358,7 +365,8 @@ std::vector<std::string> ByteByByte(const std::string& bytes) {
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -387,15 +395,20 @@ TEST(History, DamagedLogsGiveTheRowsTheyStillHold) {
       {"truncated inside the banner", Head(r, 2), {"1 cut short 1-2"}},
       {"CR LF missing at the end", r.substr(0, r.size() - 2), {"1 complete 1-31"}},
       {"lines ending in LF alone", Replace(r, "\r\n", "\n"), {"1 complete 1-31"}},
-      {"garbage between reports", r + kSep + binary + "\r\nmore\r\n" + kSep + r,
+      {"garbage between reports",
+       r + kSep + binary + "\r\nmore\r\n" + kSep + r,
        {"1 complete 1-31", "- unreadable 33-34 (lines 33-34)", "2 complete 36-66"}},
-      {"a long binary line between reports", r + kSep + huge + "\r\n" + kSep + r,
+      {"a long binary line between reports",
+       r + kSep + huge + "\r\n" + kSep + r,
        {"1 complete 1-31", "- unreadable 33-33 (line 33)", "2 complete 35-65"}},
-      {"a note after a report, no separator", r + "checked by hand\r\n" + r,
+      {"a note after a report, no separator",
+       r + "checked by hand\r\n" + r,
        {"1 complete 1-31", "- unreadable 32-32 (line 32)", "2 complete 33-63"}},
-      {"a damaged line inside a report", typo + kSep + r,
+      {"a damaged line inside a report",
+       typo + kSep + r,
        {"1 cut short 1-6", "- unreadable 7-31 (lines 7-31)", "2 complete 33-63"}},
-      {"a report without its banner", Replace(r, "UVO Disk", "UVO Disc") + kSep + r,
+      {"a report without its banner",
+       Replace(r, "UVO Disk", "UVO Disc") + kSep + r,
        {"- unreadable 1-31 (lines 1-31)", "1 complete 33-63"}},
       {"blank lines between reports", r + "\r\n\r\n" + kSep + r, {"1 complete 1-31", "2 complete 35-65"}},
       {"nothing but garbage", "hello\r\nworld", {"- unreadable 1-2 (lines 1-2)"}},
@@ -426,8 +439,8 @@ TEST(History, ManyReportsAcrossReadChunksAllComplete) {
 // The reports of the other tests side by side, as a person reads them.
 TEST(History, TheTableShowsEachRunOnOneLine) {
   const Written& w = Reports();
-  std::string log = w.complete + kSep + w.slower + kMode + kSep + w.failed + kSep + Head(w.complete, 13) + kCut +
-                    kSep + "stray line\r\n" + kSep + Head(w.complete, 20);
+  std::string log = w.complete + kSep + w.slower + kMode + kSep + w.failed + kSep + Head(w.complete, 13) +
+                    kCut + kSep + "stray line\r\n" + kSep + Head(w.complete, 20);
   vtest::TempDir dir;
   dir.write("VORLA.LOG", log);
   const std::string head =
@@ -464,7 +477,8 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
 
 // A report with its ten times replaced (write table, then read table),
 // and a line inserted after the read table.
-std::string WithTimes(const std::string& report, const std::vector<std::uint32_t>& ms, const std::string& after = "") {
+std::string WithTimes(const std::string& report, const std::vector<std::uint32_t>& ms,
+                      const std::string& after = "") {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < report.size();) {
     std::size_t nl = report.find('\n', at);
@@ -519,7 +533,8 @@ TEST(History, BarsAreEighthsOfACellAgainstTheSlowestCompleteRun) {
     std::string tail = "  " + rows[i].bar + std::string(12 - cells, ' ') + "  " + rows[i].status;
     const std::string& line = lines[i + 1];
     EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-        << "total " << rows[i].total << ":\n" << line;
+        << "total " << rows[i].total << ":\n"
+        << line;
   }
 }
 
@@ -575,7 +590,8 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
     EXPECT_EQ(report::PrintHistory({"VORLA.LOG", true, false}, out, stderr), 0);
     auto rows = ParseCsv(Slurp(out));
     EXPECT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
-    EXPECT_EQ(watch.opens, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{os::FILE_OPEN, 0x20}, {os::FILE_OPEN, 0x40}}));
+    EXPECT_EQ(watch.opens, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{os::FILE_OPEN, 0x20},
+                                                                                 {os::FILE_OPEN, 0x40}}));
     EXPECT_EQ(watch.file_writes, 0);
   }
   ::close(fd);

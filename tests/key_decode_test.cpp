@@ -74,9 +74,9 @@ TEST(KeyDecode, FirstKeyOfTheBytes) {
       {"\x1bOA", false, Decoded::kKey, kUp, 3},
       {"\x1b[B", false, Decoded::kKey, kDown, 3},
       {"\x1bOB", false, Decoded::kKey, kDown, 3},
-      {"\x1b[3~", false, Decoded::kKey, 0x53E0, 4},  // Delete
-      {"\x1b[H", false, Decoded::kKey, 0x47E0, 3},   // Home
-      {"\x1bOP", false, Decoded::kKey, 0x3B00, 3},   // F1
+      {"\x1b[3~", false, Decoded::kKey, 0x53E0, 4},   // Delete
+      {"\x1b[H", false, Decoded::kKey, 0x47E0, 3},    // Home
+      {"\x1bOP", false, Decoded::kKey, 0x3B00, 3},    // F1
       {"\x1b[24~", false, Decoded::kKey, 0x8600, 5},  // F12
       // Taken whole, none of their bytes a character.
       {"\x1b[1;5A", false, Decoded::kKey, kOther, 6},  // Ctrl+Up is no Up
@@ -90,7 +90,7 @@ TEST(KeyDecode, FirstKeyOfTheBytes) {
       {"\x1b[", true, Decoded::kKey, kOther, 2},
       {"\x1bO", true, Decoded::kKey, kOther, 2},
       {"\x1b[1\r", false, Decoded::kKey, kOther, 3},  // broken off: the Enter stays
-      {"\x1bx", false, Decoded::kKey, 0x2D00, 2},    // Alt+X
+      {"\x1bx", false, Decoded::kKey, 0x2D00, 2},     // Alt+X
       // Bytes beyond ASCII with no code page to hand: no character enters.
       {"\xc3\xa9", false, Decoded::kKey, os::kKeyNotInCodePage, 2},
       {"\x80", false, Decoded::kKey, kNoUse, 1},
@@ -104,19 +104,19 @@ TEST(KeyDecode, FirstKeyOfTheBytes) {
 // stand alone.
 TEST(KeyDecode, CharactersBeyondAscii) {
   const One cases[] = {
-      {"\xc3\xa9", false, Decoded::kKey, 0x0082, 2},        // é
-      {"\xc3\xbc", false, Decoded::kKey, 0x0081, 2},        // ü
-      {"\xc3\x9c", false, Decoded::kKey, 0x009A, 2},        // Ü
-      {"\xc3\xb1", false, Decoded::kKey, 0x00A4, 2},        // ñ
-      {"\xc3\x9f", false, Decoded::kKey, 0x00E1, 2},        // ß
-      {"\xc2\xa3", false, Decoded::kKey, 0x009C, 2},        // £
-      {"\xc2\xbd", false, Decoded::kKey, 0x00AB, 2},        // ½
-      {"\xe2\x94\x80", false, Decoded::kKey, 0x00C4, 3},    // ─
-      {"\xe2\x95\x94", false, Decoded::kKey, 0x00C9, 3},    // ╔
-      {"\xe2\x96\x88", false, Decoded::kKey, 0x00DB, 3},    // █
-      {"\xcf\x80", false, Decoded::kKey, 0x00E3, 2},        // π
-      {"\xc2\xa0", false, Decoded::kKey, 0x00FF, 2},        // no-break space
-      {"\xc3\xa9x", false, Decoded::kKey, 0x0082, 2},       // the next key stays
+      {"\xc3\xa9", false, Decoded::kKey, 0x0082, 2},      // é
+      {"\xc3\xbc", false, Decoded::kKey, 0x0081, 2},      // ü
+      {"\xc3\x9c", false, Decoded::kKey, 0x009A, 2},      // Ü
+      {"\xc3\xb1", false, Decoded::kKey, 0x00A4, 2},      // ñ
+      {"\xc3\x9f", false, Decoded::kKey, 0x00E1, 2},      // ß
+      {"\xc2\xa3", false, Decoded::kKey, 0x009C, 2},      // £
+      {"\xc2\xbd", false, Decoded::kKey, 0x00AB, 2},      // ½
+      {"\xe2\x94\x80", false, Decoded::kKey, 0x00C4, 3},  // ─
+      {"\xe2\x95\x94", false, Decoded::kKey, 0x00C9, 3},  // ╔
+      {"\xe2\x96\x88", false, Decoded::kKey, 0x00DB, 3},  // █
+      {"\xcf\x80", false, Decoded::kKey, 0x00E3, 2},      // π
+      {"\xc2\xa0", false, Decoded::kKey, 0x00FF, 2},      // no-break space
+      {"\xc3\xa9x", false, Decoded::kKey, 0x0082, 2},     // the next key stays
       // Characters the code page lacks.
       {"\xe2\x82\xac", false, Decoded::kKey, kLacking, 3},  // €
       {"\xf0\x9f\x98\x80", false, Decoded::kKey, kLacking, 4},
@@ -129,16 +129,20 @@ TEST(KeyDecode, CharactersBeyondAscii) {
       {"\xe2\x94", true, Decoded::kKey, kNoUse, 2},
       {"\xf0\x9f\x98", true, Decoded::kKey, kNoUse, 3},
       // Malformed: the lead and what fitted it, then the rest on its own.
-      {"\xc3" "A", false, Decoded::kKey, kNoUse, 1},
-      {"\xe2\x94" "A", false, Decoded::kKey, kNoUse, 2},
+      {"\xc3"
+       "A",
+       false, Decoded::kKey, kNoUse, 1},
+      {"\xe2\x94"
+       "A",
+       false, Decoded::kKey, kNoUse, 2},
       {"\xe2\xc3\xa9", false, Decoded::kKey, kNoUse, 1},
       {"\x80", false, Decoded::kKey, kNoUse, 1},
       {"\xbf\xbf", false, Decoded::kKey, kNoUse, 1},
       {"\xff", false, Decoded::kKey, kNoUse, 1},
-      {"\xc0\x80", false, Decoded::kKey, kNoUse, 1},       // overlong NUL
-      {"\xc1\xa9", false, Decoded::kKey, kNoUse, 1},       // overlong 'i'
-      {"\xe0\x80\x80", false, Decoded::kKey, kNoUse, 1},   // overlong
-      {"\xed\xa0\x80", false, Decoded::kKey, kNoUse, 1},   // a surrogate
+      {"\xc0\x80", false, Decoded::kKey, kNoUse, 1},          // overlong NUL
+      {"\xc1\xa9", false, Decoded::kKey, kNoUse, 1},          // overlong 'i'
+      {"\xe0\x80\x80", false, Decoded::kKey, kNoUse, 1},      // overlong
+      {"\xed\xa0\x80", false, Decoded::kKey, kNoUse, 1},      // a surrogate
       {"\xf4\x90\x80\x80", false, Decoded::kKey, kNoUse, 1},  // beyond U+10FFFF
       {"\xf5\x80\x80\x80", false, Decoded::kKey, kNoUse, 1},
   };
@@ -154,8 +158,8 @@ TEST(KeyDecode, EveryGlyphTypedIsItsOwnByte) {
     std::size_t length = os::ConsoleConvert(&byte, 1, glyph);
     std::uint16_t word = 0;
     std::size_t used = 0;
-    Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(glyph), length, true, &word,
-                                   &used, os::Cp437Byte);
+    Decoded answer = os::DecodeKey(reinterpret_cast<const unsigned char*>(glyph), length, true, &word, &used,
+                                   os::Cp437Byte);
     EXPECT_EQ(answer, Decoded::kKey) << b;
     EXPECT_EQ(word, b) << std::hex << b;
     EXPECT_EQ(used, length) << std::hex << b;
@@ -176,8 +180,8 @@ std::vector<std::uint16_t> Keys(const std::vector<std::string>& pieces) {
     bool ended = next == pieces.size();
     std::uint16_t word = 0;
     std::size_t used = 0;
-    Decoded d = os::DecodeKey(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                              ended, &word, &used, os::Cp437Byte);
+    Decoded d = os::DecodeKey(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(), ended,
+                              &word, &used, os::Cp437Byte);
     if (d == Decoded::kKey) {
       keys.push_back(word);
       pending.erase(0, used);

@@ -27,8 +27,8 @@ class Files : public ::testing::Test {
   Backend* previous = InstallBackend(&posix);
   ~Files() override { InstallBackend(previous); }
 
-  std::uint16_t Open(const char* name, std::uint16_t flags, std::uint16_t mode, FileHandle* h, std::uint16_t* action = nullptr,
-              std::uint32_t size = 0) {
+  std::uint16_t Open(const char* name, std::uint16_t flags, std::uint16_t mode, FileHandle* h,
+                     std::uint16_t* action = nullptr, std::uint32_t size = 0) {
     std::uint16_t a = 0;
     std::uint16_t rc = DosOpen(name, h, &a, size, 0, flags, mode, 0);
     if (action) *action = a;
@@ -193,7 +193,8 @@ TEST(Console, CodePageGlyphsBecomeUtf8AndTheRestPassesUnchanged) {
   std::string ascii;
   for (int b = 0; b < 0x80; ++b) ascii.push_back(static_cast<char>(b));
   std::vector<char> out(ConsoleMaxOut(ascii.size()));
-  std::size_t n = ConsoleConvert(reinterpret_cast<const unsigned char*>(ascii.data()), ascii.size(), out.data());
+  std::size_t n =
+      ConsoleConvert(reinterpret_cast<const unsigned char*>(ascii.data()), ascii.size(), out.data());
   EXPECT_EQ(std::string(out.data(), n), ascii);
   // Every byte from 0x80 up has a glyph of its own (the table was built).
   for (int b = 0x80; b < 0x100; ++b) {
@@ -212,8 +213,9 @@ TEST(CodePage437, EveryByteAndItsGlyphBothWays) {
     char32_t character;
     const char* utf8;
   } known[] = {
-      {0xC9, U'\u2554', "\u2554"}, {0xCD, U'\u2550', "\u2550"}, {0xB3, U'\u2502', "\u2502"},
-      {0x80, U'\u00C7', "\u00C7"}, {0xE1, U'\u00DF', "\u00DF"}, {0xFE, U'\u25A0', "\u25A0"},
+      {0xC9, U'\u2554', "\u2554"}, {0xCD, U'\u2550', "\u2550"},
+      {0xB3, U'\u2502', "\u2502"}, {0x80, U'\u00C7', "\u00C7"},
+      {0xE1, U'\u00DF', "\u00DF"}, {0xFE, U'\u25A0', "\u25A0"},
       {0x1B, U'\x1B', "\x1B"},     {'A', U'A', "A"},
   };
   for (const auto& k : known) {
@@ -237,7 +239,8 @@ TEST(CodePage437, EveryByteAndItsGlyphBothWays) {
     one_by_one.append(out, Cp437ToUtf8(&byte, 1, out));
   }
   std::string converted(Cp437Utf8Max(all.size()), '\0');
-  converted.resize(Cp437ToUtf8(reinterpret_cast<const unsigned char*>(all.data()), all.size(), converted.data()));
+  converted.resize(
+      Cp437ToUtf8(reinterpret_cast<const unsigned char*>(all.data()), all.size(), converted.data()));
   EXPECT_EQ(converted, one_by_one);
 }
 
@@ -251,7 +254,7 @@ TEST(Console, OnePieceIsOneWrite) {
   for (int i = 0; i < 2831; ++i) piece.push_back(i % 7 ? static_cast<char>(0xCE) : 'x');
   std::uint16_t actual = 0;
   std::uint16_t rc = ConsoleWrite(reinterpret_cast<const unsigned char*>(piece.data()),
-                           static_cast<std::uint16_t>(piece.size()), &actual);
+                                  static_cast<std::uint16_t>(piece.size()), &actual);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(sv[0]);

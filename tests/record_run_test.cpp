@@ -30,7 +30,8 @@ using vtest::Ch;
 
 // A run with the record named, Enter for drive C, a field, Esc.
 int RunWith(vtest::TestBackend& b, const char* record = "run.json") {
-  return vtest::WholeRun(b, {{vtest::kEnter, Ch('A'), Ch('\x81'), Ch(','), vtest::kEsc}, false, record});  // "Aü,"
+  return vtest::WholeRun(
+      b, {{vtest::kEnter, Ch('A'), Ch('\x81'), Ch(','), vtest::kEsc}, false, record});  // "Aü,"
 }
 
 std::vector<json> Lines(const vtest::TempDir& dir, const std::string& name = "run.json") {
@@ -52,13 +53,13 @@ long Shown(const std::string& log, const std::string& head, int test) {
 TEST(RecordRun, EveryStampIsOneReadingOfTheClockInTwoResolutions) {
   vtest::TempDir dir;
   vtest::TestBackend b;
-  b.nanos_step = 1234567;                                     // ns per reading
-  b.nanos_now = (0x100000000ull - 2) * 1000000ull + 999999;   // the ms wrap comes at once
+  b.nanos_step = 1234567;                                    // ns per reading
+  b.nanos_now = (0x100000000ull - 2) * 1000000ull + 999999;  // the ms wrap comes at once
   ASSERT_EQ(RunWith(b), 0);
   const std::pair<std::uint32_t, std::uint64_t> run_stamps[] = {{control::TIME0, control::time0_ns},
-                                                             {control::TIME1, control::time1_ns},
-                                                             {disktest::TIME2, disktest::time2_ns},
-                                                             {disktest::TIME3, disktest::time3_ns}};
+                                                                {control::TIME1, control::time1_ns},
+                                                                {disktest::TIME2, disktest::time2_ns},
+                                                                {disktest::TIME3, disktest::time3_ns}};
   for (const auto& [ms, ns] : run_stamps) EXPECT_EQ(ms, static_cast<std::uint32_t>(ns / 1000000u));
   for (const disktest::TDATA& d : disktest::test_data) {
     for (const auto& [ms, ns] : {std::pair{d.T0, d.t0_ns}, {d.T1, d.t1_ns}, {d.T2, d.t2_ns}, {d.T3, d.t3_ns}})
@@ -148,7 +149,8 @@ TEST(RecordRun, ARecordThatCannotBeWrittenIsSaidAndGivesOne) {
   ASSERT_EQ(::mkdir("run.json", 0755), 0);
   vtest::TestBackend b;
   EXPECT_EQ(RunWith(b), 1);
-  EXPECT_NE(b.screen().find(vtest::Row25("run.json: Is a directory: the record was not written")), std::string::npos);
+  EXPECT_NE(b.screen().find(vtest::Row25("run.json: Is a directory: the record was not written")),
+            std::string::npos);
   EXPECT_EQ(dir.read("VORLA.LOG").find("Run cut short"), std::string::npos) << "the report is whole";
 }
 

@@ -188,7 +188,11 @@ TEST(RecordJson, FieldsBecomeUtf8WithoutTrailingSpaces) {
       {"  leading kept", "  leading kept"},
       {"\xC4\xC4 box \xB3", "\u2500\u2500 box \u2502"},
       {"\x81\xE1\xFE", "\u00fc\u00df\u25a0"},
-      {std::string("a\x01" "b", 3), "a\x01" "b"},
+      {std::string("a\x01"
+                   "b",
+                   3),
+       "a\x01"
+       "b"},
       {"\"quoted\" \\", "\"quoted\" \\"},
   };
   for (const Case& c : cases) {
@@ -209,7 +213,6 @@ class Append : public ::testing::Test {
   os::PosixBackend posix;
   os::Backend* previous = os::InstallBackend(&posix);
   ~Append() override { os::InstallBackend(previous); }
-
 
   char why[256] = "untouched";
   std::uint16_t Append1(const char* name, std::int64_t offset = 0) {
@@ -292,8 +295,7 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
   EXPECT_FALSE(dir.exists("none"));
 
   char small[8];
-  EXPECT_EQ(report::AppendRecord("none/x", CompleteRun(), small, sizeof small),
-            os::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(report::AppendRecord("none/x", CompleteRun(), small, sizeof small), os::ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(small, "none/x:") << "cut to the room given";
 }
 

@@ -32,12 +32,20 @@ const std::string kSeparator = std::string(80, '-') + "\r\n";
 // user took drive C and left the form at once.
 std::string Description() {
   return "Date: 3/5/91   Time: 9:04:07   Operating System: OS/2 1.30\r\n"
-         "Test System: " + std::string(38, ' ') + "   Drive: C\r\n"
-         "Drive Type: " + std::string(39, ' ') + "\r\n"
-         "Controller Type: " + std::string(34, ' ') + "\r\n"
-         "Test Conducted by: " + std::string(37, ' ') + "\r\n"
-         "Remarks: " + std::string(42, ' ') + "\r\n" +
-         std::string(51, ' ') + "\r\n" + std::string(51, ' ') + "\r\n";
+         "Test System: " +
+         std::string(38, ' ') +
+         "   Drive: C\r\n"
+         "Drive Type: " +
+         std::string(39, ' ') +
+         "\r\n"
+         "Controller Type: " +
+         std::string(34, ' ') +
+         "\r\n"
+         "Test Conducted by: " +
+         std::string(37, ' ') +
+         "\r\n"
+         "Remarks: " +
+         std::string(42, ' ') + "\r\n" + std::string(51, ' ') + "\r\n" + std::string(51, ' ') + "\r\n";
 }
 
 // Rows 12 to 15: the two tables, every time 0 (the backend's worker clock
@@ -118,7 +126,8 @@ TEST(Run, AReportThatCannotBeOpenedIsSaidOnRow25AndTheRunGoesOn) {
     EXPECT_EQ(control::RunBenchmark(), 1) << c.reason;
     std::string screen = backend.test().screen();
     std::size_t drawn = screen.find("\x1b[21;13H");  // the description box's shadow, its last line
-    std::size_t said = screen.find(Row25(std::string("VORLA.LOG: ") + c.reason + ": this run will not be recorded"));
+    std::size_t said =
+        screen.find(Row25(std::string("VORLA.LOG: ") + c.reason + ": this run will not be recorded"));
     EXPECT_NE(said, std::string::npos) << screen;
     EXPECT_LT(drawn, said) << "said once the screen is drawn";
     EXPECT_LT(said, screen.find("\x1b[11;56H")) << "before the user types anything";
@@ -167,13 +176,15 @@ TEST(LastLine, EndedWithTheLineEndItLacks) {
       {"Time: 17:05:20", "Time: 17:05:20\r\n", "Time: 17:05:20\n"},
   };
   for (const auto& c : cases) {
-    for (const auto& [end, after] : {std::pair{report::MSG02A, c.crlf}, std::pair{console::MakeText("\n"), c.lf}}) {
+    for (const auto& [end, after] :
+         {std::pair{report::MSG02A, c.crlf}, std::pair{console::MakeText("\n"), c.lf}}) {
       vtest::TempDir dir;
       dir.write("F.LOG", c.before);
       vtest::TestBackend backend;
       os::FileHandle h = 0;
       std::uint16_t action = 0;
-      ASSERT_EQ(os::DosOpen("F.LOG", &h, &action, 0, 0, report::kAppendFlags, report::kAppendMode, 0), os::kNoError);
+      ASSERT_EQ(os::DosOpen("F.LOG", &h, &action, 0, 0, report::kAppendFlags, report::kAppendMode, 0),
+                os::kNoError);
       std::uint32_t size = 12345;
       EXPECT_EQ(report::EndLastLine(h, end, &size), os::kNoError) << c.before;
       EXPECT_EQ(size, after.size()) << c.before;
@@ -227,7 +238,8 @@ TEST(Run, EveryFailingReportOperationIsSaid) {
   };
   for (int n = 1; n <= writes; ++n)
     cases.push_back({Call::kWrite, n, n % 2 ? ENOSPC : EIO,
-                     std::string("VORLA.LOG: write failed: ") + (n % 2 ? "No space left on device" : "Input/output error")});
+                     std::string("VORLA.LOG: write failed: ") +
+                         (n % 2 ? "No space left on device" : "Input/output error")});
   for (const Case& c : cases) {
     vtest::TempDir dir;
     dir.write("VORLA.LOG", earlier);

@@ -28,9 +28,7 @@ using vtest::VtermScreen;
 
 std::string Bytes(console::Text t) { return std::string(t.bytes, t.count); }
 
-const unsigned char* Raw(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+const unsigned char* Raw(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // What the program's own routines hand to the console for a piece of work.
 template <typename F>
@@ -53,8 +51,7 @@ std::string Repaint(const ScreenModel& model) {
 }
 
 // What a shell may leave on the terminal while the run is stopped.
-const std::string kShellJunk =
-    "\x1b[2J\x1b[H\x1b[1;35;42m$ jobs\r\n[1]+ Stopped vorla\r\n\x1b[7;9H";
+const std::string kShellJunk = "\x1b[2J\x1b[H\x1b[1;35;42m$ jobs\r\n[1]+ Stopped vorla\r\n\x1b[7;9H";
 
 struct Scene {
   const char* name;
@@ -99,9 +96,9 @@ std::vector<Scene> Scenes() {
   std::string edges =
       "\x1b[0;40;37m\x1b[2J"
       "\x1b[5;9Hunpadded\x1b[Hhome\x1b[;7Hseven"           // digits without zeros, absent ones
-      "\x1b[?25l\x1b[3;3H\x1b[22;39;49mplain\a\x1b[4mx"  // tolerated, ignored
-      "\x1b[1;31m\x1b[25;75Hlast row\xCE\b\b!"            // wraps and scrolls, BS
-      "\x1b[20;79H\x1b[44mab\bc\x1b[12;80Hz\b\by"         // BS from the wrap position
+      "\x1b[?25l\x1b[3;3H\x1b[22;39;49mplain\a\x1b[4mx"    // tolerated, ignored
+      "\x1b[1;31m\x1b[25;75Hlast row\xCE\b\b!"             // wraps and scrolls, BS
+      "\x1b[20;79H\x1b[44mab\bc\x1b[12;80Hz\b\by"          // BS from the wrap position
       "\x1b[0;32m\x1b[15;1Hfifteen text\x1b[15;10H\x1b[K"  // erasing parts of the screen
       "\x1b[16;1Hsixteen text\x1b[16;5H\x1b[1K\x1b[17;1Hseventeen\x1b[17;3H\x1b[2K"
       "\x1b[2;5H\x1b[1J\x1b[22;40H\x1b[J"
@@ -122,7 +119,12 @@ std::vector<Scene> Scenes() {
       {"edges", {edges}},
       // A message on row 25 between a save and a restore of the cursor
       // and its colours, in the middle of a field being typed.
-      {"message", {bg, form, header, "\x1b" "7\x1b[25;01H\x1b[0mdrive q: VORLA_DRIVE_Q is not set\x1b" "8", "d"}},
+      {"message",
+       {bg, form, header,
+        "\x1b"
+        "7\x1b[25;01H\x1b[0mdrive q: VORLA_DRIVE_Q is not set\x1b"
+        "8",
+        "d"}},
       {"white on black", {"\x1b[0;37;40m\x1b[2J\x1b[10;10H\x1b[0;30;47m box \x1b[0;37;40m"}},
   };
 }
@@ -220,7 +222,10 @@ TEST(NoColour, LeavesOutColoursOnly) {
       {"\x1b[?25l\x1b[>4;1m", "\x1b[?25l\x1b[>4;1m"},
       {"Disk \xCE\xCD\b\a 12", "Disk \xCE\xCD\b\a 12"},
       {"a\x1b[31mb\x1b[0;47mc\x1b[36;44m\xCE", "ab\x1b[0mc\xCE"},
-      {"\x1b" "c\x1b(B\x1b\x1b[32m", "\x1b" "c\x1b(B\x1b"},
+      {"\x1b"
+       "c\x1b(B\x1b\x1b[32m",
+       "\x1b"
+       "c\x1b(B\x1b"},
       {"\x1b[3\b1m", "\x1b[3\b1m"},  // a control inside: passes as it is
   };
   for (const auto& c : cases) {
@@ -229,24 +234,20 @@ TEST(NoColour, LeavesOutColoursOnly) {
     for (std::size_t cut = 0; cut <= in.size(); ++cut) {
       os::ColourCut state;
       std::string out(in.size() + os::ColourCut::kHeld, '\0');
-      std::size_t n =
-          os::DropColours(state, Raw(in), cut, reinterpret_cast<unsigned char*>(out.data()));
+      std::size_t n = os::DropColours(state, Raw(in), cut, reinterpret_cast<unsigned char*>(out.data()));
       n += os::DropColours(state, Raw(in) + cut, in.size() - cut,
                            reinterpret_cast<unsigned char*>(out.data()) + n);
-      EXPECT_EQ(out.substr(0, n), c.out)
-          << "input " << testing::PrintToString(in) << " cut at " << cut;
+      EXPECT_EQ(out.substr(0, n), c.out) << "input " << testing::PrintToString(in) << " cut at " << cut;
       EXPECT_EQ(state.count, 0u);
     }
   }
 }
 
 TEST(NoColour, TemplatesKeepTheirTextWithoutColour) {
-  std::string all =
-      Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG07A) + "12";
+  std::string all = Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG07A) + "12";
   os::ColourCut state;
   std::string plain(all.size() + os::ColourCut::kHeld, '\0');
-  plain.resize(
-      os::DropColours(state, Raw(all), all.size(), reinterpret_cast<unsigned char*>(plain.data())));
+  plain.resize(os::DropColours(state, Raw(all), all.size(), reinterpret_cast<unsigned char*>(plain.data())));
   VtermScreen coloured, uncoloured;
   coloured.feedCp437(all);
   uncoloured.feedCp437(plain);
@@ -373,8 +374,7 @@ TEST(ConsoleScreen, NoteHoldsTheTerminalUntilTheRepaint) {
 }
 
 TEST(ConsoleScreen, NoColourDrawsAndRepaintsWithoutColour) {
-  std::string all =
-      Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG03A) + "05";
+  std::string all = Bytes(console::MSG01A()) + Bytes(console::MSG10A()) + Bytes(console::MSG03A) + "05";
   Records records;
   Stdout out(records.fd());
   os::ConsoleNoColour(true);
@@ -454,8 +454,8 @@ TEST(ConsoleScreen, SeveralWritersAndRepaintsStayInStep) {
   for (int t = 0; t < kWriters; ++t) {
     writers.emplace_back([t, &running] {
       for (int i = 0; i < kPieces; ++i) {
-        std::string piece = "\x1b[0;3" + std::to_string(t + 1) + ";47m\x1b[14;33H" +
-                            std::to_string(t) + std::string(5, static_cast<char>('a' + i % 26));
+        std::string piece = "\x1b[0;3" + std::to_string(t + 1) + ";47m\x1b[14;33H" + std::to_string(t) +
+                            std::string(5, static_cast<char>('a' + i % 26));
         Write(piece);
       }
       running.fetch_sub(1);
@@ -482,8 +482,7 @@ TEST(ConsoleScreen, SeveralWritersAndRepaintsStayInStep) {
       std::string difference = again.difference(shown);
       if (difference.empty() && again.cursor() != shown.cursor()) difference = "the cursor";
       if (!difference.empty()) {
-        ADD_FAILURE() << "repaint " << checked << " differs from the screen sent before it at "
-                      << difference;
+        ADD_FAILURE() << "repaint " << checked << " differs from the screen sent before it at " << difference;
         break;
       }
       ++checked;

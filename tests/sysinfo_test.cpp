@@ -81,12 +81,18 @@ TEST(MountTable, TheDeepestMountHoldsThePath) {
 // test machine is likely to have.
 std::set<std::string> NamesOf(long magic) {
   switch (magic) {
-    case 0xEF53: return {"ext2", "ext3", "ext4"};
-    case 0x01021994: return {"tmpfs"};
-    case 0x58465342: return {"xfs"};
-    case 0x9123683E: return {"btrfs"};
-    case 0x794C7630: return {"overlay"};
-    default: return {};
+    case 0xEF53:
+      return {"ext2", "ext3", "ext4"};
+    case 0x01021994:
+      return {"tmpfs"};
+    case 0x58465342:
+      return {"xfs"};
+    case 0x9123683E:
+      return {"btrfs"};
+    case 0x794C7630:
+      return {"overlay"};
+    default:
+      return {};
   }
 }
 

@@ -18,8 +18,8 @@ using vtest::kCyan;
 using vtest::kDefaultColour;
 using vtest::kGrey;
 using vtest::kRed;
-using vtest::VtermScreen;
 using vtest::kWhite;
+using vtest::VtermScreen;
 
 std::string Bytes(console::Text t) { return std::string(t.bytes, t.count); }
 
@@ -31,9 +31,9 @@ std::string Rep(const std::string& s, int n) {
 
 // Code page 437 bytes of the glyphs, spelt out here rather than taken from
 // the program's table.
-const std::string kTopLeft = "\xC9", kTopRight = "\xBB", kBottomLeft = "\xC8", kBottomRight = "\xBC", kDoubleRule = "\xCD",
-                  kTopTee = "\xCB", kBottomTee = "\xCA", kLeftTee = "\xCC", kRightTee = "\xB9", kCross = "\xCE",
-                  kSide = "\xB3", kRule = "\xC4";
+const std::string kTopLeft = "\xC9", kTopRight = "\xBB", kBottomLeft = "\xC8", kBottomRight = "\xBC",
+                  kDoubleRule = "\xCD", kTopTee = "\xCB", kBottomTee = "\xCA", kLeftTee = "\xCC",
+                  kRightTee = "\xB9", kCross = "\xCE", kSide = "\xB3", kRule = "\xC4";
 const std::string kBox = "\x1b[0;30;47m", kShade = "\x1b[30;40;1m", kField = "\x1b[0;36;44m";
 
 // Where a cursor sequence "ESC[digits;digitsH" starts at or after from.
@@ -85,8 +85,8 @@ TEST(TemplateBytes, CountsAsGiven) {
 TEST(TemplateBytes, RowsAsGiven) {
   const std::string m01 = Bytes(console::MSG01A()), m10 = Bytes(console::MSG10A()),
                     m11 = Bytes(console::MSG11A()), m05 = Bytes(console::MSG05A());
-  const std::string row9to20 = "\xCC\xCD\xB9 \x1b[0;30;40;1m" + kCross + kField + Rep(kCross, 70) +
-                               "\x1b[33;41;1m \xCC\xCD\xB9 ";
+  const std::string row9to20 =
+      "\xCC\xCD\xB9 \x1b[0;30;40;1m" + kCross + kField + Rep(kCross, 70) + "\x1b[33;41;1m \xCC\xCD\xB9 ";
   struct {
     const char* what;
     std::string got, want;
@@ -95,13 +95,15 @@ TEST(TemplateBytes, RowsAsGiven) {
       {"background, row 1", Line(m01, 1, 1),
        "\x1b[1;1H\x1b[33;41;1m" + kTopLeft + Rep(kDoubleRule + kTopTee, 38) + kDoubleRule + kTopRight + " "},
       {"background, row 6 (title)", Line(m01, 6, 1),
-       "\x1b[6;1H" + kLeftTee + kDoubleRule + kRightTee + " \x1b[0;30;40;1m" + kCross + kField + Rep(kCross, 14) + kBox + " " +
-           kSide + " UVO Disk Subsytem Performance Test " + kSide + " " + kShade + kCross + kField +
-           Rep(kCross, 15) + "\x1b[33;41;1m " + kLeftTee + kDoubleRule + kRightTee + " "},
+       "\x1b[6;1H" + kLeftTee + kDoubleRule + kRightTee + " \x1b[0;30;40;1m" + kCross + kField +
+           Rep(kCross, 14) + kBox + " " + kSide + " UVO Disk Subsytem Performance Test " + kSide + " " +
+           kShade + kCross + kField + Rep(kCross, 15) + "\x1b[33;41;1m " + kLeftTee + kDoubleRule +
+           kRightTee + " "},
       {"background, row 9", Line(m01, 9, 1), "\x1b[9;1H" + row9to20},
       {"background, row 20", Line(m01, 20, 1), "\x1b[20;1H" + row9to20},
       {"background, row 24", Line(m01, 24, 1),
-       "\x1b[24;1H" + kBottomLeft + Rep(kDoubleRule + kBottomTee, 38) + kDoubleRule + kBottomRight + " \x1b[0m"},
+       "\x1b[24;1H" + kBottomLeft + Rep(kDoubleRule + kBottomTee, 38) + kDoubleRule + kBottomRight +
+           " \x1b[0m"},
       {"description, row 10", Line(m10, 10, 12), "\x1b[10;12H" + kBox + " * " + Rep(kRule, 51) + " * "},
       {"description, row 11", Line(m10, 11, 12),
        "\x1b[11;12H" + kBox + " " + kSide + " Date:" + Rep(" ", 12) + "Time:" + Rep(" ", 12) +
@@ -113,18 +115,17 @@ TEST(TemplateBytes, RowsAsGiven) {
       {"eraser, row 11", Line(m11, 11, 12), "\x1b[11;12H" + kField + Rep(kCross, 58)},
       {"eraser, last", Lines(m11).back(), "\x1b[10;12H" + kField + Rep(kCross, 57)},
       {"results, row 14", Line(m05, 14, 12),
-       "\x1b[14;12H" + kBox + " " + kSide + " 1" + Rep(" ", 9) + "3,000" + Rep(" ", 13) + "1" +
-           Rep(" ", 9) + "3,000" + Rep(" ", 9) + kSide + " " + kShade + kCross},
+       "\x1b[14;12H" + kBox + " " + kSide + " 1" + Rep(" ", 9) + "3,000" + Rep(" ", 13) + "1" + Rep(" ", 9) +
+           "3,000" + Rep(" ", 9) + kSide + " " + kShade + kCross},
       {"results, row 19", Line(m05, 19, 12),
-       "\x1b[19;12H" + kBox + " " + kSide + "   Disk Subsystem Speed (relative to type 1):" +
-           Rep(" ", 8) + kSide + " " + kShade + kCross},
+       "\x1b[19;12H" + kBox + " " + kSide + "   Disk Subsystem Speed (relative to type 1):" + Rep(" ", 8) +
+           kSide + " " + kShade + kCross},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_EQ(Lines(m11).size(), 13u) << "12 rows repainted";
   EXPECT_EQ(Lines(m11)[0], "") << "nothing before the first";
   EXPECT_EQ(Lines(m11)[2], "\x1b[20;12H" + kField + Rep(kCross, 58)) << "bottom row first";
-  for (int row : {10, 20})
-    EXPECT_EQ(Line(m05, row, 12), Line(m10, row, 12)) << "the boxes share row " << row;
+  for (int row : {10, 20}) EXPECT_EQ(Line(m05, row, 12), Line(m10, row, 12)) << "the boxes share row " << row;
   EXPECT_EQ(Line(m05, 21, 13), Line(m10, 21, 13));
 }
 
@@ -153,13 +154,20 @@ TEST(TemplateScreen, BackgroundFillsRows1To24AndLeavesRow25Blank) {
     const char* glyph;
     int fg, bg;
   } const cells[] = {
-      {1, 1, "╔", vtest::kBrightYellow, kRed},   {1, 79, "╗", vtest::kBrightYellow, kRed},
-      {1, 80, " ", vtest::kBrightYellow, kRed},  {24, 1, "╚", vtest::kBrightYellow, kRed},
-      {3, 9, "╬", kGrey, kBlack},                 {4, 10, "╬", kCyan, kBlue},
-      {6, 21, "│", kBlack, kWhite},               {6, 23, "U", kBlack, kWhite},
-      {6, 60, "╬", kGrey, kBlack},                {8, 21, "╬", kGrey, kBlack},
-      {5, 60, "╬", kCyan, kBlue},                 {12, 5, "╬", kGrey, kBlack},
-      {12, 40, "╬", kCyan, kBlue},                {22, 9, "╬", kCyan, kBlue},
+      {1, 1, "╔", vtest::kBrightYellow, kRed},
+      {1, 79, "╗", vtest::kBrightYellow, kRed},
+      {1, 80, " ", vtest::kBrightYellow, kRed},
+      {24, 1, "╚", vtest::kBrightYellow, kRed},
+      {3, 9, "╬", kGrey, kBlack},
+      {4, 10, "╬", kCyan, kBlue},
+      {6, 21, "│", kBlack, kWhite},
+      {6, 23, "U", kBlack, kWhite},
+      {6, 60, "╬", kGrey, kBlack},
+      {8, 21, "╬", kGrey, kBlack},
+      {5, 60, "╬", kCyan, kBlue},
+      {12, 5, "╬", kGrey, kBlack},
+      {12, 40, "╬", kCyan, kBlue},
+      {22, 9, "╬", kCyan, kBlue},
   };
   for (const auto& c : cells) {
     vtest::Cell got = s.cell(c.row, c.col);
@@ -198,20 +206,23 @@ TEST(TemplateScreen, FieldsFallOnTheBlanksOfTheirBox) {
     char blank;
   };
   const Field description[] = {
-      {"date", 11, 21, 8, ' '},          {"time", 11, 38, 8, ' '},
-      {"drive", 11, 56, 1, ' '},         {"operating system", 12, 33, 13, ' '},
-      {"test system", 13, 28, 38, '_'},  {"drive type", 14, 27, 39, '_'},
-      {"controller type", 15, 32, 34, '_'}, {"conducted by", 16, 29, 37, '_'},
-      {"remarks 1", 17, 24, 42, '_'},    {"remarks 2", 18, 15, 51, '_'},
+      {"date", 11, 21, 8, ' '},
+      {"time", 11, 38, 8, ' '},
+      {"drive", 11, 56, 1, ' '},
+      {"operating system", 12, 33, 13, ' '},
+      {"test system", 13, 28, 38, '_'},
+      {"drive type", 14, 27, 39, '_'},
+      {"controller type", 15, 32, 34, '_'},
+      {"conducted by", 16, 29, 37, '_'},
+      {"remarks 1", 17, 24, 42, '_'},
+      {"remarks 2", 18, 15, 51, '_'},
       {"remarks 3", 19, 15, 51, '_'},
   };
   const Field results[] = {
-      {"CPU figure", 11, 57, 6, ' '},      {"write 1", 14, 33, 6, ' '},
-      {"read 1", 14, 60, 6, ' '},          {"write 10", 15, 33, 6, ' '},
-      {"read 10", 15, 60, 6, ' '},         {"write 100", 16, 33, 6, ' '},
-      {"read 100", 16, 60, 6, ' '},        {"write 1,000", 17, 33, 6, ' '},
-      {"read 1,000", 17, 60, 6, ' '},      {"write 10,000", 18, 33, 6, ' '},
-      {"read 10,000", 18, 60, 6, ' '},     {"disk figure", 19, 60, 6, ' '},
+      {"CPU figure", 11, 57, 6, ' '},   {"write 1", 14, 33, 6, ' '},     {"read 1", 14, 60, 6, ' '},
+      {"write 10", 15, 33, 6, ' '},     {"read 10", 15, 60, 6, ' '},     {"write 100", 16, 33, 6, ' '},
+      {"read 100", 16, 60, 6, ' '},     {"write 1,000", 17, 33, 6, ' '}, {"read 1,000", 17, 60, 6, ' '},
+      {"write 10,000", 18, 33, 6, ' '}, {"read 10,000", 18, 60, 6, ' '}, {"disk figure", 19, 60, 6, ' '},
   };
   auto check = [](const VtermScreen& s, const Field& f) {
     for (int col = f.col; col < f.col + f.width; ++col) {

@@ -25,7 +25,11 @@ vtest::PtyOptions Options(const vtest::TempDir& dir, std::vector<std::string> ex
 }
 
 bool AtDriveField(vtest::PtySession& s) {
-  return s.waitFor([&](const std::string&) { return s.render().cursor() == vtest::Position{11, 57}; }, kWaitMs);
+  return s.waitFor(
+      [&](const std::string&) {
+        return s.render().cursor() == vtest::Position{11, 57};
+      },
+      kWaitMs);
 }
 
 TEST(Manners, NoColourDrawsTheSameCharactersWithoutColours) {
@@ -42,9 +46,11 @@ TEST(Manners, NoColourDrawsTheSameCharactersWithoutColours) {
   }
   EXPECT_EQ(a.text(11, 15, 6), "Date: ");
   int coloured = 0;
-  for (const vtest::Cell& c : a.cells()) coloured += c.fg != vtest::kDefaultColour || c.bg != vtest::kDefaultColour;
+  for (const vtest::Cell& c : a.cells())
+    coloured += c.fg != vtest::kDefaultColour || c.bg != vtest::kDefaultColour;
   EXPECT_EQ(coloured, 0) << "no cell has a colour";
-  for (const vtest::Cell& c : b.cells()) coloured += c.fg != vtest::kDefaultColour || c.bg != vtest::kDefaultColour;
+  for (const vtest::Cell& c : b.cells())
+    coloured += c.fg != vtest::kDefaultColour || c.bg != vtest::kDefaultColour;
   EXPECT_GT(coloured, 1000) << "without NO_COLOR the screen has its colours";
   plain.send("\r\x1b");
   EXPECT_EQ(plain.finish().code, 0);
@@ -65,11 +71,17 @@ TEST(Manners, TheScreenComesBackAfterAContinueOrAResize) {
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(AtDriveField(s)) << s.output();
     s.send("\r");
-    ASSERT_TRUE(s.waitFor([&](const std::string&) { return s.render().cursor() == vtest::Position{13, 28}; },
-                          kWaitMs));
+    ASSERT_TRUE(s.waitFor(
+        [&](const std::string&) {
+          return s.render().cursor() == vtest::Position{13, 28};
+        },
+        kWaitMs));
     s.send("Box");
-    ASSERT_TRUE(s.waitFor([&](const std::string&) { return s.render().cursor() == vtest::Position{13, 31}; },
-                          kWaitMs));
+    ASSERT_TRUE(s.waitFor(
+        [&](const std::string&) {
+          return s.render().cursor() == vtest::Position{13, 31};
+        },
+        kWaitMs));
     vtest::VtermScreen before = s.render();
     std::size_t at = s.output().size();
     if (way == kContinue) {
@@ -89,7 +101,9 @@ TEST(Manners, TheScreenComesBackAfterAContinueOrAResize) {
       // Too small meanwhile: a note; large enough again: the screen.
       s.resize(20, 70);
       EXPECT_TRUE(s.waitFor(
-          [&](const std::string& out) { return out.find("the terminal is 70 x 20", at) != std::string::npos; },
+          [&](const std::string& out) {
+            return out.find("the terminal is 70 x 20", at) != std::string::npos;
+          },
           kWaitMs));
       at = s.output().size();
       s.resize(25, 80);

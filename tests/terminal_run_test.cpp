@@ -55,11 +55,16 @@ bool SameSettings(const termios& a, const termios& b) {
 
 // Waits until the rendered screen has the cursor at (row, col).
 bool CursorAt(vtest::PtySession& s, int row, int col) {
-  return s.waitFor([&](const std::string&) { return s.render().cursor() == vtest::Position{row, col}; },
-                   kWaitMs);
+  return s.waitFor(
+      [&](const std::string&) {
+        return s.render().cursor() == vtest::Position{row, col};
+      },
+      kWaitMs);
 }
 
-std::string Pad(const std::string& s, std::size_t width) { return (s + std::string(width, ' ')).substr(0, width); }
+std::string Pad(const std::string& s, std::size_t width) {
+  return (s + std::string(width, ' ')).substr(0, width);
+}
 
 std::string DateText(std::time_t t) {
   std::tm tm{};
@@ -67,7 +72,6 @@ std::string DateText(std::time_t t) {
   return std::to_string(tm.tm_mon + 1) + "/" + std::to_string(tm.tm_mday) + "/" +
          std::to_string((tm.tm_year) % 100);
 }
-
 
 // "H:MM:SS" or "HH:MM:SS", then blanks.
 bool IsTime(std::string t) {
@@ -151,10 +155,9 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
 
   std::string report = dir_.read("VORLA.LOG");
   std::string rows = "Test System: " + Pad("Sys A", 38) + "   Drive: C\r\n" +
-                     "Drive Type: " + Pad("Drv B", 39) + "\r\n" +
-                     "Controller Type: " + Pad("", 34) + "\r\n" +
-                     "Test Conducted by: " + Pad("", 37) + "\r\n" +
-                     "Remarks: " + Pad("", 42) + "\r\n" + Pad("", 51) + "\r\n" + Pad("", 51) + "\r\n";
+                     "Drive Type: " + Pad("Drv B", 39) + "\r\n" + "Controller Type: " + Pad("", 34) + "\r\n" +
+                     "Test Conducted by: " + Pad("", 37) + "\r\n" + "Remarks: " + Pad("", 42) + "\r\n" +
+                     Pad("", 51) + "\r\n" + Pad("", 51) + "\r\n";
   EXPECT_NE(report.find("Operating System: OS/2 1.30\r\n" + rows + "CPU Performance"), std::string::npos)
       << report;
 }
@@ -179,8 +182,9 @@ TEST_F(TerminalRun, TypedLettersBeyondAsciiReachTheReportAsCodePageBytes) {
   s.send(kEsc);
   vtest::PtyExit exit = s.finish();
   EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
-  EXPECT_NE(dir_.read("VORLA.LOG").find("Test System: " + Pad("M\x81ller\xe1\xc4\xab", 38) + "   Drive: C\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      dir_.read("VORLA.LOG").find("Test System: " + Pad("M\x81ller\xe1\xc4\xab", 38) + "   Drive: C\r\n"),
+      std::string::npos)
       << dir_.read("VORLA.LOG");
 }
 
@@ -263,8 +267,8 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     s.signal(ms % 2 ? SIGTERM : SIGINT);
     vtest::PtyExit exit = s.finish();
     EXPECT_EQ(exit.signal, ms % 2 ? SIGTERM : SIGINT) << vtest::Describe(exit);
-    EXPECT_TRUE(EndsWith(s.output(), kScreenEnd)) << "the last bytes: "
-                                                  << s.output().substr(s.output().size() - 40);
+    EXPECT_TRUE(EndsWith(s.output(), kScreenEnd))
+        << "the last bytes: " << s.output().substr(s.output().size() - 40);
     std::optional<termios> end = s.settings();
     ASSERT_TRUE(end);
     EXPECT_TRUE(SameSettings(*end, fresh_));

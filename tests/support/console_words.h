@@ -27,8 +27,15 @@ inline constexpr char kRow25At[] = "\x1b[25;01H";
 // Row 25 as the run writes a message there: the cursor and colours saved,
 // the text in the terminal's colours over 79 columns, then put back.
 inline std::string Row25(const std::string& text) {
-  std::string row = "\x1b" "7";
-  row.append(kRow25At).append("\x1b[0m").append((text + std::string(79, ' ')).substr(0, 79)).append("\x1b" "8");
+  std::string row =
+      "\x1b"
+      "7";
+  row.append(kRow25At)
+      .append("\x1b[0m")
+      .append((text + std::string(79, ' ')).substr(0, 79))
+      .append(
+          "\x1b"
+          "8");
   return row;
 }
 

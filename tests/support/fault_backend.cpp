@@ -17,8 +17,8 @@ thread_local WorkerClock worker_clock;
 
 const char* CallName(Call call) {
   static const char* const kNames[kCallKinds] = {
-      "open", "read", "write", "close", "delete", "reset buffer", "seek", "thread start", "drive info",
-      "handle type",
+      "open",         "read", "write",        "close",      "delete",
+      "reset buffer", "seek", "thread start", "drive info", "handle type",
   };
   return kNames[static_cast<int>(call)];
 }
@@ -35,11 +35,14 @@ FaultBackend::FaultBackend() : FaultBackend(std::make_unique<TestBackend>()) {}
 // As a Backend: given the TestBackend itself, ForwardingBackend's copy
 // constructor would be chosen, and this layer would forward past it.
 FaultBackend::FaultBackend(std::unique_ptr<TestBackend> own)
-    : os::ForwardingBackend(static_cast<os::Backend&>(*own)), own_(std::move(own)), main_(std::this_thread::get_id()) {
+    : os::ForwardingBackend(static_cast<os::Backend&>(*own)),
+      own_(std::move(own)),
+      main_(std::this_thread::get_id()) {
   previous_ = os::InstallBackend(this);
 }
 
-FaultBackend::FaultBackend(os::Backend& inner) : os::ForwardingBackend(inner), main_(std::this_thread::get_id()) {
+FaultBackend::FaultBackend(os::Backend& inner)
+    : os::ForwardingBackend(inner), main_(std::this_thread::get_id()) {
   previous_ = os::InstallBackend(this);
 }
 
@@ -110,10 +113,13 @@ FaultBackend::Verdict FaultBackend::Take(Call call, const std::string& file) {
   return v;
 }
 
-std::uint16_t FaultBackend::Code(const Verdict& v) { return v.code != 0 ? v.code : os::ErrorFromErrno(v.error); }
+std::uint16_t FaultBackend::Code(const Verdict& v) {
+  return v.code != 0 ? v.code : os::ErrorFromErrno(v.error);
+}
 
-std::uint16_t FaultBackend::DosOpen(const char* name, os::FileHandle* handle, std::uint16_t* action, std::uint32_t size,
-                                 std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) {
+std::uint16_t FaultBackend::DosOpen(const char* name, os::FileHandle* handle, std::uint16_t* action,
+                                    std::uint32_t size, std::uint16_t attribute, std::uint16_t flags,
+                                    std::uint16_t mode) {
   std::string file = FileName(name);
   Verdict v = Take(Call::kOpen, file);
   if (v.fails) return Code(v);
@@ -127,7 +133,8 @@ std::uint16_t FaultBackend::DosOpen(const char* name, os::FileHandle* handle, st
 
 // A failed transfer moves nothing; a short one is the real call for half
 // the count, so that the file's position is where the count says.
-std::uint16_t FaultBackend::Transfer(Call call, os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) {
+std::uint16_t FaultBackend::Transfer(Call call, os::FileHandle h, void* b, std::uint16_t n,
+                                     std::uint16_t* a) {
   Verdict v = Take(call, name(h));
   auto forward = [&](std::uint16_t count) {
     if (count == 0) {
@@ -180,7 +187,8 @@ std::uint16_t FaultBackend::DosResetBuffer(os::FileHandle h) {
   return inner_.DosResetBuffer(h);
 }
 
-std::uint16_t FaultBackend::DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) {
+std::uint16_t FaultBackend::DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m,
+                                          std::uint32_t* p) {
   Verdict v = Take(Call::kSeek, name(h));
   if (v.fails) return Code(v);
   return inner_.DosChgFilePtr(h, d, m, p);

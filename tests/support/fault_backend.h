@@ -93,7 +93,7 @@ class FaultBackend : public os::ForwardingBackend {
   bool onWorker() const { return std::this_thread::get_id() != main_; }
 
   std::uint16_t DosOpen(const char* name, os::FileHandle* handle, std::uint16_t* action, std::uint32_t size,
-                     std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) override;
+                        std::uint16_t attribute, std::uint16_t flags, std::uint16_t mode) override;
   std::uint16_t DosRead(os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override;
   std::uint16_t DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override;
   std::uint16_t DosClose(os::FileHandle h) override;

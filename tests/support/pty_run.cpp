@@ -246,7 +246,8 @@ std::vector<std::string> TerminalEnvironment() {
 
 PtyResult RunInPty(const PtyOptions& options) {
   PtySession session(options);
-  if (!session.started()) return PtyResult{PtyExit{}, "", VtermScreen(options.rows, options.cols), session.error()};
+  if (!session.started())
+    return PtyResult{PtyExit{}, "", VtermScreen(options.rows, options.cols), session.error()};
   for (const PtyInput& in : options.input) {
     session.waitFor([](const std::string&) { return false; }, in.delay_ms);
     session.send(in.bytes);

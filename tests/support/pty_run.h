@@ -28,7 +28,7 @@ struct PtyInput {
 struct PtyOptions {
   std::string program;
   std::vector<std::string> args;
-  std::string dir;                               // working directory; "" keeps ours
+  std::string dir;                              // working directory; "" keeps ours
   std::optional<std::vector<std::string>> env;  // whole environment; unset inherits ours
   int rows = 25;
   int cols = 80;
@@ -37,7 +37,7 @@ struct PtyOptions {
 };
 
 struct PtyExit {
-  bool exited = false;     // ended by exit: code holds its result code
+  bool exited = false;  // ended by exit: code holds its result code
   int code = -1;
   int signal = 0;          // ended by this signal
   bool timed_out = false;  // still running at the deadline, then killed

@@ -27,8 +27,8 @@ void VtermScreen::feed(std::string_view utf8) {
 
 void VtermScreen::feedCp437(std::string_view bytes) {
   std::string out(os::ConsoleMaxOut(bytes.size()) + 4, '\0');
-  std::size_t n = os::ConsoleConvert(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size(), out.data());
+  std::size_t n =
+      os::ConsoleConvert(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data());
   feed(std::string_view(out.data(), n));
 }
 
