@@ -55,7 +55,7 @@ void RunDiskTests(const os::GINFOSEG* segment) {
   for (int i = 0; i < kTestCount; ++i) {
     TDATA& t = test_data[i];
     std::uint16_t rc = os::DosCreateThread(t.EPT, &t.TID, t.STK + sizeof t.STK);
-    if (rc != os::kNoError) FailTest(i, kStart, rc);
+    if (rc != os::kNoError) FailTest(i, Step::kStart, rc);
   }
   // Asleep until a worker ends, so that the wait takes no processor from
   // the workers. A worker that ends after the look at the words has moved

@@ -18,7 +18,7 @@ TestOutcome Outcome(int n) {
   if (!finished && !failed) return o;
   const TestFailure& f = failures[n];
   o.state = finished ? TestState::kFinished : TestState::kFailed;
-  o.write_measured = finished || kSteps[f.step].read_phase;
+  o.write_measured = finished || InfoOf(f.step).read_phase;
   o.read_measured = finished;
   if (o.write_measured) {
     o.write_ms = d.T1 - d.T0;
@@ -30,7 +30,7 @@ TestOutcome Outcome(int n) {
   }
   o.file_left = finished && left;
   if (failed || o.file_left) {
-    o.step = kSteps[f.step].name;
+    o.step = InfoOf(f.step).name;
     o.errno_name = f.errno_name;
     o.line = f.line;
     o.reason = f.line + f.reason_at;

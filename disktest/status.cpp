@@ -1,6 +1,7 @@
 #include "disktest/status.h"
 
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 #include "console/notice.h"
@@ -19,12 +20,14 @@ alignas(64) std::atomic<unsigned> ended_workers{0};
 
 TestFailure failures[kTestCount];
 
-const StepInfo kSteps[] = {
+namespace {
+
+// In the order of Step.
+constexpr StepInfo kSteps[] = {
     {"start", false}, {"create", false}, {"write", false}, {"close", false}, {"flush", true},
     {"open", true},   {"read", true},    {"close", true},  {"delete", true},
 };
-
-namespace {
+static_assert(std::size(kSteps) == static_cast<std::size_t>(Step::kDelete) + 1);
 
 // The failures said so far: row 25 shows the first, and how many more.
 std::mutex said_lock;
@@ -36,7 +39,7 @@ void FillFailure(int n, Step step, std::uint16_t code, const char* why) {
   f.step = step;
   f.code = code;
   f.errno_name = why ? nullptr : os::ErrorName(code);
-  int at = std::snprintf(f.line, sizeof f.line, "%s: %s%.*s", test_data[n].FNM + 2, kSteps[step].name,
+  int at = std::snprintf(f.line, sizeof f.line, "%s: %s%.*s", test_data[n].FNM + 2, InfoOf(step).name,
                          static_cast<int>(report::kStepFailedText.count), report::kStepFailedText.bytes);
   f.reason_at = static_cast<std::uint16_t>(at < 0                                 ? 0
                                            : at < static_cast<int>(sizeof f.line) ? at
@@ -58,6 +61,8 @@ void SayFailure(const char* why) {
 
 }  // namespace
 
+const StepInfo& InfoOf(Step step) { return kSteps[static_cast<std::size_t>(step)]; }
+
 // A step that fails once the run is being cut short (its file removed by
 // the cut) is no result of the test: the test stays unfinished.
 void RecordFailure(int n, Step step, std::uint16_t code, const char* why) {
@@ -67,7 +72,7 @@ void RecordFailure(int n, Step step, std::uint16_t code, const char* why) {
   {
     std::lock_guard<std::mutex> hold(console::screen_lock);
     console::SENDIT(console::MSG07A);
-    console::SETCRS(kSteps[step].read_phase ? t.read_position : t.write_position);
+    console::SETCRS(InfoOf(step).read_phase ? t.read_position : t.write_position);
     console::SENDIT(kFailedText);
   }
   SayFailure(failures[n].line);
@@ -85,7 +90,7 @@ void FailTest(int n, Step step, std::uint16_t code, const char* why) {
 }
 
 void TestFileNotDeleted(int n, std::uint16_t code) {
-  FillFailure(n, kDelete, code, nullptr);
+  FillFailure(n, Step::kDelete, code, nullptr);
   SayFailure(failures[n].line);
   undeleted_tests.fetch_or(kTests[n].bit, std::memory_order_release);
 }

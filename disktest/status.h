@@ -28,13 +28,24 @@ alignas(64) extern std::atomic<std::uint16_t> undeleted_tests;
 alignas(64) extern std::atomic<unsigned> ended_workers;
 
 // The tested steps, in the order a worker takes them.
-enum Step : std::uint16_t { kStart, kCreate, kWrite, kWriteClose, kFlush, kOpen, kRead, kReadClose, kDelete };
+enum class Step : std::uint16_t {
+  kStart,
+  kCreate,
+  kWrite,
+  kWriteClose,
+  kFlush,
+  kOpen,
+  kRead,
+  kReadClose,
+  kDelete
+};
 
 struct StepInfo {
   const char* name;  // "write": the report says "write failed"
   bool read_phase;   // in the read phase: the read time is the one not measured
 };
-extern const StepInfo kSteps[];
+// What is said of a step.
+const StepInfo& InfoOf(Step step);
 
 struct TestFailure {
   Step step;

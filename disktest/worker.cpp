@@ -57,9 +57,9 @@ void ShortTransfer(int n, Step step, std::uint16_t i) {
   unsigned long done = static_cast<unsigned long>(i) * t.record_size + test_data[n].STS;
   unsigned long all = static_cast<unsigned long>(t.record_size) * t.record_count;
   char why[80];
-  if (step == kRead) std::snprintf(why, sizeof why, "file ended after %lu of %lu bytes", done, all);
+  if (step == Step::kRead) std::snprintf(why, sizeof why, "file ended after %lu of %lu bytes", done, all);
   else std::snprintf(why, sizeof why, "only %lu of %lu bytes written", done, all);
-  EndFailedTest(n, step, step == kRead ? os::ERROR_READ_FAULT : os::ERROR_WRITE_FAULT, true, why);
+  EndFailedTest(n, step, step == Step::kRead ? os::ERROR_READ_FAULT : os::ERROR_WRITE_FAULT, true, why);
 }
 
 // In the device mode the read phase starts from the device: the file's
@@ -89,29 +89,30 @@ void RunTest(int n) {
 
   d.T0 = g->msecs(&d.t0_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.initial_size, 0, kReplace, wmode, 0);
-  if (StepFailed(rc)) return FailTest(n, kCreate, rc);
+  if (StepFailed(rc)) return FailTest(n, Step::kCreate, rc);
   for (i = 0; i < t.record_count; ++i) {
     rc = os::DosWrite(d.HAN, t.buffer, t.record_size, &d.STS);
-    if (StepFailed(rc)) return EndFailedTest(n, kWrite, rc, true);
-    if (d.STS != t.record_size) return ShortTransfer(n, kWrite, i);
+    if (StepFailed(rc)) return EndFailedTest(n, Step::kWrite, rc, true);
+    if (d.STS != t.record_size) return ShortTransfer(n, Step::kWrite, i);
   }
   rc = os::DosClose(d.HAN);
-  if (StepFailed(rc)) return EndFailedTest(n, kWriteClose, rc, false);
+  if (StepFailed(rc)) return EndFailedTest(n, Step::kWriteClose, rc, false);
   d.T1 = g->msecs(&d.t1_ns);
   ShowTime(d.T1 - d.T0, t.write_position, time_digits[n]);
 
-  if (device_mode && StepFailed(rc = FlushToDevice(d, rmode))) return EndFailedTest(n, kFlush, rc, false);
+  if (device_mode && StepFailed(rc = FlushToDevice(d, rmode)))
+    return EndFailedTest(n, Step::kFlush, rc, false);
 
   d.T2 = g->msecs(&d.t2_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, rmode, 0);
-  if (StepFailed(rc)) return EndFailedTest(n, kOpen, rc, false);
+  if (StepFailed(rc)) return EndFailedTest(n, Step::kOpen, rc, false);
   for (i = 0; i < t.record_count; ++i) {
     rc = os::DosRead(d.HAN, t.buffer, t.record_size, &d.STS);
-    if (StepFailed(rc)) return EndFailedTest(n, kRead, rc, true);
-    if (d.STS != t.record_size) return ShortTransfer(n, kRead, i);
+    if (StepFailed(rc)) return EndFailedTest(n, Step::kRead, rc, true);
+    if (d.STS != t.record_size) return ShortTransfer(n, Step::kRead, i);
   }
   rc = os::DosClose(d.HAN);
-  if (StepFailed(rc)) return EndFailedTest(n, kReadClose, rc, false);
+  if (StepFailed(rc)) return EndFailedTest(n, Step::kReadClose, rc, false);
   std::uint16_t deleted = os::DosDelete(d.FNM, 0);
   d.T3 = g->msecs(&d.t3_ns);
   if (deleted != os::kNoError) TestFileNotDeleted(n, deleted);

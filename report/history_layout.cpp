@@ -12,7 +12,7 @@ using console::MakeText;
 using console::Text;
 
 // What a line is made of, piece by piece.
-enum PieceKind : unsigned char {
+enum class PieceKind : unsigned char {
   kLiteral,  // these bytes
   kSpan,     // min to max bytes out of a set
   kFixed,    // a text field: exactly min printable bytes
@@ -22,19 +22,21 @@ enum PieceKind : unsigned char {
 };
 struct Piece {
   PieceKind kind;
-  const char* text;       // kLiteral: the bytes; kSpan: the set
+  const char* text;       // PieceKind::kLiteral: the bytes; PieceKind::kSpan: the set
   unsigned short length;  // of text
   unsigned short min, max;
 };
-constexpr Piece Literal(console::Text t) { return {kLiteral, t.bytes, t.count, 0, 0}; }
+constexpr Piece Literal(console::Text t) { return {PieceKind::kLiteral, t.bytes, t.count, 0, 0}; }
 template <std::size_t N>
 constexpr Piece Span(const char (&set)[N], unsigned short min, unsigned short max) {
-  return {kSpan, set, static_cast<unsigned short>(N - 1), min, max};
+  return {PieceKind::kSpan, set, static_cast<unsigned short>(N - 1), min, max};
 }
-constexpr Piece Fixed(unsigned short width) { return {kFixed, nullptr, 0, width, width}; }
-constexpr Piece Cell() { return {kCell, nullptr, 0, 6, 6}; }
-constexpr Piece Rest(unsigned short min, unsigned short max) { return {kRest, nullptr, 0, min, max}; }
-constexpr Piece Not(console::Text t) { return {kNot, t.bytes, t.count, 0, 0}; }
+constexpr Piece Fixed(unsigned short width) { return {PieceKind::kFixed, nullptr, 0, width, width}; }
+constexpr Piece Cell() { return {PieceKind::kCell, nullptr, 0, 6, 6}; }
+constexpr Piece Rest(unsigned short min, unsigned short max) {
+  return {PieceKind::kRest, nullptr, 0, min, max};
+}
+constexpr Piece Not(console::Text t) { return {PieceKind::kNot, t.bytes, t.count, 0, 0}; }
 
 // Where a piece was found in the line.
 struct Capture {
@@ -87,34 +89,36 @@ LineMatch MatchPieces(const Piece* pieces, int count, const char* line, std::siz
     std::size_t left = n - at;
     std::size_t k = 0;
     switch (piece.kind) {
-      case kLiteral:
+      case PieceKind::kLiteral:
         k = left < piece.length ? left : piece.length;
-        if (std::memcmp(q, piece.text, k) != 0) return kNoMatch;
+        if (std::memcmp(q, piece.text, k) != 0) return LineMatch::kNo;
         break;
-      case kSpan:
+      case PieceKind::kSpan:
         while (k < left && k < piece.max && InSet(piece, q[k])) ++k;
         break;
-      case kFixed:
+      case PieceKind::kFixed:
         while (k < left && k < piece.min && IsPrintable(q[k])) ++k;
         break;
-      case kCell:
+      case PieceKind::kCell:
         k = left < piece.min ? left : piece.min;
-        if (!CanBeginCell(q, k)) return kNoMatch;
+        if (!CanBeginCell(q, k)) return LineMatch::kNo;
         break;
-      case kRest:
+      case PieceKind::kRest:
         while (k < left && IsPrintable(q[k])) ++k;
-        if (k < left || k > piece.max) return kNoMatch;
+        if (k < left || k > piece.max) return LineMatch::kNo;
         break;
-      case kNot:
-        if (left >= piece.length && std::memcmp(q, piece.text, piece.length) == 0) return kNoMatch;
+      case PieceKind::kNot:
+        if (left >= piece.length && std::memcmp(q, piece.text, piece.length) == 0) return LineMatch::kNo;
         break;
     }
     caps[i] = Capture{q, k};
     at += k;
-    std::size_t want = piece.kind == kLiteral ? piece.length : piece.kind == kNot ? 0 : piece.min;
-    if (k < want) return at == n ? kPartMatch : kNoMatch;
+    std::size_t want = piece.kind == PieceKind::kLiteral ? piece.length
+                       : piece.kind == PieceKind::kNot   ? 0
+                                                         : piece.min;
+    if (k < want) return at == n ? LineMatch::kPart : LineMatch::kNo;
   }
-  return at == n ? kFullMatch : kNoMatch;
+  return at == n ? LineMatch::kFull : LineMatch::kNo;
 }
 
 // Where the values of a line go. Partial lines keep only what is text as
@@ -170,13 +174,13 @@ void StoreCell(HistoryRow& row, const Capture* caps, int, const char*, std::size
   std::size_t i = 0;
   while (i < 6 && p[i] == ' ') ++i;
   if (i == 6) {
-    cell = TimeCell{kCellBlank, 0};
+    cell = TimeCell{CellKind::kBlank, 0};
   } else if (p[i] == kFailedText.bytes[0]) {
-    cell = TimeCell{kCellFailed, 0};
+    cell = TimeCell{CellKind::kFailed, 0};
   } else {
     std::uint32_t ms = 0;
     for (; i < 6; ++i) ms = ms * 10 + static_cast<std::uint32_t>(p[i] - '0');
-    cell = TimeCell{kCellTime, ms};
+    cell = TimeCell{CellKind::kTime, ms};
   }
 }
 
@@ -307,22 +311,22 @@ LineMatch MatchLayoutLine(int* step, const char* line, std::size_t n, bool part,
       Capture at[kMaxPieces];
       for (Capture& c : at) c = Capture{line, 0};
       LineMatch m = MatchPieces(form.pieces, form.count, line, n, at);
-      if (m == kFullMatch) {
+      if (m == LineMatch::kFull) {
         form.store(row, at, form.count, line, n, true, form.arg);
         *step = l.flags & kRepeated ? s : s + 1;
-        return kFullMatch;
+        return LineMatch::kFull;
       }
       // An empty line is a line of its own, never the start of another.
-      if (m == kPartMatch && n > 0 && !found) {
+      if (m == LineMatch::kPart && n > 0 && !found) {
         found = &form;
         std::memcpy(caps, at, sizeof caps);
       }
     }
     if (!(l.flags & kOptional)) break;
   }
-  if (!found) return kNoMatch;
+  if (!found) return LineMatch::kNo;
   if (part) found->store(row, caps, found->count, line, n, false, found->arg);
-  return kPartMatch;
+  return LineMatch::kPart;
 }
 
 }  // namespace report

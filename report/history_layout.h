@@ -23,10 +23,10 @@ constexpr console::Text LineOf(console::Text text, int k) {
 }
 
 // How a line compares with a line of the layout.
-enum LineMatch : unsigned char {
-  kNoMatch,    // it is not that line
-  kPartMatch,  // it is the start of it and ends early: a report's cut-off last line
-  kFullMatch,
+enum class LineMatch : unsigned char {
+  kNo,    // it is not that line
+  kPart,  // it is the start of it and ends early: a report's cut-off last line
+  kFull,
 };
 
 // Matches a line (without CR LF) against the layout from *step on,

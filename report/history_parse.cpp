@@ -83,17 +83,17 @@ void BeginReport(ReportReader& s) {
 bool InReport(ReportReader& s, const char* p, std::size_t n) {
   HistoryRow& row = s.row;
   if (row.cut) return false;
-  if (!s.ended && MatchLayoutLine(&s.step, p, n, false, row) == kFullMatch) return true;
+  if (!s.ended && MatchLayoutLine(&s.step, p, n, false, row) == LineMatch::kFull) return true;
   if (n >= kCutShortText.count && std::memcmp(p, kCutShortText.bytes, kCutShortText.count) == 0)
     return TakeCutReason(row, p, n);
   if (s.ended) return false;
   std::size_t at = CutLineAt(p, n);
   if (at < n && at > 0 && AllPrintable(p + at, n - at) &&
-      MatchLayoutLine(&s.step, p, at, true, row) != kNoMatch) {
+      MatchLayoutLine(&s.step, p, at, true, row) != LineMatch::kNo) {
     s.ended = true;
     return TakeCutReason(row, p + at, n - at);
   }
-  if (MatchLayoutLine(&s.step, p, n, true, row) != kPartMatch) return false;
+  if (MatchLayoutLine(&s.step, p, n, true, row) != LineMatch::kPart) return false;
   s.ended = true;
   return true;
 }
@@ -149,20 +149,20 @@ void KeepPart(ReportReader& s, const char* p, std::size_t n) {
 }  // namespace
 
 RowState StateOf(const HistoryRow& row) {
-  if (row.unread) return kRowUnread;
-  if (row.cut || !row.whole) return kRowCutShort;
-  if (row.not_rated) return kRowFailed;
+  if (row.unread) return RowState::kUnread;
+  if (row.cut || !row.whole) return RowState::kCutShort;
+  if (row.not_rated) return RowState::kFailed;
   for (int i = 0; i < kTestCount; ++i) {
-    if (row.failures[i].line.n || row.write[i].kind != kCellTime || row.read[i].kind != kCellTime)
-      return kRowFailed;
+    if (row.failures[i].line.n || row.write[i].kind != CellKind::kTime || row.read[i].kind != CellKind::kTime)
+      return RowState::kFailed;
   }
-  return kRowComplete;
+  return RowState::kComplete;
 }
 
 bool SumTimes(const TimeCell (&cells)[kTestCount], std::uint32_t* ms) {
   std::uint32_t total = 0;
   for (const TimeCell& c : cells) {
-    if (c.kind != kCellTime) return false;
+    if (c.kind != CellKind::kTime) return false;
     total += c.ms;
   }
   *ms = total;

@@ -24,14 +24,14 @@ struct KeptText {
 };
 
 // One of the ten times as its six characters had it.
-enum CellKind : unsigned char {
-  kCellAbsent,  // not in the report
-  kCellBlank,   // six spaces: the phase never ran
-  kCellFailed,  // "failed"
-  kCellTime,    // a number of milliseconds
+enum class CellKind : unsigned char {
+  kAbsent,  // not in the report
+  kBlank,   // six spaces: the phase never ran
+  kFailed,  // "failed"
+  kTime,    // a number of milliseconds
 };
 struct TimeCell {
-  CellKind kind = kCellAbsent;
+  CellKind kind = CellKind::kAbsent;
   std::uint32_t ms = 0;
 };
 
@@ -62,7 +62,7 @@ struct HistoryRow {
   FailureLine failures[kTestCount];
 };
 
-enum RowState : unsigned char { kRowComplete, kRowFailed, kRowCutShort, kRowUnread };
+enum class RowState : unsigned char { kComplete, kFailed, kCutShort, kUnread };
 
 // What the row amounts to: unreadable; cut short (it says so, or it ends
 // before its last row); failed (a failure line, a time not measured, or a

@@ -56,9 +56,9 @@ bool PutFailure(const HistoryRow& r, int n, OutLine& o) {
   const FailureLine& f = r.failures[n];
   const char* step = nullptr;
   if (!f.line.n) {
-    if (r.write[n].kind == kCellFailed) step = "write";
-    else if (r.read[n].kind == kCellFailed) step = "read";
-    else if (r.write[n].kind != kCellBlank && r.read[n].kind != kCellBlank) return false;
+    if (r.write[n].kind == CellKind::kFailed) step = "write";
+    else if (r.read[n].kind == CellKind::kFailed) step = "read";
+    else if (r.write[n].kind != CellKind::kBlank && r.read[n].kind != CellKind::kBlank) return false;
   }
   char name[kTestFileNameLength];
   PutTestFileName(n, name);
@@ -81,8 +81,20 @@ void PutLines(const HistoryRow& r, OutLine& o) {
   o.num(r.last);
 }
 
-constexpr const char* kStates[] = {StatusWord(RunStatus::kComplete), StatusWord(RunStatus::kFailed),
-                                   StatusWord(RunStatus::kCutShort), "unreadable"};
+// The word for a row's state: the record's own for the ends of a run.
+constexpr const char* StateWord(RowState state) {
+  switch (state) {
+    case RowState::kComplete:
+      return StatusWord(RunStatus::kComplete);
+    case RowState::kFailed:
+      return StatusWord(RunStatus::kFailed);
+    case RowState::kCutShort:
+      return StatusWord(RunStatus::kCutShort);
+    case RowState::kUnread:
+      return "unreadable";
+  }
+  return "";
+}
 
 // ---- table ----
 
@@ -210,10 +222,10 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
   bool hw = SumTimes(r.write, &w), hr = SumTimes(r.read, &rd);
   PutNumberColumn(o, kWriteColumn, hw, w);
   PutNumberColumn(o, kReadColumn, hr, rd);
-  if (pr.bars) PutBar(o, st == kRowComplete ? w + rd : 0, pr.slowest);
+  if (pr.bars) PutBar(o, st == RowState::kComplete ? w + rd : 0, pr.slowest);
 
-  o.put(kStates[st]);
-  if (st == kRowFailed) {
+  o.put(StateWord(st));
+  if (st == RowState::kFailed) {
     const char* sep = ": ";
     for (int n = 0; n < kTestCount; ++n) {
       std::size_t at = o.length;
@@ -221,10 +233,10 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
       if (PutFailure(r, n, o)) sep = ", ";
       else o.length = at;
     }
-  } else if (st == kRowCutShort && r.why.n) {
+  } else if (st == RowState::kCutShort && r.why.n) {
     o.put(": ");
     o.text(r.why.b, r.why.n);
-  } else if (st == kRowUnread) {
+  } else if (st == RowState::kUnread) {
     o.put(" (");
     PutLines(r, o);
     o.chr(')');
@@ -270,8 +282,8 @@ void PutCsvNumber(OutLine& o, bool has, std::uint32_t v) {
 }
 
 void PutCsvCell(OutLine& o, const TimeCell& c) {
-  if (c.kind == kCellTime) o.num(c.ms);
-  else if (c.kind == kCellFailed) o.put(kFailedText);
+  if (c.kind == CellKind::kTime) o.num(c.ms);
+  else if (c.kind == CellKind::kFailed) o.put(kFailedText);
   o.chr(',');
 }
 
@@ -317,7 +329,7 @@ void PrintCsvRow(HistoryPrinter& pr, const HistoryRow& r) {
   bool hr = SumTimes(r.read, &rd);
   PutCsvNumber(o, hw, w);
   PutCsvNumber(o, hr, rd);
-  o.put(kStates[StateOf(r)]);
+  o.put(StateWord(StateOf(r)));
   o.chr(',');
   PutDetail(o, r);
   --o.length;  // no comma after the last field
@@ -335,7 +347,8 @@ void BeginPrinting(HistoryPrinter& pr, std::FILE* out, bool csv, bool bars) {
 void FindSlowest(const HistoryRow& row, void* print) {
   auto& pr = *static_cast<HistoryPrinter*>(print);
   std::uint32_t w = 0, r = 0;
-  if (StateOf(row) == kRowComplete && SumTimes(row.write, &w) && SumTimes(row.read, &r) && w + r > pr.slowest)
+  if (StateOf(row) == RowState::kComplete && SumTimes(row.write, &w) && SumTimes(row.read, &r) &&
+      w + r > pr.slowest)
     pr.slowest = w + r;
 }
 

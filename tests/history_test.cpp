@@ -352,7 +352,7 @@ std::vector<std::string> ByteByByte(const std::string& bytes) {
       auto* out = static_cast<std::vector<std::string>*>(ctx);
       static const char* const states[] = {"complete", "failed", "cut short", "unreadable"};
       out->push_back((row.unread ? std::string("-") : std::to_string(row.number)) + " " +
-                     states[report::StateOf(row)] + " " + std::to_string(row.first) + "-" +
+                     states[static_cast<int>(report::StateOf(row))] + " " + std::to_string(row.first) + "-" +
                      std::to_string(row.last));
     }
   };
