@@ -7,18 +7,21 @@
 #include "build_info.h"
 #include "control/record.h"
 #include "disktest/table.h"
+#include "os/errors.h"
+#include "os/replace.h"
 
 namespace control {
 
 namespace {
 
-enum : int { kJson = 256, kSync, kHistory, kCsv };
+enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"directory", required_argument, nullptr, 'C'},
     {"json", required_argument, nullptr, kJson},
+    {"metrics", required_argument, nullptr, kMetrics},
     {"sync", no_argument, nullptr, kSync},
     {"history", optional_argument, nullptr, kHistory},
     {"csv", no_argument, nullptr, kCsv},
@@ -39,6 +42,8 @@ constexpr char kHelpText[] =
     "  -C, --directory=DIR  run as if started in DIR (the report and drive C are there)\n"
     "      --json=FILE      also append a precise record of the run (one JSON object\n"
     "                       per line, nanosecond times, exact figures) to FILE\n"
+    "      --metrics=FILE   write the run's figures and times to FILE for the\n"
+    "                       Prometheus node exporter's textfile collector\n"
     "      --sync           measure the device instead of the file cache: every write\n"
     "                       reaches the disk before it returns, reads start from the\n"
     "                       disk (much slower on a slow disk)\n"
@@ -90,6 +95,9 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case kJson:
         o.json = optarg;
         break;
+      case kMetrics:
+        o.metrics = optarg;
+        break;
       case kSync:
         o.sync = true;
         break;
@@ -131,9 +139,18 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   return o;
 }
 
+bool CheckMetricsFile(const Options& options, std::FILE* err) {
+  if (!options.metrics) return true;
+  std::uint16_t rc = os::CheckReplaceable(options.metrics);
+  if (rc == os::kNoError) return true;
+  std::fprintf(err, "vorla: --metrics: %s: %s\n", options.metrics, os::ErrorReason(rc));
+  return false;
+}
+
 void ApplyOptions(const Options& options) {
   disktest::device_mode = options.sync;
   record_path = options.json;
+  metrics_path = options.metrics;
 }
 
 void PrintTryHelp(std::FILE* err) { std::fputs("Try 'vorla --help' for more information.\n", err); }

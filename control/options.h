@@ -9,6 +9,7 @@ struct Options {
   enum class Action { kRun, kHelp, kVersion, kHistory, kUsage } action = Action::kRun;
   const char* directory = nullptr;  // -C: run as if started there
   const char* json = nullptr;       // --json: the record to append to
+  const char* metrics = nullptr;    // --metrics: the metrics file to replace
   bool sync = false;                // --sync: measure the device
   const char* history = nullptr;    // --history=FILE, null for the report itself
   bool csv = false;                 // --csv, with --history
@@ -17,6 +18,11 @@ struct Options {
 // Parses the arguments. A usage error is said on err (what was wrong,
 // then where to find help) and gives the action kUsage.
 Options ParseOptions(int argc, char** argv, std::FILE* err);
+
+// Refuses a --metrics file that could not be put in place (its directory
+// missing, or not one we may write), before the run draws anything: says
+// why on err and returns false. Called where the run starts (after -C).
+bool CheckMetricsFile(const Options& options, std::FILE* err);
 
 // Sets what the options ask of the run.
 void ApplyOptions(const Options& options);

@@ -14,11 +14,13 @@
 #include "disktest/table.h"
 #include "os/drives.h"
 #include "os/sysinfo.h"
+#include "report/metrics.h"
 #include "report/report.h"
 
 namespace control {
 
 const char* record_path = nullptr;
+const char* metrics_path = nullptr;
 
 namespace {
 
@@ -42,16 +44,13 @@ void FillTestRecord(int n, report::TestRecord& r) {
   }
 }
 
-}  // namespace
-
-bool SaveRecord(int exit, report::RunStatus status) {
-  if (!record_path) return true;
-  int done = phases_done.load();
-  if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
+report::RunRecord GatherRecord(int done, int exit, report::RunStatus status) {
   report::RunRecord run;
   run.version = VORLA_VERSION;
-  run.start = os::IsoLocalTime(static_cast<std::int64_t>(
-      info_segment->time[0] | static_cast<std::uint32_t>(info_segment->time[1]) << 16));
+  run.start_seconds = static_cast<std::int64_t>(info_segment->time[0] |
+                                                static_cast<std::uint32_t>(info_segment->time[1]) << 16);
+  run.start = os::IsoLocalTime(run.start_seconds);
+  run.end_seconds = os::SecondsNow();
   run.exit = exit;
   run.status = status;
   run.sync = disktest::device_mode;
@@ -75,12 +74,38 @@ bool SaveRecord(int exit, report::RunStatus status) {
   }
   if (Includes(done, Phase::kDiskFigure)) run.disk_shown = disk_shown.text;
   run.report_offset = report::ReportOffset();
-  char why[512];
-  if (report::AppendRecord(record_path, run, why, sizeof why) == os::kNoError) return true;
+  return run;
+}
+
+void SayNotWritten(const char* why, const char* what) {
   char message[600];
-  std::snprintf(message, sizeof message, "%s: the record was not written", why);
+  std::snprintf(message, sizeof message, "%s: %s", why, what);
   console::Notice(message);
-  return false;
+}
+
+}  // namespace
+
+bool SaveRecord(int exit, report::RunStatus status) {
+  if (!record_path && !metrics_path) return true;
+  int done = phases_done.load();
+  if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
+  report::RunRecord run = GatherRecord(done, exit, status);
+  bool saved = true;
+  char why[512];
+  if (record_path && report::AppendRecord(record_path, run, why, sizeof why) != os::kNoError) {
+    SayNotWritten(why, "the record was not written");
+    saved = false;
+  }
+  // The monitoring is told of a record that failed as of any failure.
+  if (!saved && run.status == report::RunStatus::kComplete) {
+    run.status = report::RunStatus::kFailed;
+    run.exit = 1;
+  }
+  if (metrics_path && report::WriteMetrics(metrics_path, run, why, sizeof why) != os::kNoError) {
+    SayNotWritten(why, "the metrics were not written");
+    saved = false;
+  }
+  return saved;
 }
 
 }  // namespace control

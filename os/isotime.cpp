@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "os/backend.h"
 #include "os/sysinfo.h"
 
 namespace os {
@@ -23,5 +24,7 @@ std::string IsoLocalTime(std::int64_t epoch) {
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return "";
   return text;
 }
+
+std::int64_t SecondsNow() { return CurrentBackend().seconds1970(); }
 
 }  // namespace os

@@ -45,4 +45,7 @@ std::string UnescapeMountField(std::string_view field);
 // such as "2026-12-22T18:05:31+01:00"; empty when it cannot be told.
 std::string IsoLocalTime(std::int64_t epoch);
 
+// Seconds since 1970 now, by the installed backend's clock.
+std::int64_t SecondsNow();
+
 }  // namespace os

@@ -17,8 +17,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kMode[] = {"cached", "sync"};
-
 std::string Utf8(std::string_view cp437) {
   std::vector<char> out(os::Cp437Utf8Max(cp437.size()) + 1);
   std::size_t n =
@@ -108,7 +106,7 @@ std::string RecordJson(const RunRecord& run) {
   record["start"] = Text(run.start);
   record["exit"] = run.exit;
   record["status"] = StatusWord(run.status);
-  record["mode"] = kMode[run.sync];
+  record["mode"] = ModeWord(run.sync);
   record["host"] = Host(run.host);
   record["drive"] = Drive(run);
   Json fields = Json::array();

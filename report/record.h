@@ -34,6 +34,9 @@ constexpr const char* StatusWord(RunStatus status) {
   return "";
 }
 
+// The record's word for the run's mode: "sync" (--sync), else "cached".
+constexpr const char* ModeWord(bool sync) { return sync ? "sync" : "cached"; }
+
 // One disk test, in table order.
 struct TestRecord {
   unsigned size = 0, records = 0;
@@ -50,6 +53,8 @@ struct TestRecord {
 struct RunRecord {
   std::string version;  // the program's, such as "1.1.0"
   std::string start;    // the run's start in local time, ISO 8601 with the offset; "" when not known
+  std::int64_t start_seconds = 0;  // the same start in seconds since 1970
+  std::int64_t end_seconds = 0;    // the run's end (when the record is gathered), the same way
   int exit = 0;
   RunStatus status = RunStatus::kComplete;
   bool sync = false;  // synchronous writes and cold reads, else cached

@@ -73,6 +73,10 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--sync later", 2, "", "vorla: unexpected argument 'later'\n" + kTry},
       {"--csv", 2, "", "vorla: --csv goes with --history\n" + kTry},
       {"-C missing", 2, "", "vorla: cannot enter missing: No such file or directory\n" + kTry},
+      {"--metrics=missing/vorla.prom", 2, "",
+       "vorla: --metrics: missing/vorla.prom: No such file or directory\n"},
+      {"--metrics=.", 2, "", "vorla: --metrics: .: Is a directory\n"},
+      {"--metrics=x/", 2, "", "vorla: --metrics: x/: No such file or directory\n"},
       {"--help=x", 2, "", "vorla: option '--help' doesn't allow an argument\n" + kTry},
       {"--history", 1, "", "vorla: VORLA.LOG: No such file or directory\n"},
       {"--history=old.log --csv", 1, "", "vorla: old.log: No such file or directory\n"},
@@ -93,8 +97,9 @@ TEST(CommandLine, WhatEachLineGives) {
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
   vtest::TempDir dir;
   std::string help = Start(dir, "--help").out;
-  for (const char* part : {"-C, --directory=DIR", "--json=FILE", "--sync", "--history[=FILE]", "--csv",
-                           "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
+  for (const char* part :
+       {"-C, --directory=DIR", "--json=FILE", "--metrics=FILE", "--sync", "--history[=FILE]", "--csv",
+        "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -1,0 +1,19 @@
+// Putting a finished file in place of another in one step, for a file that
+// others read at any moment: they see the old one or the new one, never
+// part of either.
+#pragma once
+
+#include "os/os.h"
+
+namespace os {
+
+// 0 when a file can be made beside `path` and renamed over it: the
+// directory the path names a file in (".", when it names none) is a
+// directory this process may make files in, and `path` is no directory.
+// Else the code, with the system's reason kept (ErrorReason).
+std::uint16_t CheckReplaceable(const char* path);
+
+// Renames `from` over `to`, both in the same directory. 0 or the code.
+std::uint16_t ReplaceFile(const char* from, const char* to);
+
+}  // namespace os

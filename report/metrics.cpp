@@ -1,0 +1,152 @@
+// The exposition text. Label values are UTF-8 as the format requires: a
+// byte that is not (a device's name) becomes U+FFFD, as in the record.
+#include "report/metrics.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "os/cp437.h"
+
+namespace report {
+
+namespace {
+
+struct Label {
+  const char* name;
+  std::string value;
+};
+
+struct Sample {
+  std::vector<Label> labels;
+  std::string value;
+};
+
+// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) c = c << 6 | (byte(i + k) & 0x3F);
+  // Overlong forms, surrogates and beyond U+10FFFF are no characters.
+  constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+  return n;
+}
+
+// The value between a label's quotes.
+std::string LabelValue(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = SequenceLength(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    char c = text[i];
+    if (c == '\\') out += "\\\\";
+    else if (c == '"') out += "\\\"";
+    else if (c == '\n') out += "\\n";
+    else out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
+std::string Cp437Utf8(std::string_view cp437) {
+  std::vector<char> out(os::Cp437Utf8Max(cp437.size()) + 1);
+  std::size_t n =
+      os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(cp437.data()), cp437.size(), out.data());
+  return std::string(out.data(), n);
+}
+
+// Nanoseconds as seconds, exactly: no binary fraction in between.
+std::string Seconds(std::uint64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%09llu", static_cast<unsigned long long>(ns / 1000000000u),
+                static_cast<unsigned long long>(ns % 1000000000u));
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The shortest text that reads back as the same double.
+std::string Number(double value) {
+  char text[64];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "NaN";
+}
+
+void Family(std::string& out, const char* name, const char* help, const std::vector<Sample>& samples) {
+  if (samples.empty()) return;
+  out += std::string("# HELP ") + name + " " + help + "\n";
+  out += std::string("# TYPE ") + name + " gauge\n";
+  for (const Sample& s : samples) {
+    out += name;
+    if (!s.labels.empty()) {
+      out += '{';
+      for (std::size_t i = 0; i < s.labels.size(); ++i) {
+        if (i) out += ',';
+        out += std::string(s.labels[i].name) + "=\"" + LabelValue(s.labels[i].value) + "\"";
+      }
+      out += '}';
+    }
+    out += " " + s.value + "\n";
+  }
+}
+
+std::vector<Sample> One(bool has, std::string value) {
+  if (!has) return {};
+  return {Sample{{}, std::move(value)}};
+}
+
+}  // namespace
+
+std::string MetricsText(const RunRecord& run) {
+  std::string out;
+  Family(out, "vorla_run_info",
+         "What was run where: the program's version, the mode, the drive and its mount.",
+         {Sample{{{"version", run.version},
+                  {"mode", ModeWord(run.sync)},
+                  {"drive", Cp437Utf8(std::string_view(&run.drive_letter, 1))},
+                  {"fs", run.drive.fs},
+                  {"device", run.drive.device}},
+                 "1"}});
+  std::vector<Sample> status;
+  for (RunStatus s : {RunStatus::kComplete, RunStatus::kFailed, RunStatus::kCutShort})
+    status.push_back(Sample{{{"status", StatusWord(s)}}, s == run.status ? "1" : "0"});
+  Family(out, "vorla_run_status", "How the last run ended: 1 on its status, 0 on the others.", status);
+  Family(out, "vorla_run_start_timestamp_seconds", "When the run started, in seconds since 1970.",
+         One(run.start_seconds > 0, std::to_string(run.start_seconds)));
+  Family(out, "vorla_run_end_timestamp_seconds", "When the run ended, in seconds since 1970.",
+         One(run.end_seconds > 0, std::to_string(run.end_seconds)));
+  Family(out, "vorla_cpu_figure",
+         "The CPU figure exactly: the processor loop rated against an 8 MHz 80286 (1).",
+         One(run.cpu_figure.has_value(), Number(run.cpu_figure.value_or(0))));
+  Family(out, "vorla_cpu_loop_duration_seconds", "The processor loop's time.",
+         One(run.cpu_measured, Seconds(run.cpu_loop_ns)));
+  Family(out, "vorla_disk_figure",
+         "The disk subsystem figure exactly: the drive rated against the reference disk (1).",
+         One(run.disk_figure.has_value(), Number(run.disk_figure.value_or(0))));
+  Family(out, "vorla_disk_tests_duration_seconds", "The five concurrent disk tests' overall time.",
+         One(run.disk_measured, Seconds(run.disk_ns)));
+  std::vector<Sample> tests;
+  for (const TestRecord& t : run.tests) {
+    std::string size = std::to_string(t.size);
+    if (t.write_measured)
+      tests.push_back(Sample{{{"record_bytes", size}, {"operation", "write"}}, Seconds(t.write_ns)});
+    if (t.read_measured)
+      tests.push_back(Sample{{{"record_bytes", size}, {"operation", "read"}}, Seconds(t.read_ns)});
+  }
+  Family(out, "vorla_test_duration_seconds", "Each disk test's write or read phase, by record size.", tests);
+  return out;
+}
+
+}  // namespace report
