@@ -7,6 +7,7 @@
 #include "console/output.h"
 #include "disktest/status.h"
 #include "disktest/tdata.h"
+#include "os/scratch.h"
 
 namespace disktest {
 
@@ -40,12 +41,14 @@ void ShowTime(std::uint32_t time, std::uint16_t position, console::DigitBuffer& 
 }
 
 // A failed step ends the test; the file it made goes (the failure line
-// still names it), its handle first when it is open.
-void EndFailedTest(int n, Step step, std::uint16_t rc, bool open, const char* why = nullptr) {
+// still names it), its handle first when it is open. A file found in its
+// place that is not the one it made is left alone.
+void EndFailedTest(int n, Step step, std::uint16_t rc, bool open, const char* why = nullptr,
+                   bool ours = true) {
   TDATA& d = test_data[n];
   RecordFailure(n, step, rc, why);
   if (open) os::DosClose(d.HAN);
-  os::DosDelete(d.FNM, 0);
+  if (ours) os::DosDelete(d.FNM, 0);
   PublishFailure(n);
 }
 
@@ -64,9 +67,18 @@ void ShortTransfer(int n, Step step, std::uint16_t i) {
 
 // In the device mode the read phase starts from the device: the file's
 // data written out and its cached pages dropped, outside both phases.
-std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode) {
+// Its open by name is also where the file is checked to be the one the
+// write phase made (device and inode), outside the phases: a check in the
+// read phase's own open would be timed with it. *foreign says that another
+// file is there, which is neither flushed nor deleted.
+std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode, bool* foreign) {
+  *foreign = false;
   std::uint16_t rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, mode, 0);
   if (rc != os::kNoError) return rc;
+  if ((rc = os::ScratchCheck(d.FNM, d.HAN)) != os::kNoError) {
+    *foreign = true;  // still open: the failure is recorded before the close
+    return rc;
+  }
   rc = os::DosResetBuffer(d.HAN);
   std::uint16_t closed = os::DosClose(d.HAN);
   return rc != os::kNoError ? rc : closed;
@@ -87,6 +99,11 @@ void RunTest(int n) {
   std::uint16_t rc;
   std::uint16_t i;
 
+  // An earlier file of the name is removed inside the create step (the
+  // open removes it, makes the file new and keeps its identity), not
+  // before the stamp: the common case, no earlier file, costs the create
+  // its one call as before, and a removal before the stamp would still
+  // leave the create to find a file planted after it.
   d.T0 = g->msecs(&d.t0_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.initial_size, 0, kReplace, wmode, 0);
   if (StepFailed(rc)) return FailTest(n, Step::kCreate, rc);
@@ -100,8 +117,9 @@ void RunTest(int n) {
   d.T1 = g->msecs(&d.t1_ns);
   ShowTime(d.T1 - d.T0, t.write_position, time_digits[n]);
 
-  if (device_mode && StepFailed(rc = FlushToDevice(d, rmode)))
-    return EndFailedTest(n, Step::kFlush, rc, false);
+  bool foreign = false;
+  if (device_mode && StepFailed(rc = FlushToDevice(d, rmode, &foreign)))
+    return EndFailedTest(n, Step::kFlush, rc, foreign, nullptr, !foreign);
 
   d.T2 = g->msecs(&d.t2_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, rmode, 0);

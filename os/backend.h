@@ -31,7 +31,8 @@ class Backend {
   virtual std::uint16_t DosChDir(const char* name) = 0;
   virtual std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) = 0;
   virtual std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
-                                      std::uint32_t* position) = 0;
+                                      std::uint64_t* position) = 0;
+  virtual std::uint16_t DosNewSize(FileHandle handle, std::uint64_t size) = 0;
   virtual std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer,
                                    std::uint16_t size) = 0;
   virtual std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) = 0;
@@ -79,9 +80,10 @@ class ForwardingBackend : public Backend {
   std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) override {
     return inner_.DosQHandType(h, t, a);
   }
-  std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) override {
+  std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint64_t* p) override {
     return inner_.DosChgFilePtr(h, d, m, p);
   }
+  std::uint16_t DosNewSize(FileHandle h, std::uint64_t s) override { return inner_.DosNewSize(h, s); }
   std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override {
     return inner_.DosQFSInfo(d, l, b, n);
   }

@@ -85,9 +85,9 @@ std::uint16_t ErrorFromErrno(int error) {
   return code;
 }
 
-std::uint16_t FailBecause(std::uint16_t code, const char* text) {
+std::uint16_t FailBecause(std::uint16_t code, const char* text, int error) {
   last_code = code;
-  last_errno = 0;
+  last_errno = error;
   std::snprintf(last_text, sizeof last_text, "%s", text);
   return code;
 }

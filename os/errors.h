@@ -21,7 +21,8 @@ const char* ErrorName(std::uint16_t code);
 std::uint16_t ErrorFromErrno(int error);
 
 // Returns code, kept as this thread's last failure with a reason of the
-// layer's own ("VORLA_DRIVE_Q is not set").
-std::uint16_t FailBecause(std::uint16_t code, const char* text);
+// layer's own ("VORLA_DRIVE_Q is not set"), and the errno value behind
+// it when there is one (for ErrorName).
+std::uint16_t FailBecause(std::uint16_t code, const char* text, int error = 0);
 
 }  // namespace os

@@ -50,7 +50,7 @@ inline constexpr std::uint16_t OPEN_FLAGS_WRITE_THROUGH = 0x4000;  // each write
 inline constexpr std::uint16_t FILE_EXISTED = 1;
 inline constexpr std::uint16_t FILE_CREATED = 2;
 inline constexpr std::uint16_t FILE_TRUNCATED = 3;
-// DosChgFilePtr methods.
+// DosChgFilePtr methods; its positions are 64-bit, for files of 4 GiB and more.
 inline constexpr std::uint16_t FILE_BEGIN = 0;
 inline constexpr std::uint16_t FILE_CURRENT = 1;
 inline constexpr std::uint16_t FILE_END = 2;
@@ -126,7 +126,9 @@ inline constexpr std::uint16_t HANDTYPE_PIPE = 2;
 inline constexpr std::uint16_t DEVATTR_CONSOLE = 0x0003;
 std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute);
 std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
-                            std::uint32_t* position);
+                            std::uint64_t* position);
+// Cuts the file to (or extends it with zeros to) size bytes.
+std::uint16_t DosNewSize(FileHandle handle, std::uint64_t size);
 std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer, std::uint16_t size);
 std::uint16_t DosGetInfoSeg(Selector* global, Selector* local);
 std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop);

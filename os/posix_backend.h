@@ -20,7 +20,8 @@ class PosixBackend : public Backend {
   std::uint16_t DosChDir(const char* name) override;
   std::uint16_t DosQHandType(FileHandle handle, std::uint16_t* type, std::uint16_t* attribute) override;
   std::uint16_t DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
-                              std::uint32_t* position) override;
+                              std::uint64_t* position) override;
+  std::uint16_t DosNewSize(FileHandle handle, std::uint64_t size) override;
   std::uint16_t DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer,
                            std::uint16_t size) override;
   std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "os/console.h"
@@ -72,44 +73,141 @@ std::uint16_t Fail(int fd, int dir, const char* created) {
   return code;
 }
 
-// Opens `file` in `dir`: one call in the common case of each kind. A file
-// to be replaced is tried as a new file first and is never reached
-// through a link; a file only opened (the report) may be a link its owner
-// made. `created` says whether this call made the file.
-int OpenAt(int dir, const char* file, int base, std::uint16_t exists, bool create, bool* created) {
+// A test file is always a new file of this run: an earlier one (another
+// user's, a link planted in its place, a file left by a run that died) is
+// removed, never opened, so that nothing is ever written through it. A
+// file that must be new (`remove` false) fails when one is there. -1 with
+// *rc set on failure.
+int CreateNew(int dir, const char* file, int base, bool remove, bool* removed, std::uint16_t* rc) {
+  *removed = false;
+  for (int tries = 0; tries < 8; ++tries) {
+    int fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != EEXIST || !remove) {
+      *rc = LastError();
+      return -1;
+    }
+    if (::unlinkat(dir, file, 0) != 0 && errno != ENOENT) {
+      int error = errno;
+      char text[160];
+      std::snprintf(text, sizeof text, "an earlier file cannot be removed: %s", ::strerrordesc_np(error));
+      *rc = FailBecause(ErrorFromErrno(error), text, error);
+      return -1;
+    }
+    *removed = true;
+  }
+  errno = EAGAIN;
+  *rc = LastError();
+  return -1;
+}
+
+// Opens `file` in `dir`, or makes it when it is missing and `create`
+// says so: one call in the common case. `created` says whether this call
+// made the file.
+int OpenAt(int dir, const char* file, int base, bool create, bool* created) {
   *created = false;
   for (int tries = 0; tries < 8; ++tries) {
-    // A file to be replaced, or one that must be new: made new first.
-    if (create && exists != FILE_OPEN) {
-      int fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) {
-        *created = true;
-        return fd;
-      }
-      if (errno == EINTR) continue;
-      if (errno != EEXIST || exists == 0) return -1;
-    }
     int fd = ::openat(dir, file, base);
     if (fd >= 0) return fd;
     if (errno == EINTR) continue;
     if (errno != ENOENT || !create) return -1;
-    if (exists == FILE_OPEN) {
-      fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) {
-        *created = true;
-        return fd;
-      }
-      if (errno != EEXIST && errno != EINTR) return -1;
-      // A link to nowhere: no report to append to.
-      if (tries > 0 && errno == EEXIST) {
-        errno = ENOENT;
-        return -1;
-      }
+    fd = ::openat(dir, file, base | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      *created = true;
+      return fd;
+    }
+    if (errno != EEXIST && errno != EINTR) return -1;
+    // A link to nowhere: no report to append to.
+    if (tries > 0 && errno == EEXIST) {
+      errno = ENOENT;
+      return -1;
     }
     // Made or removed by someone else meanwhile: look again.
   }
   errno = EAGAIN;
   return -1;
+}
+
+// The directory a name is in and the name's last part; *own is the handle
+// to close afterwards, -1 when the directory is `dir` itself.
+bool Split(int dir, const char* file, int* parent, const char** leaf, int* own) {
+  *own = -1;
+  *parent = dir;
+  *leaf = file;
+  const char* slash = std::strrchr(file, '/');
+  if (!slash) return true;
+  char path[4096];
+  int length = slash == file ? 1 : static_cast<int>(slash - file);
+  if (std::snprintf(path, sizeof path, "%.*s", length, file) >= static_cast<int>(sizeof path)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int fd;
+  do fd = ::openat(dir, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  *own = *parent = fd;
+  *leaf = slash + 1;
+  return true;
+}
+
+// The kernel's rule for sticky world-writable directories (such as /tmp),
+// applied here whatever the kernel is set to: a link there is followed
+// only when it belongs to the user running or to the directory's owner,
+// and the file written must be a regular file of one of them with no
+// other name. Elsewhere a link is followed (a report its owner keeps
+// elsewhere) and only a regular file is written.
+struct Guard {
+  bool shared = false;  // sticky and world-writable
+  uid_t owner = 0;      // the directory's
+};
+
+bool Trusted(const Guard& g, uid_t uid) { return uid == ::geteuid() || uid == g.owner; }
+
+std::uint16_t Refuse(const char* why) { return FailBecause(ERROR_ACCESS_DENIED, why); }
+
+// Opens a file that is written but not replaced (the report, the record).
+std::uint16_t OpenGuarded(int dir, const char* file, int base, bool create, int* out, bool* made) {
+  int parent = dir, own = -1;
+  const char* leaf = file;
+  if (!Split(dir, file, &parent, &leaf, &own)) return LastError();
+  struct stat st {};
+  Guard g;
+  if (::fstatat(parent, ".", &st, 0) == 0 && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH)) {
+    g.shared = true;
+    g.owner = st.st_uid;
+  }
+  int flags = base;
+  std::uint16_t rc = kNoError;
+  if (g.shared) {
+    if (::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Missing: a link that appears meanwhile is not followed.
+      flags |= O_NOFOLLOW;
+    } else if (S_ISLNK(st.st_mode) && !Trusted(g, st.st_uid)) {
+      rc = Refuse("a link made by another user, not followed");
+    } else if (!S_ISLNK(st.st_mode)) {
+      flags |= O_NOFOLLOW;
+    }
+  }
+  int fd = -1;
+  if (rc == kNoError) {
+    fd = OpenAt(parent, leaf, flags, create, made);
+    if (fd < 0) rc = LastError();
+  }
+  if (fd >= 0 && ::fstat(fd, &st) != 0) rc = LastError();
+  else if (fd >= 0 && !S_ISREG(st.st_mode)) rc = Refuse("not a regular file, not written");
+  else if (fd >= 0 && g.shared && (!Trusted(g, st.st_uid) || st.st_nlink != 1))
+    rc = Refuse("a file of another user, not written");
+  if (rc != kNoError && fd >= 0) {
+    ::close(fd);
+    if (*made) ::unlinkat(parent, leaf, 0);
+    *made = false;
+    fd = -1;
+  }
+  if (own >= 0) ::close(own);
+  *out = fd;
+  return rc;
 }
 
 }  // namespace
@@ -125,44 +223,69 @@ std::uint16_t PosixBackend::DosOpen(const char* name, FileHandle* handle, std::u
   bool create = (flags & kMissingMask) == FILE_CREATE;
   if (access < 0 || exists > FILE_TRUNCATE || (exists == 0 && !create)) return ERROR_INVALID_PARAMETER;
   bool replace = exists == FILE_TRUNCATE;
-  int base =
-      access | O_CLOEXEC | (replace ? O_NOFOLLOW : 0) | ((mode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
+  // Non-blocking, so that a FIFO or a device put in a file's place cannot
+  // hold the open (or the reads after it) for ever; a regular file takes
+  // no notice of it.
+  int base = access | O_CLOEXEC | O_NONBLOCK | ((mode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
 
   if (replace && !ScratchEnter()) return ERROR_NOT_READY;
   bool made = false;
-  int fd = OpenAt(dir, file, base, exists, create, &made);
+  bool removed = false;
+  int fd = -1;
   std::uint16_t rc = kNoError;
+  if (exists != FILE_OPEN) {
+    fd = CreateNew(dir, file, base, replace, &removed, &rc);
+    made = fd >= 0;
+  } else if (access != O_RDONLY) {
+    rc = OpenGuarded(dir, file, base, create, &fd, &made);
+  } else {
+    fd = OpenAt(dir, file, base, create, &made);
+    if (fd < 0) rc = LastError();
+  }
   const char* created = made ? file : nullptr;
-  if (fd < 0) {
-    rc = LastError();
+  struct stat st {};
+  if (rc != kNoError) {
+    // Nothing was opened.
   } else if (fd > 0xFFFF) {
     errno = EMFILE;
     rc = Fail(fd, dir, created);
   } else if (int lock = LockFor(mode); lock != 0 && ::flock(fd, lock) != 0) {
-    // Locked before truncating, so that a file in use is never damaged.
     rc = Fail(fd, dir, created);
-  } else if (replace && !made && ::ftruncate(fd, 0) != 0) {
+  } else if (made && Reserve(fd, size) != 0) {
     rc = Fail(fd, dir, created);
-  } else if ((made || replace) && Reserve(fd, size) != 0) {
+  } else if (replace && ::fstat(fd, &st) != 0) {
     rc = Fail(fd, dir, created);
   } else if (replace) {
-    ScratchAdd(dir, file);
+    // Its identity, for the check that a file opened again by name later
+    // is still this one (ScratchCheck).
+    ScratchAdd(dir, file, st.st_dev, st.st_ino);
   }
   if (replace) ScratchLeave();
   if (rc != kNoError) return rc;
 
   *handle = static_cast<FileHandle>(fd);
-  *action = made ? FILE_CREATED : (replace ? FILE_TRUNCATED : FILE_EXISTED);
+  *action = removed ? FILE_TRUNCATED : made ? FILE_CREATED : FILE_EXISTED;
   return kNoError;
 }
 
 std::uint16_t PosixBackend::DosRead(FileHandle handle, void* buffer, std::uint16_t count,
                                     std::uint16_t* actual) {
-  ssize_t n;
-  do n = ::read(handle, buffer, count);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) return LastError();
-  *actual = static_cast<std::uint16_t>(n);
+  // One call in the normal case; a read that returns less (the system may)
+  // is followed by more for the rest, and only the end of the file (a read
+  // that returns nothing) leaves the count short.
+  char* p = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(handle, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *actual = static_cast<std::uint16_t>(done);
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  *actual = static_cast<std::uint16_t>(done);
   return kNoError;
 }
 
@@ -231,13 +354,20 @@ std::uint16_t PosixBackend::DosQHandType(FileHandle handle, std::uint16_t* type,
 }
 
 std::uint16_t PosixBackend::DosChgFilePtr(FileHandle handle, std::int32_t distance, std::uint16_t method,
-                                          std::uint32_t* position) {
+                                          std::uint64_t* position) {
   static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (method > FILE_END) return ERROR_INVALID_PARAMETER;
   off_t at = ::lseek(handle, distance, kWhence[method]);
   if (at < 0) return LastError();
-  *position = static_cast<std::uint32_t>(at);
+  *position = static_cast<std::uint64_t>(at);
   return kNoError;
+}
+
+std::uint16_t PosixBackend::DosNewSize(FileHandle handle, std::uint64_t size) {
+  int rc;
+  do rc = ::ftruncate(handle, static_cast<off_t>(size));
+  while (rc != 0 && errno == EINTR);
+  return rc == 0 ? kNoError : LastError();
 }
 
 std::uint16_t PosixBackend::DosQFSInfo(std::uint16_t drive, std::uint16_t level, void* buffer,

@@ -1,11 +1,16 @@
 #include "os/scratch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include "os/drives.h"
+#include "os/errors.h"
 
 namespace os {
 
@@ -20,6 +25,7 @@ enum : int { kFree, kBusy, kLive };
 struct Slot {
   std::atomic<int> state{kFree};
   int dir = AT_FDCWD;
+  unsigned long long device = 0, inode = 0;
   char name[kNameMax];
 };
 
@@ -43,18 +49,27 @@ void ScratchLeave() { opening.fetch_sub(1); }
 
 // A file replaced again (the same test in a later run) keeps its one entry,
 // so the table does not fill up.
-void ScratchAdd(int dir, const char* name) {
+void ScratchAdd(int dir, const char* name, unsigned long long device, unsigned long long inode) {
   if (sealed.load()) {
     ::unlinkat(dir, name, 0);
     return;
   }
   if (std::strlen(name) >= kNameMax) return;
-  for (Slot& s : slots)
-    if (s.state.load(std::memory_order_acquire) == kLive && Same(s, dir, name)) return;
+  for (Slot& s : slots) {
+    if (s.state.load(std::memory_order_acquire) != kLive || !Same(s, dir, name)) continue;
+    int expected = kLive;
+    if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
+    s.device = device;
+    s.inode = inode;
+    s.state.store(kLive, std::memory_order_release);
+    return;
+  }
   for (Slot& s : slots) {
     int expected = kFree;
     if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
     s.dir = dir;
+    s.device = device;
+    s.inode = inode;
     std::strcpy(s.name, name);
     s.state.store(kLive, std::memory_order_release);
     return;
@@ -69,6 +84,21 @@ void ScratchRemove(int dir, const char* name) {
       s.state.store(kFree, std::memory_order_release);
     return;
   }
+}
+
+std::uint16_t ScratchCheck(const char* name, FileHandle handle) {
+  int dir = AT_FDCWD;
+  const char* rest = name;
+  struct stat st {};
+  if (!DriveLocate(name, &dir, &rest)) return ERROR_INVALID_DRIVE;
+  if (::fstat(handle, &st) != 0) return ErrorFromErrno(errno);
+  for (const Slot& s : slots) {
+    if (s.state.load(std::memory_order_acquire) != kLive || !Same(s, dir, rest)) continue;
+    if (S_ISREG(st.st_mode) && s.device == st.st_dev && s.inode == st.st_ino) return kNoError;
+    break;
+  }
+  ScratchRemove(dir, rest);
+  return FailBecause(ERROR_ACCESS_DENIED, "not the file this run wrote");
 }
 
 void ScratchDeleteAll() {

@@ -2,6 +2,8 @@
 // that every way out of a run can remove them.
 #pragma once
 
+#include "os/os.h"
+
 namespace os {
 
 // Around an open that may create a file: the removal waits for opens in
@@ -10,10 +12,16 @@ namespace os {
 bool ScratchEnter();
 void ScratchLeave();
 
-// The file `name` in the directory handle `dir`. After ScratchDeleteAll a
-// file added is deleted at once.
-void ScratchAdd(int dir, const char* name);
+// The file `name` in the directory handle `dir`, with the device and inode
+// it was made with. After ScratchDeleteAll a file added is deleted at once.
+void ScratchAdd(int dir, const char* name, unsigned long long device, unsigned long long inode);
 void ScratchRemove(int dir, const char* name);
+
+// Whether `handle`, opened by `name` (as DosOpen takes it), leads to the
+// file this process made under that name: 0, or ERROR_ACCESS_DENIED with
+// the reason ("not the file this run wrote") when another file is there
+// now; that one is no longer listed, so that nothing deletes it for us.
+std::uint16_t ScratchCheck(const char* name, FileHandle handle);
 
 // Deletes every file still listed, and from then on every file added.
 // Takes no lock: safe on any thread while others run.

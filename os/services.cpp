@@ -35,9 +35,10 @@ std::uint16_t DosChDir(const char* name, std::uint32_t) { return installed->DosC
 std::uint16_t DosQHandType(FileHandle h, std::uint16_t* t, std::uint16_t* a) {
   return installed->DosQHandType(h, t, a);
 }
-std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) {
+std::uint16_t DosChgFilePtr(FileHandle h, std::int32_t d, std::uint16_t m, std::uint64_t* p) {
   return installed->DosChgFilePtr(h, d, m, p);
 }
+std::uint16_t DosNewSize(FileHandle h, std::uint64_t s) { return installed->DosNewSize(h, s); }
 std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) {
   return installed->DosQFSInfo(d, l, b, n);
 }

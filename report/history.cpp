@@ -70,7 +70,7 @@ int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) 
   if (print.bars) {
     BeginReading(parse, FindSlowest, &print);
     rc = FeedFromFile(h, parse, limit, &limit);
-    std::uint32_t at = 0;
+    std::uint64_t at = 0;
     if (rc == os::kNoError) rc = os::DosChgFilePtr(h, 0, os::FILE_BEGIN, &at);
   }
   if (rc == os::kNoError) {

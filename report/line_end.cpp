@@ -13,7 +13,7 @@ constexpr unsigned kLongestEnd = 2;
 // shorter than the end: empty, or open when it holds anything.
 std::uint16_t LastLineOpen(os::FileHandle file, console::Text end, bool* open) {
   *open = false;
-  std::uint32_t at = 0;
+  std::uint64_t at = 0;
   std::uint16_t back = os::DosChgFilePtr(file, -static_cast<std::int32_t>(end.count), os::FILE_END, &at);
   if (back != os::kNoError) {
     std::uint16_t rc = os::DosChgFilePtr(file, 0, os::FILE_END, &at);
@@ -35,7 +35,7 @@ std::uint16_t LastLineOpen(os::FileHandle file, console::Text end, bool* open) {
 
 }  // namespace
 
-std::uint16_t EndLastLine(os::FileHandle file, console::Text end, std::uint32_t* size) {
+std::uint16_t EndLastLine(os::FileHandle file, console::Text end, std::uint64_t* size) {
   if (end.count == 0 || end.count > kLongestEnd) return os::ERROR_INVALID_PARAMETER;
   bool open = false;
   std::uint16_t looked = LastLineOpen(file, end, &open);

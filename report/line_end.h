@@ -13,6 +13,6 @@ namespace report {
 // `end` after them. The file position is left at the end, whose offset goes
 // into *size, also when the look failed. Returns 0 or the code of the call
 // that failed (a short write is a full disk).
-std::uint16_t EndLastLine(os::FileHandle file, console::Text end, std::uint32_t* size);
+std::uint16_t EndLastLine(os::FileHandle file, console::Text end, std::uint64_t* size);
 
 }  // namespace report

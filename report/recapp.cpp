@@ -1,8 +1,10 @@
 // Appending the record: the report's way of opening (created if missing,
-// locked against every other writer, never truncated), one line per run.
+// locked against every other writer), one whole line per run.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "os/drives.h"
 #include "os/errors.h"
@@ -20,6 +22,9 @@ constexpr console::Text kLineEnd = console::MakeText("\n");
 
 // A write's count is 16 bits.
 constexpr std::size_t kPiece = 0x8000;
+
+constexpr auto kLockWait = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 std::uint16_t Failed(std::uint16_t rc, const char* path, char* why, std::size_t size) {
   std::snprintf(why, size, "%s: %s", path, os::ErrorReason(rc));
@@ -45,15 +50,27 @@ std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, st
   if (!os::PathName(path, name, sizeof name)) return Failed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
   std::string line = RecordJson(run) + std::string(kLineEnd.bytes, kLineEnd.count);
 
+  // A record takes moments to write: another run holding the file is
+  // waited for, a while, before the record is given up.
   FileHandle h = 0;
   std::uint16_t action = 0;
   std::uint16_t rc = os::DosOpen(name, &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
+  for (auto waited = std::chrono::milliseconds(0); rc == os::ERROR_SHARING_VIOLATION && waited < kLockWait;
+       waited += kLockRetry) {
+    std::this_thread::sleep_for(kLockRetry);
+    rc = os::DosOpen(name, &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
+  }
   if (rc != os::kNoError) return Failed(rc, path, why, size);
-  std::uint32_t end = 0;
+  std::uint64_t end = 0;
   rc = EndLastLine(h, kLineEnd, &end);
-  if (rc == os::kNoError) rc = WriteAll(h, line);
+  // All or nothing: what a failed write left of the line is cut off again,
+  // still under the lock, so that no reader meets half a record. (Where
+  // the line began is known only once the look at the end succeeded.)
+  bool begun = rc == os::kNoError;
+  if (begun) rc = WriteAll(h, line);
   if (rc != os::kNoError) {
     Failed(rc, path, why, size);
+    if (begun) os::DosNewSize(h, end);
     os::DosClose(h);
     return rc;
   }

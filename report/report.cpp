@@ -13,7 +13,7 @@
 namespace report {
 
 FileHandle LOGNUM = 0;
-std::uint32_t LOGSIZ = 0;
+std::uint64_t LOGSIZ = 0;
 
 namespace {
 

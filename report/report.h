@@ -19,7 +19,9 @@ inline constexpr std::uint16_t kAppendMode =
     os::OPEN_ACCESS_READWRITE | os::OPEN_SHARE_DENYREADWRITE;  // 0x12
 
 extern FileHandle LOGNUM;
-extern std::uint32_t LOGSIZ;
+// The report file's size when it was opened: 64-bit, since a report kept
+// for years passes 4 GiB.
+extern std::uint64_t LOGSIZ;
 
 // Initial values for a run.
 void ResetReport();

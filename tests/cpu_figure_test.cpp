@@ -43,7 +43,7 @@ TEST(CpuFigure, ShowsAndReportsTheSameText) {
     vtest::TestBackend backend;
     report::ResetReport();
     report::OpenReport();
-    std::uint32_t before = 0;
+    std::uint64_t before = 0;
     os::DosChgFilePtr(report::LOGNUM, 0, os::FILE_END, &before);
     control::TIME0 = 4000000000u;
     control::TIME1 = 4000000000u + c.t;  // wraps past 2^32 for the large cases

@@ -37,7 +37,7 @@ std::string Figure(vtest::TestBackend& backend, const vtest::TempDir& dir, std::
   control::ResetData();
   report::ResetReport();
   report::OpenReport();
-  std::uint32_t banner = 0;
+  std::uint64_t banner = 0;
   os::DosChgFilePtr(report::LOGNUM, 0, os::FILE_END, &banner);
   // Stamps near the wrap of the clock: only the differences count.
   control::TIME0 = 0xFFFFF000u;

@@ -378,20 +378,17 @@ TEST(DiskTests, AMappedDriveGetsTheFilesAndTheReportStaysPut) {
   EXPECT_FALSE(dir.exists("other/VORLA.LOG"));
 }
 
-TEST(DiskTests, APlantedLinkIsNotFollowedAndItsTestFailsCleanly) {
+// A link planted as a test file is removed, never followed: the test
+// writes a file of its own.
+TEST(DiskTests, APlantedLinkIsRemovedNotFollowed) {
   vtest::TempDir dir;
   dir.write("TARGET", "precious");
   ASSERT_EQ(::symlink("TARGET", "VORLA003.TMP"), 0);
   Recorder r;
-  EXPECT_EQ(WholeRun(r), 1);
+  EXPECT_EQ(WholeRun(r), 0);
   EXPECT_EQ(dir.read("TARGET"), "precious");
-  EXPECT_EQ(TestFiles(dir.path()), std::vector<std::string>{"VORLA003.TMP"}) << "the link is left";
-  Times t = GoodTimes();
-  t.write[2] = "failed";
-  t.read[2] = "      ";
-  EXPECT_EQ(TailOf(dir.read("VORLA.LOG")),
-            Tail(t, "VORLA003.TMP: create failed: is a symbolic link, not followed\r\n",
-                 "not rated (a disk test failed)"));
+  EXPECT_TRUE(TestFiles(dir.path()).empty());
+  EXPECT_EQ(TailOf(dir.read("VORLA.LOG")), Tail(GoodTimes(), "", "2.210"));
 }
 
 // Every tested step of every test, the device mode's flush among them,

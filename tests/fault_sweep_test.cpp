@@ -193,8 +193,12 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
   EXPECT_EQ(o.record.substr(0, kEarlierRecord.size()), kEarlierRecord)
       << what << ": the earlier record lines";
   // A record written whole says the run's result; one whose own write or
-  // close failed cannot say that it did.
+  // close failed cannot say that it did, and is whole or absent.
   std::string line = o.record.substr(std::min(o.record.size(), kEarlierRecord.size()));
+  if (f.file == kRecord && o.hits != 0 && !line.empty()) {
+    EXPECT_EQ(line.back(), '\n') << what << ": a record cut off";
+    EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << what << ": " << line;
+  }
   if (f.file != kRecord || o.hits == 0) {
     ASSERT_FALSE(line.empty()) << what << ": no record line";
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << what;
@@ -246,7 +250,7 @@ TEST(FaultBackend, FailsTheChosenCallOfTheChosenFileAndCountsTheRest) {
   EXPECT_EQ(b.name(a), "");
   EXPECT_EQ(dir.read("A.TMP"), "aaaaaaaa");
 
-  std::uint32_t at = 1;
+  std::uint64_t at = 1;
   EXPECT_EQ(os::DosChgFilePtr(h, 0, os::FILE_BEGIN, &at), os::kNoError);
   char buffer[4] = {};
   EXPECT_EQ(os::DosRead(h, buffer, 4, &n), os::kNoError) << "a short read says nothing";
@@ -386,6 +390,17 @@ TEST(FoundBySweep, AFailedRepairOfTheReportsLastLineIsSaid) {
 // ended line.
 TEST(FoundBySweep, TheRecordsLookReadingNothingIsAFailure) {
   RunAndCheck(kCached, FaultOf(Call::kRead, kRecord, 1, true));
+}
+
+// A record whose write fails part-way (a full disk) is cut back to where
+// its line began: none is left half-written.
+TEST(FoundBySweep, ARecordWrittenInPartIsCutBack) {
+  for (bool short_write : {true, false}) {
+    Fault f = FaultOf(Call::kWrite, kRecord, 1, short_write);
+    Outcome o = RunOnce(kCached, {f});
+    Check(kCached, f, o);
+    EXPECT_EQ(o.record, kEarlierRecord) << short_write;
+  }
 }
 
 // A write to a test file said to succeed that moves less than its record

@@ -1,12 +1,17 @@
 // The real backend's files and console, on a temporary directory.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/console.h"
@@ -14,6 +19,7 @@
 #include "os/drives.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
+#include "os/scratch.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -55,7 +61,7 @@ TEST_F(Files, OpenFlagsGiveTheirActions) {
 
   ASSERT_EQ(Open("A.TMP", kReport, kReportMode, &h, &action), kNoError);
   EXPECT_EQ(action, FILE_EXISTED);
-  std::uint32_t end = 0;
+  std::uint64_t end = 0;
   ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), kNoError);
   EXPECT_EQ(end, 5u) << "opening an existing report keeps its contents";
   ASSERT_EQ(DosClose(h), kNoError);
@@ -84,9 +90,14 @@ TEST_F(Files, SharingModesRefuseAFileInUse) {
   // Deny read/write holds against every other open, in this process too.
   EXPECT_EQ(Open("LOCK.TMP", kReport, kReportMode, &b), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &b), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &b, nullptr, 100), ERROR_SHARING_VIOLATION);
+  // A replace never opens the file in use: it is removed, its holder keeps
+  // what it wrote, and the new file is another.
+  ASSERT_EQ(Open("LOCK.TMP", kReplace, kWriteMode, &b, nullptr, 100), kNoError);
+  char kept[4] = {};
+  EXPECT_EQ(::pread(a, kept, 4, 0), 4);
+  EXPECT_EQ(std::string(kept, 4), "keep");
   ASSERT_EQ(DosClose(a), kNoError);
-  EXPECT_EQ(dir.read("LOCK.TMP"), "keep") << "a refused replace must not truncate the file";
+  ASSERT_EQ(DosClose(b), kNoError);
 
   // Deny write lets readers share but keeps writers out.
   ASSERT_EQ(Open("LOCK.TMP", FILE_OPEN, kReadMode, &a), kNoError);
@@ -96,27 +107,34 @@ TEST_F(Files, SharingModesRefuseAFileInUse) {
   DosClose(b);
 }
 
-// A file replaced is never reached through a link; one only opened (the
-// report) is, since its owner may keep it elsewhere.
+// A file replaced is never reached through a link: the link is removed and
+// the file made new; one only opened (the report) is, since its owner may
+// keep it elsewhere.
 TEST_F(Files, ReplaceNeverFollowsASymbolicLinkOpenDoes) {
   dir.write("TARGET", "precious");
   ASSERT_EQ(::symlink("TARGET", "LINK.TMP"), 0);
+  ASSERT_EQ(::link("TARGET", "HARD.TMP"), 0);
   FileHandle h = 0;
-  EXPECT_EQ(Open("LINK.TMP", kReplace, kWriteMode, &h, nullptr, 3000), ERROR_ACCESS_DENIED);
-  EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "is a symbolic link, not followed");
-  EXPECT_EQ(dir.read("TARGET"), "precious");
   std::uint16_t action = 0;
+  for (const char* name : {"LINK.TMP", "HARD.TMP"}) {
+    ASSERT_EQ(Open(name, kReplace, kWriteMode, &h, &action, 3000), kNoError) << name;
+    EXPECT_EQ(action, FILE_TRUNCATED);
+    DosClose(h);
+    EXPECT_EQ(dir.read(name), std::string(3000, '\0')) << name;
+    EXPECT_EQ(DosDelete(name, 0), kNoError);
+  }
+  EXPECT_EQ(dir.read("TARGET"), "precious");
+  ASSERT_EQ(::symlink("TARGET", "LINK.TMP"), 0);
   ASSERT_EQ(Open("LINK.TMP", kReport, kReportMode, &h, &action), kNoError);
   EXPECT_EQ(action, FILE_EXISTED);
-  std::uint32_t end = 0;
+  std::uint64_t end = 0;
   ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), kNoError);
   std::uint16_t n = 0;
   ASSERT_EQ(DosWrite(h, "!", 1, &n), kNoError);
   DosClose(h);
   EXPECT_EQ(dir.read("TARGET"), "precious!");
-  // A dangling link: nothing to replace or append to, nothing created.
+  // A dangling link: nothing to append to, nothing created through it.
   ASSERT_EQ(::symlink("MADE", "DANGLE.TMP"), 0);
-  EXPECT_EQ(Open("DANGLE.TMP", kReplace, kWriteMode, &h, nullptr, 10), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Open("DANGLE.TMP", kReport, kReportMode, &h), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(dir.exists("MADE"));
 }
@@ -138,9 +156,16 @@ TEST_F(Files, FailuresKeepTheSystemsReason) {
   DosClose(a);
 }
 
+// A device is no file to write a report to; written to all the same, a
+// full one says so.
 TEST_F(Files, AFullDeviceReportsDiskFull) {
   FileHandle h = 0;
-  ASSERT_EQ(Open("/dev/full", FILE_OPEN, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h), kNoError);
+  EXPECT_EQ(Open("/dev/full", FILE_OPEN, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+            ERROR_ACCESS_DENIED);
+  EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "not a regular file, not written");
+  int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  h = static_cast<FileHandle>(fd);
   std::uint16_t n = 7;
   EXPECT_EQ(DosWrite(h, "abc", 3, &n), ERROR_DISK_FULL);
   EXPECT_EQ(n, 0);
@@ -153,7 +178,7 @@ TEST_F(Files, BadArgumentsAreRefused) {
   EXPECT_EQ(Open("X.TMP", kReplace, 0x13, &h), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Open("q:X.TMP", kReplace, kWriteMode, &h), ERROR_INVALID_DRIVE);
   EXPECT_FALSE(dir.exists("X.TMP"));
-  std::uint32_t pos = 0;
+  std::uint64_t pos = 0;
   EXPECT_EQ(DosChgFilePtr(h, 0, 3, &pos), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(DosClose(0xFFF0), ERROR_INVALID_HANDLE);
 }
@@ -316,6 +341,159 @@ TEST_F(Files, WriteThroughAndTheCacheDroppedOnRequest) {
   EXPECT_EQ(DosResetBuffer(h), kNoError);
   DosClose(h);
   EXPECT_EQ(DosResetBuffer(h), ERROR_INVALID_HANDLE) << "a closed handle";
+}
+
+// A file written again by name after it was made: the handle is checked
+// to lead to the file made, and a FIFO put in its place cannot hold the
+// open.
+TEST_F(Files, AFileOpenedAgainIsCheckedToBeTheOneMade) {
+  FileHandle h = 0;
+  ASSERT_EQ(Open("SAME.TMP", kReplace, kWriteMode, &h, nullptr, 10), kNoError);
+  DosClose(h);
+  ASSERT_EQ(Open("SAME.TMP", FILE_OPEN, kReadMode, &h), kNoError);
+  EXPECT_EQ(ScratchCheck("SAME.TMP", h), kNoError);
+  DosClose(h);
+  for (bool fifo : {false, true}) {
+    ASSERT_EQ(Open("SAME.TMP", kReplace, kWriteMode, &h, nullptr, 10), kNoError);
+    DosClose(h);
+    ASSERT_EQ(::rename("SAME.TMP", "OLD.TMP"), 0);  // kept, so that its inode is not given again
+    if (fifo) ASSERT_EQ(::mkfifo("SAME.TMP", 0600), 0);
+    else dir.write("SAME.TMP", "another");
+    ASSERT_EQ(Open("SAME.TMP", FILE_OPEN, kReadMode, &h), kNoError) << "not held by a FIFO";
+    EXPECT_EQ(ScratchCheck("SAME.TMP", h), ERROR_ACCESS_DENIED) << fifo;
+    EXPECT_STREQ(ErrorReason(ERROR_ACCESS_DENIED), "not the file this run wrote");
+    DosClose(h);
+    ASSERT_EQ(::unlink("SAME.TMP"), 0);
+    ASSERT_EQ(::unlink("OLD.TMP"), 0);
+  }
+}
+
+// A read that the system answers in part reads on; only the end of the
+// file leaves the count short.
+TEST_F(Files, AReadAnsweredInPartReadsOnToItsCount) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::thread writer([&] {
+    EXPECT_EQ(::write(pipe_ends[1], "ab", 2), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(pipe_ends[1], "cd", 2), 2);
+    ::close(pipe_ends[1]);
+  });
+  char buffer[8] = {};
+  std::uint16_t n = 0;
+  EXPECT_EQ(DosRead(static_cast<FileHandle>(pipe_ends[0]), buffer, 4, &n), kNoError);
+  EXPECT_EQ(std::string(buffer, n), "abcd");
+  EXPECT_EQ(DosRead(static_cast<FileHandle>(pipe_ends[0]), buffer, 4, &n), kNoError);
+  EXPECT_EQ(n, 0) << "the end";
+  writer.join();
+  ::close(pipe_ends[0]);
+}
+
+// In a sticky world-writable directory (such as /tmp) another user's links
+// and files are never written through, whatever fs.protected_* say: this
+// process (root) runs, nobody plants.
+class SharedDirectory : public Files {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant files as a second user";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir("keep", 0755), 0);
+    dir.write("keep/ALL.LOG", "precious");
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0)
+      GTEST_SKIP() << "setpriv cannot run a command as nobody here";
+  }
+  static void AsNobody(const std::string& command) {
+    std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + command + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+  }
+};
+
+TEST_F(SharedDirectory, AnotherUsersLinksAndFilesAreNotWrittenThrough) {
+  const std::string all = dir.path() + "/keep/ALL.LOG";
+  struct Case {
+    const char* what;
+    std::string planted;  // a command run as nobody, or by this process when it starts with "!"
+    const char* reason;   // nullptr: opened and written
+  };
+  const Case cases[] = {
+      {"nobody's link", "ln -s " + all + " VORLA.LOG", "a link made by another user, not followed"},
+      {"nobody's file", "printf x > VORLA.LOG", "a file of another user, not written"},
+      {"nobody's FIFO", "mkfifo VORLA.LOG", "not a regular file, not written"},
+      {"a second name of our file", "!ln " + all + " VORLA.LOG", "a file of another user, not written"},
+      {"our own link", "!ln -s " + all + " VORLA.LOG", nullptr},
+      {"nothing", "", nullptr},
+  };
+  // Named here (the report) or by a path (the record).
+  const std::string paths[] = {"VORLA.LOG", dir.path() + "/VORLA.LOG"};
+  for (const Case& c : cases)
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(std::string(c.what) + " as " + path);
+      ::unlink("VORLA.LOG");
+      if (c.planted[0] == '!') ASSERT_EQ(std::system(c.planted.c_str() + 1), 0);
+      else if (!c.planted.empty()) AsNobody(c.planted);
+      FileHandle h = 0;
+      std::uint16_t rc = Open(path.c_str(), kReport, kReportMode, &h);
+      if (c.reason) {
+        EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
+        EXPECT_STREQ(ErrorReason(rc), c.reason);
+      } else {
+        ASSERT_EQ(rc, kNoError);
+        std::uint64_t end = 0;
+        std::uint16_t n = 0;
+        ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &end), kNoError);
+        EXPECT_EQ(DosWrite(h, "!", 1, &n), kNoError);
+        DosClose(h);
+      }
+      EXPECT_EQ(dir.read("keep/ALL.LOG"), c.reason || c.planted.empty() ? "precious" : "precious!");
+      dir.write("keep/ALL.LOG", "precious");
+    }
+}
+
+// A test file is always new: another user's file or link in its place is
+// removed, never opened; one that cannot be removed fails the open, and
+// nothing is written to it.
+TEST_F(SharedDirectory, AnEarlierTestFileIsRemovedNeverWritten) {
+  const std::string all = dir.path() + "/keep/ALL.LOG";
+  for (const std::string& planted : {std::string("printf x > A.TMP"), "ln -s " + all + " A.TMP"}) {
+    AsNobody(planted);
+    FileHandle h = 0;
+    std::uint16_t action = 0;
+    ASSERT_EQ(Open("A.TMP", kReplace, kWriteMode, &h, &action, 10), kNoError) << planted;
+    EXPECT_EQ(action, FILE_TRUNCATED);
+    struct stat st {};
+    ASSERT_EQ(::fstat(h, &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "a new file of this process";
+    DosClose(h);
+    EXPECT_EQ(DosDelete("A.TMP", 0), kNoError);
+  }
+  EXPECT_EQ(dir.read("keep/ALL.LOG"), "precious");
+
+  // This process's file, replaced by a run of nobody: the sticky bit keeps
+  // nobody from removing it.
+  dir.write("B.TMP", "ours");
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+      ::_exit(2);
+    FileHandle h = 0;
+    std::uint16_t action = 0;
+    std::uint16_t rc = DosOpen("B.TMP", &h, &action, 10, 0, kReplace, kWriteMode, 0);
+    std::string text = std::to_string(rc) + " " + ErrorReason(rc);
+    ::_exit(::write(said[1], text.data(), text.size()) > 0 ? 0 : 3);
+  }
+  ::close(said[1]);
+  char text[200] = {};
+  ssize_t got = ::read(said[0], text, sizeof text - 1);
+  ::close(said[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(text), std::to_string(ERROR_ACCESS_DENIED) +
+                                   " an earlier file cannot be removed: Operation not permitted");
+  EXPECT_EQ(dir.read("B.TMP"), "ours");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/posix_backend.h"
@@ -268,6 +270,22 @@ TEST_F(Append, ANameWithAColonNamesAFileHere) {
   EXPECT_TRUE(dir.exists("abs.jsonl"));
 }
 
+// Another run holding the record file is waited for: its record and this
+// one both land, each a whole line.
+TEST_F(Append, AFileHeldAWhileIsWaitedFor) {
+  dir.write("runs.jsonl", "{\"old\":1}\n");
+  int holder = ::open("runs.jsonl", O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  std::thread other([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(holder);
+  });
+  EXPECT_EQ(Append1("runs.jsonl"), os::kNoError) << why;
+  other.join();
+  EXPECT_EQ(Lines(dir.read("runs.jsonl")).size(), 2u);
+}
+
 TEST_F(Append, FailuresSayTheFileAndTheReason) {
   dir.write("held.jsonl", "{\"old\":1}");
   ASSERT_EQ(::mkdir("sub", 0755), 0);
@@ -283,7 +301,7 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
       {"held.jsonl", os::ERROR_SHARING_VIOLATION, "held.jsonl: in use by another process"},
       {"none/runs.jsonl", os::ERROR_FILE_NOT_FOUND, "none/runs.jsonl: No such file or directory"},
       {"sub", os::ERROR_ACCESS_DENIED, "sub: Is a directory"},
-      {"/dev/full", os::ERROR_DISK_FULL, "/dev/full: No space left on device"},
+      {"/dev/full", os::ERROR_ACCESS_DENIED, "/dev/full: not a regular file, not written"},
   };
   for (const Case& c : cases) {
     std::snprintf(why, sizeof why, "untouched");

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <string>
 
 #include "build_info.h"
 #include "control/sequence.h"
 #include "os/errors.h"
+#include "os/posix_backend.h"
 #include "report/line_end.h"
 #include "report/report.h"
 #include "report/texts.h"
@@ -149,6 +151,38 @@ TEST(Run, AReportThatIsASymbolicLinkIsAppendedThroughIt) {
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
 }
 
+// A report file of 4 GiB (sparse, ending in a line not ended): its line is
+// ended, the separator written after it, and the report's offset is right
+// past the 32 bits.
+TEST(Run, AReportOf4GiBGetsItsSeparatorAndItsOffset) {
+  vtest::TempDir dir;
+  const std::uint64_t kSize = 1ull << 32;
+  int fd = ::open("VORLA.LOG", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  if (::ftruncate(fd, static_cast<off_t>(kSize)) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "no file of 4 GiB here: " << std::strerror(errno);
+  }
+  ::close(fd);
+  os::PosixBackend posix;
+  os::Backend* previous = os::InstallBackend(&posix);
+  report::ResetReport();
+  report::OpenReport();
+  report::CloseReport();
+  os::InstallBackend(previous);
+  EXPECT_FALSE(report::ReportFailed());
+  EXPECT_EQ(report::LOGSIZ, kSize + 2);
+  EXPECT_EQ(report::ReportOffset(), static_cast<long long>(kSize + 2 + kSeparator.size()));
+  fd = ::open("VORLA.LOG", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char tail[200] = {};
+  ssize_t n = ::pread(fd, tail, sizeof tail, static_cast<off_t>(kSize));
+  ::close(fd);
+  ::unlink("VORLA.LOG");
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(tail, 2 + kSeparator.size()), "\r\n" + kSeparator);
+}
+
 TEST(Run, AReportEndingWithoutCrLfGetsOneBeforeTheSeparator) {
   for (const std::string& earlier : {std::string("Time: 17:05:20"), std::string("x\r"), std::string("\n")}) {
     vtest::TempDir dir;
@@ -185,7 +219,7 @@ TEST(LastLine, EndedWithTheLineEndItLacks) {
       std::uint16_t action = 0;
       ASSERT_EQ(os::DosOpen("F.LOG", &h, &action, 0, 0, report::kAppendFlags, report::kAppendMode, 0),
                 os::kNoError);
-      std::uint32_t size = 12345;
+      std::uint64_t size = 12345;
       EXPECT_EQ(report::EndLastLine(h, end, &size), os::kNoError) << c.before;
       EXPECT_EQ(size, after.size()) << c.before;
       std::uint16_t n = 0;

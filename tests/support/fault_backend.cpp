@@ -188,7 +188,7 @@ std::uint16_t FaultBackend::DosResetBuffer(os::FileHandle h) {
 }
 
 std::uint16_t FaultBackend::DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m,
-                                          std::uint32_t* p) {
+                                          std::uint64_t* p) {
   Verdict v = Take(Call::kSeek, name(h));
   if (v.fails) return Code(v);
   return inner_.DosChgFilePtr(h, d, m, p);

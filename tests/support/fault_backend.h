@@ -99,7 +99,7 @@ class FaultBackend : public os::ForwardingBackend {
   std::uint16_t DosClose(os::FileHandle h) override;
   std::uint16_t DosDelete(const char* name) override;
   std::uint16_t DosResetBuffer(os::FileHandle h) override;
-  std::uint16_t DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m, std::uint32_t* p) override;
+  std::uint16_t DosChgFilePtr(os::FileHandle h, std::int32_t d, std::uint16_t m, std::uint64_t* p) override;
   std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override;
   std::uint16_t DosQHandType(os::FileHandle h, std::uint16_t* t, std::uint16_t* a) override;
   std::uint16_t DosCreateThread(void (*e)(), os::ThreadId* t, void* s) override;
