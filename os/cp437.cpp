@@ -123,4 +123,10 @@ std::size_t Cp437ToUtf8(const unsigned char* in, std::size_t n, char* out) {
   return static_cast<std::size_t>(o - out);
 }
 
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out(Cp437Utf8Max(cp437.size()), '\0');
+  out.resize(Cp437ToUtf8(reinterpret_cast<const unsigned char*>(cp437.data()), cp437.size(), out.data()));
+  return out;
+}
+
 }  // namespace os

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace os {
 
@@ -22,5 +24,8 @@ constexpr std::size_t Cp437Utf8Max(std::size_t n) { return 3 * n; }
 // Converts n bytes into out (at least Cp437Utf8Max(n) bytes) as UTF-8;
 // returns the length written.
 std::size_t Cp437ToUtf8(const unsigned char* in, std::size_t n, char* out);
+
+// The same for a text kept as a string.
+std::string Cp437ToUtf8(std::string_view cp437);
 
 }  // namespace os

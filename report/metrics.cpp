@@ -59,13 +59,6 @@ std::string LabelValue(std::string_view text) {
   return out;
 }
 
-std::string Cp437Utf8(std::string_view cp437) {
-  std::vector<char> out(os::Cp437Utf8Max(cp437.size()) + 1);
-  std::size_t n =
-      os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(cp437.data()), cp437.size(), out.data());
-  return std::string(out.data(), n);
-}
-
 // Nanoseconds as seconds, exactly: no binary fraction in between.
 std::string Seconds(std::uint64_t ns) {
   char text[32];
@@ -115,7 +108,7 @@ std::string MetricsText(const RunRecord& run) {
          "What was run where: the program's version, the mode, the drive and its mount.",
          {Sample{{{"version", run.version},
                   {"mode", ModeWord(run.sync)},
-                  {"drive", Cp437Utf8(std::string_view(&run.drive_letter, 1))},
+                  {"drive", os::Cp437ToUtf8(std::string_view(&run.drive_letter, 1))},
                   {"fs", run.drive.fs},
                   {"device", run.drive.device}},
                  "1"}});

@@ -9,6 +9,7 @@
 #include "os/drives.h"
 #include "os/errors.h"
 #include "os/replace.h"
+#include "report/file_write.h"
 #include "report/metrics.h"
 
 namespace report {
@@ -17,34 +18,16 @@ namespace {
 
 using os::FileHandle;
 
-// A write's count is 16 bits.
-constexpr std::size_t kPiece = 0x8000;
 // New names tried beside the file: one left by a run that was killed is
 // not taken over, the next is made.
 constexpr int kNames = 16;
-
-std::uint16_t Failed(std::uint16_t rc, const char* path, char* why, std::size_t size) {
-  std::snprintf(why, size, "%s: %s", path, os::ErrorReason(rc));
-  return rc;
-}
-
-std::uint16_t WriteAll(FileHandle h, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    std::uint16_t count = static_cast<std::uint16_t>(std::min(kPiece, bytes.size() - done));
-    std::uint16_t actual = 0;
-    std::uint16_t rc = os::DosWrite(h, bytes.data() + done, count, &actual);
-    if (rc != os::kNoError) return rc;
-    if (actual != count) return os::ERROR_DISK_FULL;
-    done += count;
-  }
-  return os::kNoError;
-}
 
 }  // namespace
 
 std::uint16_t WriteMetrics(const char* path, const RunRecord& run, char* why, std::size_t size) {
   char name[os::kPathNameSize];
-  if (!os::PathName(path, name, sizeof name)) return Failed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
+  if (!os::PathName(path, name, sizeof name))
+    return FileFailed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
   std::string text = MetricsText(run);
 
   FileHandle h = 0;
@@ -58,11 +41,11 @@ std::uint16_t WriteMetrics(const char* path, const RunRecord& run, char* why, st
     const char* cause = rc == os::kNoError ? nullptr : os::ErrorName(rc);
     if (!cause || std::string_view(cause) != "EEXIST") break;
   }
-  if (rc != os::kNoError) return Failed(rc, temporary.c_str(), why, size);
+  if (rc != os::kNoError) return FileFailed(rc, temporary.c_str(), why, size);
   rc = WriteAll(h, text);
   if (rc == os::kNoError) rc = os::DosResetBuffer(h);
   if (rc != os::kNoError) {
-    Failed(rc, temporary.c_str(), why, size);
+    FileFailed(rc, temporary.c_str(), why, size);
     os::DosClose(h);
     os::DosDelete(temporary.c_str(), 0);
     return rc;
@@ -70,7 +53,7 @@ std::uint16_t WriteMetrics(const char* path, const RunRecord& run, char* why, st
   rc = os::DosClose(h);
   if (rc == os::kNoError) rc = os::ReplaceFile(temporary.c_str(), name);
   if (rc != os::kNoError) {
-    Failed(rc, path, why, size);
+    FileFailed(rc, path, why, size);
     os::DosDelete(temporary.c_str(), 0);
     return rc;
   }

@@ -8,6 +8,7 @@
 
 #include "os/drives.h"
 #include "os/errors.h"
+#include "report/file_write.h"
 #include "report/line_end.h"
 #include "report/record.h"
 #include "report/report.h"
@@ -20,34 +21,15 @@ using os::FileHandle;
 
 constexpr console::Text kLineEnd = console::MakeText("\n");
 
-// A write's count is 16 bits.
-constexpr std::size_t kPiece = 0x8000;
-
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
-
-std::uint16_t Failed(std::uint16_t rc, const char* path, char* why, std::size_t size) {
-  std::snprintf(why, size, "%s: %s", path, os::ErrorReason(rc));
-  return rc;
-}
-
-std::uint16_t WriteAll(FileHandle h, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    std::uint16_t count = static_cast<std::uint16_t>(std::min(kPiece, bytes.size() - done));
-    std::uint16_t actual = 0;
-    std::uint16_t rc = os::DosWrite(h, bytes.data() + done, count, &actual);
-    if (rc != os::kNoError) return rc;
-    if (actual != count) return os::ERROR_DISK_FULL;
-    done += count;
-  }
-  return os::kNoError;
-}
 
 }  // namespace
 
 std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size) {
   char name[os::kPathNameSize];
-  if (!os::PathName(path, name, sizeof name)) return Failed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
+  if (!os::PathName(path, name, sizeof name))
+    return FileFailed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
   std::string line = RecordJson(run) + std::string(kLineEnd.bytes, kLineEnd.count);
 
   // A record takes moments to write: another run holding the file is
@@ -60,7 +42,7 @@ std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, st
     std::this_thread::sleep_for(kLockRetry);
     rc = os::DosOpen(name, &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);
   }
-  if (rc != os::kNoError) return Failed(rc, path, why, size);
+  if (rc != os::kNoError) return FileFailed(rc, path, why, size);
   std::uint64_t end = 0;
   rc = EndLastLine(h, kLineEnd, &end);
   // All or nothing: what a failed write left of the line is cut off again,
@@ -69,13 +51,13 @@ std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, st
   bool begun = rc == os::kNoError;
   if (begun) rc = WriteAll(h, line);
   if (rc != os::kNoError) {
-    Failed(rc, path, why, size);
+    FileFailed(rc, path, why, size);
     if (begun) os::DosNewSize(h, end);
     os::DosClose(h);
     return rc;
   }
   rc = os::DosClose(h);
-  if (rc != os::kNoError) return Failed(rc, path, why, size);
+  if (rc != os::kNoError) return FileFailed(rc, path, why, size);
   return os::kNoError;
 }
 

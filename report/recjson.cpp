@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "os/cp437.h"
 #include "report/record.h"
@@ -16,13 +15,6 @@ namespace report {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string Utf8(std::string_view cp437) {
-  std::vector<char> out(os::Cp437Utf8Max(cp437.size()) + 1);
-  std::size_t n =
-      os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(cp437.data()), cp437.size(), out.data());
-  return std::string(out.data(), n);
-}
 
 std::string_view TrimEnd(std::string_view field) {
   std::size_t end = field.find_last_not_of(' ');
@@ -54,7 +46,7 @@ Json Host(const os::HostInfo& h) {
 Json Drive(const RunRecord& run) {
   const os::DriveInfo& d = run.drive;
   Json drive = Json::object();
-  drive["letter"] = Utf8(std::string_view(&run.drive_letter, 1));
+  drive["letter"] = os::Cp437ToUtf8(std::string_view(&run.drive_letter, 1));
   drive["path"] = Text(d.path);
   drive["fs"] = Text(d.fs);
   drive["device"] = Text(d.device);
@@ -110,7 +102,7 @@ std::string RecordJson(const RunRecord& run) {
   record["host"] = Host(run.host);
   record["drive"] = Drive(run);
   Json fields = Json::array();
-  for (const std::string& f : run.fields) fields.push_back(Utf8(TrimEnd(f)));
+  for (const std::string& f : run.fields) fields.push_back(os::Cp437ToUtf8(TrimEnd(f)));
   record["fields"] = fields;
   record["cpu"] = Cpu(run);
   Json tests = Json::array();
