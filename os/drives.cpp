@@ -1,6 +1,8 @@
 #include "os/drives.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +25,12 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 // A drive is opened while one thread runs (the drive check); the workers
 // that use it start later.
 std::atomic<int> handles[26] = {};
+
+// The directory this run tests, locked, and which it is. Only the drive
+// check (one thread) takes it.
+int taken = -1;
+dev_t taken_device = 0;
+ino_t taken_inode = 0;
 
 }  // namespace
 
@@ -61,6 +69,31 @@ std::uint16_t DriveOpen(char letter) {
   }
   int old = handles[Upper(letter) - 'A'].exchange(fd + 1) - 1;
   if (old >= 0) ::close(old);
+  return kNoError;
+}
+
+std::uint16_t DriveTake(char letter) {
+  char dir[4096];
+  if (!DriveDirectory(letter, dir, sizeof dir)) return DriveOpen(letter);
+  int fd;
+  do fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kNoError;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (taken >= 0 && st.st_dev == taken_device && st.st_ino == taken_inode)) {
+    ::close(fd);
+    return kNoError;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return FailBecause(ERROR_NOT_READY, "another vorla run is testing it");
+    return kNoError;
+  }
+  if (taken >= 0) ::close(taken);
+  taken = fd;
+  taken_device = st.st_dev;
+  taken_inode = st.st_ino;
   return kNoError;
 }
 

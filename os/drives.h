@@ -26,6 +26,13 @@ bool PathName(const char* path, char* name, std::size_t size);
 // "VORLA_DRIVE_Q is not set", "/srv/x is not a directory".
 std::uint16_t DriveOpen(char letter);
 
+// Takes the drive's directory for this run: another run testing the same
+// directory (by whatever path) holds it, and then the drive is not ready,
+// "another vorla run is testing it". Without waiting. The lock stays until
+// another drive is taken or the process ends; a directory that cannot be
+// read (only searched) goes unguarded rather than refused.
+std::uint16_t DriveTake(char letter);
+
 // Where a name lives: the directory handle (the current directory for a
 // name without a drive) and the name within it. A drive not opened yet is
 // opened now. False, with the reason kept, when the drive is not ready.

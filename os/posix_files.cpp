@@ -377,8 +377,9 @@ std::uint16_t PosixBackend::DosQFSInfo(std::uint16_t drive, std::uint16_t level,
   if (drive > 26) return ERROR_INVALID_DRIVE;
   char letter = drive == 0 ? 'C' : static_cast<char>('A' + drive - 1);
   // Opening the drive checks that its directory is one, and keeps it for
-  // the files made there.
+  // the files made there; taking it keeps a second run off it.
   if (std::uint16_t rc = DriveOpen(letter)) return rc;
+  if (std::uint16_t rc = DriveTake(letter)) return rc;
   char name[3] = {letter, ':', '\0'};
   int dir = AT_FDCWD;
   const char* rest = nullptr;

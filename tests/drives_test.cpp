@@ -2,6 +2,7 @@
 // with a drive resolve, and what DosQFSInfo says about a drive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "os/drives.h"
+#include "os/errors.h"
 #include "os/posix_backend.h"
 #include "tests/support/test_backend.h"
 
@@ -113,6 +115,35 @@ TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
     unsigned char buf[18];
     EXPECT_EQ(DosQFSInfo(c.drive, c.level, buf, c.size), c.rc) << "drive " << c.drive;
   }
+}
+
+// Another run holding a drive's directory, by whatever path it reached
+// it, makes the drive not ready; once it lets go, the drive is taken here
+// and a further run is kept off.
+TEST_F(Drives, ADirectoryAnotherRunTestsIsNotReady) {
+  const std::string link = dir.path() + "/d-link";
+  ASSERT_EQ(::symlink(d_dir.c_str(), link.c_str()), 0);
+  ::setenv("VORLA_DRIVE_G", link.c_str(), 1);
+  int other = ::open(d_dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  unsigned char buf[18];
+  for (std::uint16_t drive : {std::uint16_t{4}, std::uint16_t{7}}) {
+    EXPECT_EQ(DosQFSInfo(drive, 1, buf, sizeof buf), ERROR_NOT_READY) << "drive " << drive;
+    EXPECT_STREQ(ErrorReason(ERROR_NOT_READY), "another vorla run is testing it");
+  }
+  EXPECT_EQ(DosQFSInfo(3, 1, buf, sizeof buf), kNoError);  // C is another directory
+  ::close(other);
+  EXPECT_EQ(DosQFSInfo(4, 1, buf, sizeof buf), kNoError);
+  EXPECT_EQ(DosQFSInfo(7, 1, buf, sizeof buf), kNoError);  // the same directory again: still this run's
+  int next = ::open(d_dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(next, 0);
+  EXPECT_NE(::flock(next, LOCK_EX | LOCK_NB), 0);
+  ::close(next);
+  EXPECT_EQ(DosQFSInfo(3, 1, buf, sizeof buf), kNoError);  // taking C lets D go
+  next = ::open(d_dir.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(::flock(next, LOCK_EX | LOCK_NB), 0);
+  ::close(next);
 }
 
 TEST_F(Drives, LevelOneComesFromTheFileSystem) {

@@ -2,6 +2,7 @@
 // they show, the drive they accept, and the report rows 3 to 10.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -178,6 +179,12 @@ TEST_F(HeaderForm, DriveLoop) {
   ASSERT_EQ(::close(::open((dir_.path() + "/plain").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
   ::setenv("VORLA_DRIVE_E", (dir_.path() + "/plain").c_str(), 1);
   ::setenv("VORLA_DRIVE_F", (dir_.path() + "/missing").c_str(), 1);
+  // G's directory is held by another run.
+  const std::string busy = dir_.path() + "/busy";
+  ASSERT_EQ(::mkdir(busy.c_str(), 0755), 0);
+  ::setenv("VORLA_DRIVE_G", busy.c_str(), 1);
+  int other_run = ::open(busy.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(other_run, LOCK_EX | LOCK_NB), 0);
   struct Case {
     const char* name;
     std::vector<std::uint16_t> keys;  // up to the form
@@ -213,6 +220,11 @@ TEST_F(HeaderForm, DriveLoop) {
        1,
        'C',
        {"drive F: " + dir_.path() + "/missing: No such file or directory"}},
+      {"a drive another run tests is refused",
+       {kBackspace, Ch('g'), kEnter, kBackspace, Ch('C'), kEnter},
+       1,
+       'C',
+       {"drive g: another vorla run is testing it"}},
       {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd', {}},
   };
   for (const Case& c : cases) {
@@ -240,6 +252,8 @@ TEST_F(HeaderForm, DriveLoop) {
   }
   ::unsetenv("VORLA_DRIVE_E");
   ::unsetenv("VORLA_DRIVE_F");
+  ::unsetenv("VORLA_DRIVE_G");
+  ::close(other_run);
 }
 
 TEST_F(HeaderForm, ARefusedDriveIsEditedAgainAsItWas) {
