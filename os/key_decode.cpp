@@ -109,13 +109,27 @@ Decoded Short(std::size_t count, bool ended, std::uint16_t w, std::uint16_t* wor
   return ended ? Key(w, count, word, used) : Decoded::kMore;
 }
 
+bool IsParameter(unsigned char b) { return b >= 0x20 && b <= 0x3F; }  // or an intermediate
+bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+// The bytes at hand of a sequence that goes on past them: wait for the
+// rest, or, when none will come, take them as a key and leave the rest to
+// be dropped.
+Decoded Unfinished(std::size_t n, bool ended, OpenSequence kind, OpenSequence* open, std::uint16_t* word,
+                   std::size_t* used) {
+  if (!ended) return Decoded::kMore;
+  if (open) *open = kind;
+  return Key(kOtherSequence, n, word, used);
+}
+
 // ESC [ parameters intermediates final. An X10 mouse report, ESC [ M and
 // three bytes of any value, is taken whole too.
-Decoded Csi(const unsigned char* b, std::size_t count, bool ended, std::uint16_t* word, std::size_t* used) {
+Decoded Csi(const unsigned char* b, std::size_t count, bool ended, OpenSequence* open, std::uint16_t* word,
+            std::size_t* used) {
   std::size_t i = 2;
-  while (i < count && b[i] >= 0x20 && b[i] <= 0x3F) ++i;
-  if (i == count) return Short(count, ended, kOtherSequence, word, used);
-  if (b[i] < 0x40 || b[i] > 0x7E) return Key(kOtherSequence, i, word, used);  // broken off
+  while (i < count && IsParameter(b[i])) ++i;
+  if (i == count) return Unfinished(count, ended, OpenSequence::kControl, open, word, used);
+  if (!IsFinal(b[i])) return Key(kOtherSequence, i, word, used);  // broken off
   if (i == 2 && b[i] == 'M') {
     constexpr std::size_t kMouse = 6;
     if (count < kMouse) return Short(count, ended, kOtherSequence, word, used);
@@ -125,11 +139,81 @@ Decoded Csi(const unsigned char* b, std::size_t count, bool ended, std::uint16_t
   return Key(w, i + 1, word, used);
 }
 
-Decoded Escape(const unsigned char* b, std::size_t count, bool ended, std::uint16_t* word,
+constexpr unsigned char kBel = 0x07;
+
+// Where the body of a string from b[start] ends: past BEL (OSC only) or
+// ST, or before an Esc that starts something else. Not found: `at` is
+// count, or the place of an Esc that is the last byte at hand and may
+// begin ST.
+struct StringEnd {
+  std::size_t at;
+  bool found;
+};
+StringEnd FindStringEnd(const unsigned char* b, std::size_t start, std::size_t count, bool osc) {
+  for (std::size_t i = start; i < count; ++i) {
+    if (osc && b[i] == kBel) return {i + 1, true};
+    if (b[i] != kEscByte) continue;
+    if (i + 1 == count) return {i, false};
+    return {b[i + 1] == '\\' ? i + 2 : i, true};
+  }
+  return {count, false};
+}
+
+// ESC ] and the other strings: the introducer and the body.
+Decoded String(const unsigned char* b, std::size_t count, bool ended, OpenSequence kind, OpenSequence* open,
+               std::uint16_t* word, std::size_t* used) {
+  StringEnd end = FindStringEnd(b, 2, count, kind == OpenSequence::kOsc);
+  if (end.found) return Key(kOtherSequence, end.at, word, used);
+  return Unfinished(end.at, ended, kind, open, word, used);
+}
+
+// The rest of a sequence left open by an earlier call, dropped as it
+// comes. False when it ended before the first byte (an Esc that starts
+// something else): those bytes are then decoded as any others.
+bool Resume(const unsigned char* b, std::size_t count, bool ended, OpenSequence* open, std::uint16_t* word,
+            std::size_t* used, Decoded* answer) {
+  std::size_t at;
+  if (*open == OpenSequence::kControl) {
+    at = 0;
+    while (at < count && IsParameter(b[at])) ++at;
+    if (at < count) {
+      *open = OpenSequence::kNone;
+      if (IsFinal(b[at])) ++at;
+    }
+  } else {
+    StringEnd end = FindStringEnd(b, 0, count, *open == OpenSequence::kOsc);
+    at = end.at;
+    if (end.found) *open = OpenSequence::kNone;
+    else if (at == 0 && !ended) {
+      *answer = Decoded::kMore;  // a lone Esc: ST, or a key after the string
+      return true;
+    } else if (at == 0) *open = OpenSequence::kNone;
+  }
+  if (at == 0) return false;
+  *answer = Key(kOtherSequence, at, word, used);
+  return true;
+}
+
+// The strings a terminal may send unasked (a title or colour report, a
+// status string): each introducer and how the string ends.
+struct StringKind {
+  unsigned char introducer;
+  OpenSequence kind;
+};
+constexpr StringKind kStrings[] = {
+    {']', OpenSequence::kOsc},    {'P', OpenSequence::kString}, {'X', OpenSequence::kString},
+    {'^', OpenSequence::kString}, {'_', OpenSequence::kString},
+};
+
+Decoded Escape(const unsigned char* b, std::size_t count, bool ended, OpenSequence* open, std::uint16_t* word,
                std::size_t* used) {
   if (count == 1) return Short(count, ended, kEsc, word, used);
   unsigned char next = b[1];
-  if (next == '[') return Csi(b, count, ended, word, used);
+  if (next == '[') return Csi(b, count, ended, open, word, used);
+  // Two bytes alone are Alt with the key; with more they begin a string.
+  for (const StringKind& s : kStrings)
+    if (next == s.introducer && (count > 2 || !ended))
+      return String(b, count, ended, s.kind, open, word, used);
   if (next == 'O') {
     if (count < 3) return Short(count, ended, kOtherSequence, word, used);
     return Key(b[2] >= 0x40 && b[2] <= 0x7E ? LetterWord(b[2]) : kOtherSequence, 3, word, used);
@@ -181,9 +265,12 @@ Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte
 }  // namespace
 
 Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, std::uint16_t* word,
-                  std::size_t* used, CodePageByte page) {
+                  std::size_t* used, CodePageByte page, OpenSequence* open) {
   if (count == 0) return Decoded::kNothing;
-  if (bytes[0] == kEscByte) return Escape(bytes, count, ended, word, used);
+  Decoded answer;
+  if (open && *open != OpenSequence::kNone && Resume(bytes, count, ended, open, word, used, &answer))
+    return answer;
+  if (bytes[0] == kEscByte) return Escape(bytes, count, ended, open, word, used);
   if (bytes[0] >= 0x80) return Utf8(bytes, count, ended, page, word, used);
   return Key(kAscii.word[bytes[0]], 1, word, used);
 }

@@ -25,6 +25,17 @@ using CodePageByte = unsigned char (*)(char32_t character);
 // keyboard rings the bell and waits for another key.
 constexpr std::uint16_t kKeyNotInCodePage = 0xFE00;
 
+// A sequence still open when the bytes at hand ended (a title string
+// longer than the reader's buffer): the caller keeps it from one call to
+// the next, and the rest of the sequence is dropped as it comes, up to its
+// end, so that no tail of it is ever typed.
+enum class OpenSequence : unsigned char {
+  kNone,
+  kControl,  // CSI: parameters up to a final byte
+  kString,   // DCS, SOS, PM, APC: up to ST (ESC \)
+  kOsc,      // OSC: up to BEL or ST
+};
+
 // Decodes the first key of count bytes. `ended` says that no byte follows
 // these (end of input, or the wait for the rest of a sequence is over): an
 // Esc that starts nothing more is then the Esc key, and a sequence cut
@@ -36,7 +47,13 @@ constexpr std::uint16_t kKeyNotInCodePage = 0xFE00;
 // or kKeyNotInCodePage when `page` has none or is null. A byte that starts
 // no well-formed character stands alone, with the continuation bytes that
 // fitted it, as a key of no use (word 0).
+//
+// A control sequence (ESC [) of any length and a string (ESC ] to BEL or
+// ST; ESC P, X, ^ or _ to ST) are each one key of no use. An Esc inside a
+// string that does not begin ST ends the string and starts the next key.
+// When `ended` comes inside one, the bytes at hand are that key and
+// `*open` (if given) says what the next call still drops.
 Decoded DecodeKey(const unsigned char* bytes, std::size_t count, bool ended, std::uint16_t* word,
-                  std::size_t* used, CodePageByte page = nullptr);
+                  std::size_t* used, CodePageByte page = nullptr, OpenSequence* open = nullptr);
 
 }  // namespace os

@@ -26,6 +26,7 @@ constexpr int kEscWaitMs = 50;
 unsigned char pending[64];
 std::size_t head = 0, tail = 0;
 bool ended = false;
+OpenSequence open_sequence = OpenSequence::kNone;  // dropped as its rest comes
 
 void ReadSome() {
   if (head == tail) head = tail = 0;
@@ -66,7 +67,7 @@ std::uint16_t PosixBackend::KbdCharIn(KBDKEYINFO* key, std::uint16_t, std::uint1
     std::size_t used = 0;
     std::size_t count = tail - head;
     bool last = ended || waited || count == sizeof pending;
-    Decoded d = DecodeKey(pending + head, count, last, &word, &used, Cp437Byte);
+    Decoded d = DecodeKey(pending + head, count, last, &word, &used, Cp437Byte, &open_sequence);
     if (d == Decoded::kKey) {
       head += used;
       // No key of the original keyboard types it: say so, and wait on.

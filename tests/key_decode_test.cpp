@@ -3,6 +3,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,70 @@ TEST(KeyDecode, StreamsInPieces) {
       {{"\x1b[<0;1", "0;5m\r"}, {kOther, kEnter}},
   };
   for (const Stream& c : cases) EXPECT_EQ(Keys(c.pieces), c.keys) << testing::PrintToString(c.pieces);
+}
+
+// The keys of a stream read through a buffer of `size` bytes, as the
+// keyboard reads: a full buffer or the last piece ends the wait, and a
+// sequence left open is dropped as its rest comes.
+std::vector<std::uint16_t> KeysThrough(std::size_t size, const std::vector<std::string>& pieces) {
+  std::vector<std::uint16_t> keys;
+  std::string pending, piece;
+  std::size_t next = 0;
+  os::OpenSequence open = os::OpenSequence::kNone;
+  for (;;) {
+    bool no_more = next == pieces.size() && piece.empty();
+    std::uint16_t word = 0;
+    std::size_t used = 0;
+    Decoded d = os::DecodeKey(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
+                              no_more || pending.size() == size, &word, &used, os::Cp437Byte, &open);
+    if (d == Decoded::kKey) {
+      if (word != kOther) keys.push_back(word);
+      pending.erase(0, used);
+    } else if (no_more) {
+      return keys;
+    } else if (piece.empty()) {
+      piece = pieces[next++];
+    } else {
+      std::size_t take = std::min(size - pending.size(), piece.size());
+      pending += piece.substr(0, take);
+      piece.erase(0, take);
+    }
+  }
+}
+
+// What a terminal sends unasked (a title, a status string, a long report)
+// is dropped whole, however it is split and however long it is; only the
+// keys around it reach the fields. Sequences of no use are left out of
+// the keys listed.
+TEST(KeyDecode, StringsAndLongSequencesLeaveNoTrace) {
+  const std::string long_csi = "\x1b[" + [] {
+    std::string p;
+    for (int i = 0; i < 200; ++i) p += "1;";
+    return p;
+  }() + "Ax";
+  const std::string long_osc = "\x1b]0;" + std::string(5000, 't') + "\x07y";
+  struct Stream {
+    std::vector<std::string> pieces;
+    std::vector<std::uint16_t> keys;
+  };
+  const Stream cases[] = {
+      {{"\x1b]0;title\x07x"}, {0x2D78}},
+      {{"\x1b]0;ti", "tle\x1b\\x"}, {0x2D78}},
+      {{"\x1b]0;title\x1b", "\\x"}, {0x2D78}},
+      {{"\x1bP1$r0m\x1b\\x"}, {0x2D78}},
+      {{"\x1b_app\x07still\x1b\\x"}, {0x2D78}},  // BEL ends only an OSC
+      {{"\x1b^pm\x1b\\\x1bXsos\x1b\\x"}, {0x2D78}},
+      {{"\x1b]0;cut\x1b[A"}, {kUp}},  // an Esc that begins no ST ends the string
+      {{"\x1b]", ""}, {0x1B00}},      // Alt+] alone
+      {{long_csi}, {0x2D78}},
+      {{long_osc}, {0x1579}},
+      {{long_osc.substr(0, 70), long_osc.substr(70)}, {0x1579}},
+      {{"\x1b]0;" + std::string(60, 't') + "\x1b", "\\x"}, {0x2D78}},
+      {{"\x1b[" + std::string(100, '1'), "\x1bx"}, {0x2D00}},  // broken off by Alt+x
+  };
+  for (const Stream& c : cases)
+    for (std::size_t size : {std::size_t{64}, std::size_t{4096}})
+      EXPECT_EQ(KeysThrough(size, c.pieces), c.keys) << testing::PrintToString(c.pieces) << " size " << size;
 }
 
 }  // namespace
