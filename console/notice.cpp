@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "console/output.h"
 #include "os/console.h"
+#include "os/terminal_text.h"
 
 namespace console {
 
@@ -26,7 +28,9 @@ std::atomic<bool> printed{false};
 
 // Row 25 written between a save and a restore of the cursor and its
 // colours, so that whatever the screen was doing goes on unchanged.
-void WriteNoticeRow(const char* text) {
+void WriteNoticeRow(const char* raw) {
+  std::string safe = os::TerminalSafe(raw);  // paths and names in it are not the screen's
+  const char* text = safe.c_str();
   char line[16 + kColumns + 8];
   std::size_t n = 0;
   for (char c : {'\x1b', '7', '\x1b', '[', '2', '5', ';', '0', '1', 'H', '\x1b', '[', '0', 'm'})
@@ -96,7 +100,8 @@ void NoticeRowReady() {
 void PrintNotices() {
   if (printed.exchange(true)) return;
   std::lock_guard<std::mutex> hold(notes_lock);
-  for (int i = 0; i < note_count; ++i) std::fprintf(stderr, "vorla: %s\n", notes[i]);
+  for (int i = 0; i < note_count; ++i)
+    std::fprintf(stderr, "vorla: %s\n", os::TerminalSafe(notes[i]).c_str());
 }
 
 void ResetNotices() {

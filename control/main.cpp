@@ -9,6 +9,7 @@
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "os/terminal.h"
+#include "os/terminal_text.h"
 
 int main(int argc, char** argv) {
   control::Options o = control::ParseOptions(argc, argv, stderr);
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   os::PosixBackend posix;
   os::InstallBackend(&posix);
   if (std::uint16_t rc = o.directory ? os::DosChDir(o.directory, 0) : os::kNoError) {
-    std::fprintf(stderr, "vorla: cannot enter %s: %s\n", o.directory, os::ErrorReason(rc));
+    std::fprintf(stderr, "vorla: cannot enter %s: %s\n", os::TerminalSafe(o.directory).c_str(),
+                 os::ErrorReason(rc));
     control::PrintTryHelp(stderr);
     return 2;
   }

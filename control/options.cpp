@@ -3,12 +3,14 @@
 #include <getopt.h>
 
 #include <cstring>
+#include <string>
 
 #include "build_info.h"
 #include "control/record.h"
 #include "disktest/table.h"
 #include "os/errors.h"
 #include "os/replace.h"
+#include "os/terminal_text.h"
 
 namespace control {
 
@@ -111,21 +113,24 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case ':':
       default: {
         // The option as given: the argument it came in, for a long one.
-        const char* given = argv[optind - 1];
+        // Any bytes may come in it: escaped before they reach the terminal.
+        std::string safe = os::TerminalSafe(argv[optind - 1]);
+        const char* given = safe.c_str();
+        std::string letter = os::TerminalSafe(std::string(1, static_cast<char>(optopt)));
         bool long_form = std::strncmp(given, "--", 2) == 0;
         int name = static_cast<int>(std::strcspn(given, "="));
         if (c == ':' && long_form) std::fprintf(err, "vorla: option '%s' requires an argument\n", given);
-        else if (c == ':') std::fprintf(err, "vorla: option requires an argument -- '%c'\n", optopt);
+        else if (c == ':') std::fprintf(err, "vorla: option requires an argument -- '%s'\n", letter.c_str());
         else if (long_form && optopt != 0)
           std::fprintf(err, "vorla: option '%.*s' doesn't allow an argument\n", name, given);
         else if (long_form) std::fprintf(err, "vorla: unrecognized option '%.*s'\n", name, given);
-        else std::fprintf(err, "vorla: invalid option -- '%c'\n", optopt);
+        else std::fprintf(err, "vorla: invalid option -- '%s'\n", letter.c_str());
         return UsageError(err);
       }
     }
   }
   if (optind < argc) {
-    std::fprintf(err, "vorla: unexpected argument '%s'\n", argv[optind]);
+    std::fprintf(err, "vorla: unexpected argument '%s'\n", os::TerminalSafe(argv[optind]).c_str());
     return UsageError(err);
   }
   if (o.csv && !history) {
@@ -143,7 +148,8 @@ bool CheckMetricsFile(const Options& options, std::FILE* err) {
   if (!options.metrics) return true;
   std::uint16_t rc = os::CheckReplaceable(options.metrics);
   if (rc == os::kNoError) return true;
-  std::fprintf(err, "vorla: --metrics: %s: %s\n", options.metrics, os::ErrorReason(rc));
+  std::fprintf(err, "vorla: --metrics: %s: %s\n", os::TerminalSafe(options.metrics).c_str(),
+               os::ErrorReason(rc));
   return false;
 }
 

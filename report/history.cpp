@@ -5,6 +5,7 @@
 
 #include "os/drives.h"
 #include "os/errors.h"
+#include "os/terminal_text.h"
 #include "report/history_parse.h"
 #include "report/history_print.h"
 
@@ -19,7 +20,7 @@ constexpr std::uint16_t kReadUnlocked = os::OPEN_ACCESS_READONLY | os::OPEN_SHAR
 constexpr std::uint16_t kChunk = 32768;
 
 void SayError(std::FILE* err, const char* path, const char* why) {
-  std::fprintf(err, "vorla: %s: %s\n", path, why);
+  std::fprintf(err, "vorla: %s: %s\n", os::TerminalSafe(path).c_str(), os::TerminalSafe(why).c_str());
 }
 
 // Reads from the current position to the end, or up to limit bytes, into

@@ -1,8 +1,11 @@
 #include "report/history_print.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "os/cp437.h"
+#include "os/terminal_text.h"
 #include "report/history_layout.h"
 #include "report/record.h"
 #include "report/texts.h"
@@ -40,6 +43,13 @@ struct OutLine {
     if (n > room) n = room;
     length += os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(p), n, bytes + length);
   }
+  // The same for the table read on a terminal: a control byte from the
+  // file (a name typed into the form may hold one) escaped. The CSV keeps
+  // the bytes.
+  void shown(const char* p, std::size_t n) {
+    std::string safe = os::TerminalSafe(os::Cp437ToUtf8(std::string_view(p, n)));
+    put(safe.data(), safe.size());
+  }
   void out(std::FILE* f) const { std::fwrite(bytes, 1, length, f); }
 };
 
@@ -65,7 +75,7 @@ bool PutFailure(const HistoryRow& r, int n, OutLine& o) {
   o.put(name, sizeof name);
   if (f.line.n) {
     o.chr(' ');
-    o.text(f.step.b, f.step.n);
+    o.shown(f.step.b, f.step.n);
   } else if (step) {
     o.chr(' ');
     o.put(step);
@@ -116,7 +126,7 @@ constexpr char kMark = '*';  // on the disk figure of a run in the mode that mea
 // conversion), left or right.
 void PutCell(OutLine& o, const char* p, std::size_t n, std::size_t width, bool right) {
   if (right && n < width) o.spaces(width - n);
-  o.text(p, n);
+  o.shown(p, n);
   if (!right && n < width) o.spaces(width - n);
   o.put("  ");
 }
@@ -206,7 +216,7 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
   std::size_t from = 0, to = TrimmedLength(sys);
   while (from < to && sys.b[from] == ' ') ++from;
   if (to - from > kSystem) {
-    o.text(sys.b + from, kSystem - 1);
+    o.shown(sys.b + from, kSystem - 1);
     o.put(kEllipsis);
     o.put("  ");
   } else {
@@ -235,7 +245,7 @@ void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
     }
   } else if (st == RowState::kCutShort && r.why.n) {
     o.put(": ");
-    o.text(r.why.b, r.why.n);
+    o.shown(r.why.b, r.why.n);
   } else if (st == RowState::kUnread) {
     o.put(" (");
     PutLines(r, o);
