@@ -1,4 +1,5 @@
 #include "console/editor.h"
+#include "console/notice.h"
 #include "console/output.h"
 #include "control/fields.h"
 #include "control/phases.h"
@@ -10,6 +11,9 @@ namespace control {
 namespace {
 
 constexpr int kFieldCount = report::kFieldCount;
+// The keys of the form, on row 25 while it is open and no message stands
+// there; gone once the tests start.
+constexpr const char* kFormKeys = "Enter or Down: next field   Up: previous   Esc: start the tests";
 
 // Where each ending key leads: by the current field's place (first,
 // middle, last) and the key (Up, Esc, Down, Enter), the step to the next
@@ -57,6 +61,7 @@ void LogForm() {
 
 void RunForm() {
   console::SENDIT(console::MSG17A);
+  console::ShowHint(kFormKeys);
   int f = 0;
   for (;;) {
     console::READTX(kFormFields[f].text, kFormFields[f].width, kFormFields[f].position);
@@ -64,6 +69,7 @@ void RunForm() {
     if (step == kEnd) break;
     f += step;
   }
+  console::ShowHint("");
   LogForm();
 }
 

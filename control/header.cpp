@@ -26,6 +26,10 @@ constexpr std::uint16_t kCentury = 1900;
 constexpr std::uint16_t C10 = 10;
 constexpr unsigned char kEnter = 13;
 constexpr std::uint16_t kLevel1 = 1;
+// The keys of the drive field, on row 25 while it is open and no message
+// stands there: the screen names no key of its own.
+constexpr const char* kDriveKeys =
+    "Enter: test this drive   Backspace, a letter: another drive   Ctrl+C: quit";
 
 // Minutes and seconds always show two digits.
 void ShowTwoDigits(unsigned char value) {
@@ -56,6 +60,7 @@ void SayDriveRefused(std::uint16_t drive, std::uint16_t rc) {
 void GetDrive() {
   bool said = false;
   for (;;) {
+    console::ShowHint(kDriveKeys);
     do console::READTX(&DRIVE, 1, kDrivePos);
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
     std::uint16_t drive = DriveNumber(DRIVE);

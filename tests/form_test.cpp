@@ -123,6 +123,23 @@ class HeaderForm : public testing::Test {
   std::string drive_d_;
 };
 
+constexpr const char* kDriveKeys =
+    "Enter: test this drive   Backspace, a letter: another drive   Ctrl+C: quit";
+constexpr const char* kFormKeys = "Enter or Down: next field   Up: previous   Esc: start the tests";
+
+// Every text written on row 25, in turn, without its padding.
+std::vector<std::string> Row25Texts(const std::string& screen) {
+  std::vector<std::string> texts;
+  const std::string start = std::string(vtest::kRow25At) + "\x1b[0m";
+  for (std::size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at)) {
+    at += start.size();
+    std::string text = screen.substr(at, 79);
+    text.erase(text.find_last_not_of(' ') + 1);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
 std::string Pad(const std::string& s, std::size_t width) {
   return (s + std::string(width, ' ')).substr(0, width);
 }
@@ -145,12 +162,12 @@ TEST_F(HeaderForm, ScreenOfTheHeaderAndTheFirstField) {
   EXPECT_EQ(keyboard_.screen(),
             "\x1b[0;34;47m"
             "\x1b[11;21H  \b\b3/  \b\b5/  \b\b91"
-            "\x1b[11;38H  \b\b14:0  \b\b4:0  \b\b7"
-            "\x1b[11;56HC\x1b[11;57H"
-            "\x1b[12;33HOS/2    \b\b\b1.   \b\b\b30"
-            "\x1b[0;30;47m"
-            "\x1b[13;28H" +
-                std::string(38, '_') + "\x1b[13;28H");
+            "\x1b[11;38H  \b\b14:0  \b\b4:0  \b\b7" +
+                Row25(kDriveKeys) +
+                "\x1b[11;56HC\x1b[11;57H"
+                "\x1b[12;33HOS/2    \b\b\b1.   \b\b\b30"
+                "\x1b[0;30;47m" +
+                Row25(kFormKeys) + "\x1b[13;28H" + std::string(38, '_') + "\x1b[13;28H" + Row25(""));
 }
 
 TEST_F(HeaderForm, Row3FromTheInformationSegment) {
@@ -179,6 +196,8 @@ TEST_F(HeaderForm, DriveLoop) {
   ASSERT_EQ(::close(::open((dir_.path() + "/plain").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
   ::setenv("VORLA_DRIVE_E", (dir_.path() + "/plain").c_str(), 1);
   ::setenv("VORLA_DRIVE_F", (dir_.path() + "/missing").c_str(), 1);
+  // A name that would retitle the window and clear the screen if written raw.
+  ::setenv("VORLA_DRIVE_H", (dir_.path() + "/\x1b]0;owned\x07\x1b[2J\n\x9b").c_str(), 1);
   // G's directory is held by another run.
   const std::string busy = dir_.path() + "/busy";
   ASSERT_EQ(::mkdir(busy.c_str(), 0755), 0);
@@ -199,7 +218,7 @@ TEST_F(HeaderForm, DriveLoop) {
        {kBackspace, Ch('1'), kEnter, Ch('d'), kEnter, kBackspace, Ch('c'), kEnter},
        2,
        'c',
-       {"\"1\" is not a drive letter"}},
+       {"\"1\" is not a drive letter", "\"1\" is not a drive letter"}},
       {"the space Backspace leaves is refused",
        {kBackspace, kEnter, Ch('c'), kEnter},
        1,
@@ -225,6 +244,11 @@ TEST_F(HeaderForm, DriveLoop) {
        1,
        'C',
        {"drive g: another vorla run is testing it"}},
+      {"the bytes of a path are shown escaped",
+       {kBackspace, Ch('h'), kEnter, kBackspace, Ch('C'), kEnter},
+       1,
+       'C',
+       {"drive h: " + dir_.path() + "/\\033]0;owned\\x07\\033[2J\\n\\x9b: No such file or directory"}},
       {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd', {}},
   };
   for (const Case& c : cases) {
@@ -239,11 +263,16 @@ TEST_F(HeaderForm, DriveLoop) {
       at = screen.find(std::string("\a").append(Row25(said)), at);
       EXPECT_NE(at, std::string::npos) << c.name << ": " << said << "\n" << screen;
     }
-    if (!c.said.empty()) {
-      EXPECT_NE(screen.find(Row25(""), at), std::string::npos) << c.name << ": cleared once accepted";
-    } else {
-      EXPECT_EQ(screen.find(vtest::kRow25At), std::string::npos) << c.name << ": row 25 untouched";
+    // The keys of the field until a refusal stands there, blank once a
+    // drive is accepted, then the keys of the form until the tests start.
+    std::vector<std::string> rows = {kDriveKeys};
+    for (const std::string& said : c.said) {
+      std::string shown = said.substr(0, 79);
+      rows.push_back(shown.erase(shown.find_last_not_of(' ') + 1));
     }
+    if (!c.said.empty()) rows.push_back("");
+    rows.insert(rows.end(), {kFormKeys, ""});
+    EXPECT_EQ(Row25Texts(screen), rows) << c.name;
     for (int t = 0; t < 5; ++t) {
       std::string name = std::string(1, c.drive) + ":VORLA00" + std::to_string(t + 1) + ".TMP";
       EXPECT_STREQ(disktest::test_data[t].FNM, name.c_str()) << c.name;
@@ -253,6 +282,7 @@ TEST_F(HeaderForm, DriveLoop) {
   ::unsetenv("VORLA_DRIVE_E");
   ::unsetenv("VORLA_DRIVE_F");
   ::unsetenv("VORLA_DRIVE_G");
+  ::unsetenv("VORLA_DRIVE_H");
   ::close(other_run);
 }
 
