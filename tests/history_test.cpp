@@ -548,6 +548,8 @@ TEST(History, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
       {"missing.log", "vorla: missing.log: No such file or directory\n"},
       {"sub", "vorla: sub: Is a directory\n"},
       {"sub/none/VORLA.LOG", "vorla: sub/none/VORLA.LOG: No such file or directory\n"},
+      // The name as given may hold bytes that would steer the terminal.
+      {"\x1b]0;t\x07\x1b[2J\x9b", "vorla: \\033]0;t\\x07\\033[2J\\x9b: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     for (bool csv : {false, true}) {

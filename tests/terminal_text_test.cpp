@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/notice.h"
 #include "os/terminal_text.h"
 
 namespace {
@@ -34,6 +35,18 @@ TEST(TerminalSafe, ControlAndBrokenBytesAreEscapedTextIsKept) {
       {std::string("a\0b", 3), "a\\x00b"},
   };
   for (const Case& c : cases) EXPECT_EQ(os::TerminalSafe(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+// A reason kept during the run quotes a path: on standard error at the end
+// it is as escaped as it was on row 25.
+TEST(TerminalSafe, MessagesOnStandardErrorAreEscaped) {
+  console::ResetNotices();
+  console::KeepNotice("drive h: /mnt/\x1b]0;t\x07\x1b[2J\n: No such file or directory");
+  testing::internal::CaptureStderr();
+  console::PrintNotices();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vorla: drive h: /mnt/\\033]0;t\\x07\\033[2J\\n: No such file or directory\n");
+  console::ResetNotices();
 }
 
 }  // namespace
