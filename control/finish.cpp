@@ -4,6 +4,7 @@
 #include "control/screen_end.h"
 #include "disktest/disktest.h"
 #include "disktest/table.h"
+#include "os/terminal.h"
 #include "report/report.h"
 #include "report/texts.h"
 
@@ -12,6 +13,9 @@ namespace control {
 int run_result = 0;
 
 void Finish() {
+  // The run's end has one owner from here: a signal now cannot write a
+  // second record or a cut short line.
+  os::TerminalEnding();
   if (disktest::device_mode) report::LOGIT(report::kSyncModeText);
   report::CloseReport();
   run_result = report::ReportFailed() || disktest::AnyTestError() ? 1 : 0;

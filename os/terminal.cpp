@@ -35,7 +35,10 @@ std::atomic<bool> raw{false};
 char screen_end[kScreenEndMax];
 std::size_t screen_end_count = 0;
 
+// Held by whoever ends the run: the signal thread for a run cut short, or
+// the run's own end from its first step to the process's exit.
 std::mutex ending;
+std::atomic<bool> ending_taken{false};
 
 bool IsEnding(int signal) {
   for (int s : kEnding)
@@ -157,9 +160,13 @@ void TerminalRestore() {
   if (raw.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
 }
 
-void TerminalEnding() { ending.lock(); }
+void TerminalEnding() {
+  if (!ending_taken.exchange(true)) ending.lock();
+}
 
 void TerminalCut(int signal) {
+  // A run already ending on its own keeps its record, report and code: the
+  // cut waits here until that end ends the process.
   ending.lock();
   ConsoleSeal();
   TerminalScreenEnd();

@@ -38,8 +38,10 @@ void TerminalScreenEnd();
 // Runs once; a second caller waits for the first to end the process.
 [[noreturn]] void TerminalCut(int signal);
 
-// Taken by the normal end of the process, so that it and a cut short run
-// never overlap.
+// Taken by the run's own end, from its first step (before its record) to
+// the process's exit, so that it and a cut short run never overlap: a
+// signal after it waits for it, and the process ends with the run's own
+// code. Later calls do nothing; called by one thread only.
 void TerminalEnding();
 
 }  // namespace os

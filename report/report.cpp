@@ -1,8 +1,10 @@
 #include "report/report.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "console/fstat.h"
 #include "console/notice.h"
@@ -104,7 +106,15 @@ void CloseReport() {
 }
 
 void CutReportShort(const char* why) {
-  std::lock_guard<std::mutex> hold(report_mutex);
+  // A write hung on its file system holds the lock for good; the cut must
+  // still end the run. Tried in turn rather than timed, which the thread
+  // checker cannot follow.
+  std::unique_lock<std::mutex> hold(report_mutex, std::try_to_lock);
+  for (int tries = 0; !hold.owns_lock() && tries < 200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    hold.try_lock();
+  }
+  if (!hold.owns_lock()) return;
   if (!open_ok) return;
   if (line_open) WriteBytes(MSG02A.bytes, MSG02A.count);
   WriteBytes(kCutShortText.bytes, kCutShortText.count);

@@ -45,6 +45,8 @@ void CloseReport();
 
 // The end of a run cut short: one line that says so and why, on a line of
 // its own, then the file is closed and nothing more is written. Any thread.
+// A write in progress is waited for up to 2 s; past that the line is left
+// out, so that a hung file system does not hang the cut.
 void CutReportShort(const char* why);
 
 // Whether the report failed (could not be opened, or a write failed or was

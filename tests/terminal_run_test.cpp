@@ -234,7 +234,9 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
   EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
   EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
-  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd)) << "nothing drawn after the end";
+  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd))
+      << "nothing drawn after the end: "
+      << s.output().substr(s.output().size() > 3000 ? s.output().size() - 3000 : 0);
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
   EXPECT_TRUE(SameSettings(*end, fresh_));
@@ -282,6 +284,36 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     EXPECT_EQ(record["exit"], 128 + (ms % 2 ? SIGTERM : SIGINT));
     EXPECT_EQ(record["report_offset"], 0);
   }
+}
+
+// A signal while the run's own end writes its record (held there by the
+// shim) waits for that end: one record, the run's own, no cut short line,
+// and the process ends with the run's code.
+TEST_F(TerminalRun, ASignalDuringTheEndLeavesTheRunsOwnEnding) {
+  std::string held = dir_.path() + "/held";
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  vtest::PtyOptions o = Options();
+  o.args = {"--json", "run.json"};
+  o = Held(o, held, 1);
+  o.env->push_back("VORLA_HOLD_FILE=run.json");
+  o.env->push_back("VORLA_HOLD_FILE_MS=1500");
+  vtest::PtySession s(o);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  s.send(kEsc);
+  ASSERT_TRUE(s.waitFor([&](const std::string&) { return std::filesystem::exists(held + "/run.json.held"); },
+                        kWaitMs))
+      << s.output();
+  s.signal(SIGINT);
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
+  std::string records = dir_.read("run.json");
+  ASSERT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
+  EXPECT_EQ(nlohmann::json::parse(records)["status"], "complete");
+  EXPECT_EQ(dir_.read("VORLA.LOG").find("Run cut short"), std::string::npos);
+  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd));
 }
 
 TEST_F(TerminalRun, EndedBySignalAtTheForm) {
