@@ -1,5 +1,7 @@
 #include "os/key_decode.h"
 
+#include "os/utf8.h"
+
 namespace os {
 
 namespace {
@@ -223,43 +225,18 @@ Decoded Escape(const unsigned char* b, std::size_t count, bool ended, OpenSequen
   return Key(kEsc, 1, word, used);
 }
 
-// The bytes that may follow each lead byte of UTF-8: its length, and the
-// range of its second byte (later ones are 0x80 to 0xBF). The narrow
-// ranges keep out overlong forms, surrogates and code points beyond
-// U+10FFFF.
-struct Lead {
-  unsigned char first, last;  // the lead bytes
-  unsigned char length;
-  unsigned char low, high;  // the second byte
-};
-constexpr Lead kLeads[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-};
-constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
-
 // A UTF-8 character, taken whole; a byte that starts none stands alone
 // with the continuation bytes that fitted it.
 Decoded Utf8(const unsigned char* b, std::size_t count, bool ended, CodePageByte page, std::uint16_t* word,
              std::size_t* used) {
-  const Lead* lead = nullptr;
-  for (const Lead& l : kLeads)
-    if (b[0] >= l.first && b[0] <= l.last) lead = &l;
-  if (!lead) return Key(kOtherCharacter, 1, word, used);
-  char32_t character = b[0] & kLeadBits[lead->length];
-  std::size_t i = 1;
-  for (; i < lead->length && i < count; ++i) {
-    unsigned char low = i == 1 ? lead->low : 0x80, high = i == 1 ? lead->high : 0xBF;
-    if (b[i] < low || b[i] > high) break;
-    character = character << 6 | (b[i] & 0x3F);
+  Utf8Prefix u = ReadUtf8(b, count);
+  if (u.length == 0) return Key(kOtherCharacter, 1, word, used);
+  if (u.fitted == u.length) {
+    unsigned char byte = page ? page(u.character) : 0;
+    return Key(byte >= 0x80 ? std::uint16_t{byte} : kKeyNotInCodePage, u.length, word, used);
   }
-  if (i == lead->length) {
-    unsigned char byte = page ? page(character) : 0;
-    return Key(byte >= 0x80 ? std::uint16_t{byte} : kKeyNotInCodePage, i, word, used);
-  }
-  if (i == count) return Short(count, ended, kOtherCharacter, word, used);
-  return Key(kOtherCharacter, i, word, used);
+  if (u.fitted == count) return Short(count, ended, kOtherCharacter, word, used);
+  return Key(kOtherCharacter, u.fitted, word, used);
 }
 
 }  // namespace

@@ -2,30 +2,16 @@
 
 #include <cstdio>
 
+#include "os/utf8.h"
+
 namespace os {
 
 namespace {
 
-// The length of the well-formed UTF-8 character at p, or 0: no overlong
-// form, no surrogate, nothing beyond U+10FFFF.
+// The length of the well-formed UTF-8 character at p, or 0.
 std::size_t CharacterLength(const unsigned char* p, std::size_t n) {
-  unsigned char b = p[0];
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte
-  if (b >= 0xC2 && b <= 0xDF) length = 2;
-  else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else return 0;
-  if (n < length || p[1] < low || p[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  return length;
+  Utf8Prefix u = ReadUtf8(p, n);
+  return u.length != 0 && u.fitted == u.length ? u.length : 0;
 }
 
 void Escape(std::string& out, const char* form, unsigned value) {
