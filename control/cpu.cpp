@@ -3,6 +3,7 @@
 #include "console/arith.h"
 #include "console/output.h"
 #include "control/data.h"
+#include "control/sequence.h"
 #include "control/showlog.h"
 #include "report/report.h"
 #include "report/texts.h"
@@ -160,6 +161,14 @@ void CpuFigure() {
   console::SENDIT(console::MSG03A);
   std::uint32_t t = TIME1 - TIME0;
   report::LOGIT(report::MSG32A);
+  // A stop in the loop is in its time: nothing to rate.
+  if (cpu_stopped.load()) {
+    console::SETCRS(kFigurePos);
+    console::SENDIT(report::kNotRatedShort);
+    report::LOGIT(report::kNotRatedShort);
+    report::LOGIT(report::MSG02A);
+    return;
+  }
   TEMP1 = static_cast<std::uint16_t>(t);
   std::uint32_t q = console::RoundedTenth(DIVLW(kReference, TEMP1).quotient);
   console::QuotientRemainder ih = DIVLW(q, kHundred);
@@ -174,7 +183,7 @@ void CpuFigure() {
 
 std::optional<double> ExactCpuFigure() {
   std::uint64_t loop_ns = time1_ns - time0_ns;
-  if (loop_ns == 0) return std::nullopt;
+  if (loop_ns == 0 || cpu_stopped.load()) return std::nullopt;
   return kReferenceMs * 1e6 / static_cast<double>(loop_ns);
 }
 

@@ -4,6 +4,7 @@
 #include "console/output.h"
 #include "control/data.h"
 #include "control/phases.h"
+#include "control/sequence.h"
 #include "control/showlog.h"
 #include "disktest/disktest.h"
 #include "report/report.h"
@@ -34,12 +35,14 @@ constexpr double kReferenceNs = BETA * 100.0;
 void DiskFigure() {
   report::LOGIT(report::MSG40A);
   console::SENDIT(console::MSG03A);
-  // A failed test leaves no overall disk time to rate.
-  if (disktest::AnyTestFailed()) {
+  // A failed test leaves no overall disk time to rate, nor does a stop in
+  // the tests' times.
+  if (disktest::AnyTestFailed() || disk_stopped.load()) {
     console::SETCRS(kFigurePos);
     console::SENDIT(report::kNotRatedShort);
     report::LOGIT(report::kNotRatedText);
     report::LOGIT(report::MSG02A);
+    report::LOGIT(stop_lines.data(), static_cast<std::uint16_t>(stop_lines.size()));
     return;
   }
   std::uint32_t d = disktest::TIME3 - disktest::TIME2;
@@ -65,12 +68,13 @@ void DiskFigure() {
   ShowAndLog(f, 3, console::kAtCursor);
   CaptureInto(nullptr);
   report::LOGIT(report::MSG02A);
+  report::LOGIT(stop_lines.data(), static_cast<std::uint16_t>(stop_lines.size()));
 }
 
 // A file left behind counts as a failed test in the record, though the
 // screen still rates the disk then.
 std::optional<double> ExactDiskFigure() {
-  if (disktest::AnyTestError()) return std::nullopt;
+  if (disktest::AnyTestError() || disk_stopped.load()) return std::nullopt;
   double disk = static_cast<double>(disktest::time3_ns - disktest::time2_ns);
   double adjusted = disk - kShare * static_cast<double>(time1_ns - time0_ns);
   if (adjusted <= 0) return std::nullopt;

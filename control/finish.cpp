@@ -2,6 +2,7 @@
 #include "control/phases.h"
 #include "control/record.h"
 #include "control/screen_end.h"
+#include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/table.h"
 #include "os/terminal.h"
@@ -22,7 +23,13 @@ void Finish() {
   // A record that cannot be written fails the run (it cannot say so
   // itself).
   using report::RunStatus;
-  if (!SaveRecord(run_result, run_result == 0 ? RunStatus::kComplete : RunStatus::kFailed)) run_result = 1;
+  RunStatus status = run_result == 0 ? RunStatus::kComplete : RunStatus::kFailed;
+  // Times that include a stop are not the disk's.
+  if (status == RunStatus::kComplete && (cpu_stopped.load() || disk_stopped.load())) {
+    status = RunStatus::kStopped;
+    run_result = 1;
+  }
+  if (!SaveRecord(run_result, status)) run_result = 1;
   console::SENDIT(kScreenEnd);
 }
 

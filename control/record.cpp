@@ -74,6 +74,8 @@ report::RunRecord GatherRecord(int done, int exit, report::RunStatus status) {
   }
   if (Includes(done, Phase::kDiskFigure)) run.disk_shown = disk_shown.text;
   run.report_offset = report::ReportOffset();
+  if (!stop_known.load()) run.stopped_ns.reset();
+  else run.stopped_ns = stopped_ns.load();
   return run;
 }
 

@@ -1,6 +1,7 @@
 #include "control/sequence.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 
 #include "console/notice.h"
@@ -11,6 +12,7 @@
 #include "control/fields.h"
 #include "control/phases.h"
 #include "disktest/disktest.h"
+#include "os/terminal.h"
 #include "report/report.h"
 
 namespace control {
@@ -27,9 +29,31 @@ constexpr void (*kPhases[])() = {
 };
 static_assert(std::size(kPhases) == static_cast<std::size_t>(Phase::kFinish));
 
+// A stop during a timed phase is in its times: said on row 25 and on
+// standard error now, in the report after the disk figure.
+void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<bool>& stopped) {
+  os::TerminalStops after = os::TerminalStopsSoFar();
+  if (after.count == before.count) return;
+  stopped.store(true);
+  std::uint64_t ns = after.timed_ns - before.timed_ns;
+  stopped_ns.fetch_add(ns);
+  bool timed = after.timed - before.timed == after.count - before.count;
+  if (!timed) stop_known.store(false);
+  char text[160];
+  if (timed)
+    std::snprintf(text, sizeof text, "the run was stopped for %.1f s during %s: its times include that",
+                  static_cast<double>(ns) / 1e9, phase);
+  else std::snprintf(text, sizeof text, "the run was stopped during %s: its times include that", phase);
+  console::Notice(text);
+  stop_lines.append(text).append("\r\n");
+}
+
 }  // namespace
 
 std::atomic<int> phases_done{0};
+std::atomic<bool> cpu_stopped{false}, disk_stopped{false}, stop_known{true};
+std::atomic<std::uint64_t> stopped_ns{0};
+std::string stop_lines;
 
 int RunBenchmark() {
   ResetData();
@@ -39,9 +63,17 @@ int RunBenchmark() {
   disktest::ResetTests();
   phases_done.store(0);
   run_result = 0;
+  cpu_stopped.store(false);
+  disk_stopped.store(false);
+  stop_known.store(true);
+  stopped_ns.store(0);
+  stop_lines.clear();
   os::SetCutHandler(EndCutRun);
   for (auto phase : kPhases) {
+    os::TerminalStops before = os::TerminalStopsSoFar();
     phase();
+    if (phase == TimeCpu) NoteStops(before, "the processor loop", cpu_stopped);
+    if (phase == RunDiskTests) NoteStops(before, "the disk tests", disk_stopped);
     phases_done.fetch_add(1);
     // Two runs at once would distort each other's times.
     if (report::ReportBusy()) {

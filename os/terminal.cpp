@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +41,15 @@ std::size_t screen_end_count = 0;
 std::mutex ending;
 std::atomic<bool> ending_taken{false};
 
+std::atomic<std::uint64_t> stops{0}, timed_stops{0}, timed_stop_ns{0};
+std::atomic<std::uint64_t> stop_began_ns{0};  // 0: no stop of ours under way
+
+std::uint64_t NowNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
 bool IsEnding(int signal) {
   for (int s : kEnding)
     if (s == signal) return true;
@@ -75,10 +85,18 @@ void Redraw() {
 // stop the process by itself.
 void Stop() {
   if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  stop_began_ns.store(NowNs());
+  stops.fetch_add(1);
   ::kill(::getpid(), SIGSTOP);
 }
 
 void Continued() {
+  if (std::uint64_t began = stop_began_ns.exchange(0)) {
+    timed_stop_ns.fetch_add(NowNs() - began);
+    timed_stops.fetch_add(1);
+  } else {
+    stops.fetch_add(1);
+  }
   if (raw.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
   Redraw();
 }
@@ -158,6 +176,14 @@ void TerminalRestore() {
   // TCSAFLUSH: keys typed while the run did not read them are dropped
   // rather than left for the shell.
   if (raw.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+}
+
+TerminalStops TerminalStopsSoFar() {
+  TerminalStops s;
+  s.timed = timed_stops.load();
+  s.timed_ns = timed_stop_ns.load();
+  s.count = stops.load();
+  return s;
 }
 
 void TerminalEnding() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace os {
 
@@ -37,6 +38,18 @@ void TerminalScreenEnd();
 // the same signal, which the shell sees as that code, else with the code.
 // Runs once; a second caller waits for the first to end the process.
 [[noreturn]] void TerminalCut(int signal);
+
+// The stops so far: each counted when our own SIGTSTP begins it, or, for
+// a stop we did not take (SIGSTOP), when its SIGCONT comes; the stops whose
+// length is known (from our SIGTSTP to the SIGCONT) and that length added
+// up. Any thread; kept by the signal thread, so that nothing is added to
+// the timed work.
+struct TerminalStops {
+  std::uint64_t count = 0;
+  std::uint64_t timed = 0;
+  std::uint64_t timed_ns = 0;
+};
+TerminalStops TerminalStopsSoFar();
 
 // Taken by the run's own end, from its first step (before its record) to
 // the process's exit, so that it and a cut short run never overlap: a

@@ -110,6 +110,7 @@ std::string RecordJson(const RunRecord& run) {
   record["tests"] = tests;
   record["disk"] = Disk(run);
   record["report_offset"] = Measured(run.report_offset >= 0, run.report_offset);
+  record["stopped_ns"] = Measured(run.stopped_ns.has_value(), run.stopped_ns.value_or(0));
   return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -19,9 +19,10 @@ enum class RunStatus {
   kComplete,
   kFailed,    // a disk test, the report or the record failed
   kCutShort,  // interrupted, or the keyboard input ended
+  kStopped,   // stopped (Ctrl+Z, SIGSTOP) during a timed phase
 };
 
-// The record's word for it: "complete", "failed" or "cut short".
+// The record's word for it: "complete", "failed", "cut short" or "stopped".
 constexpr const char* StatusWord(RunStatus status) {
   switch (status) {
     case RunStatus::kComplete:
@@ -30,6 +31,8 @@ constexpr const char* StatusWord(RunStatus status) {
       return "failed";
     case RunStatus::kCutShort:
       return "cut short";
+    case RunStatus::kStopped:
+      return "stopped";
   }
   return "";
 }
@@ -69,9 +72,10 @@ struct RunRecord {
   TestRecord tests[kTestCount];
   bool disk_measured = false;
   std::uint64_t disk_ns = 0;
-  std::optional<double> disk_figure;  // exact; none where not rated
-  std::string disk_shown;             // such as "2.210", "" when not shown
-  std::int64_t report_offset = -1;    // where this run's report starts in VORLA.LOG, -1 for none
+  std::optional<double> disk_figure;            // exact; none where not rated
+  std::string disk_shown;                       // such as "2.210", "" when not shown
+  std::int64_t report_offset = -1;              // where this run's report starts in VORLA.LOG, -1 for none
+  std::optional<std::uint64_t> stopped_ns = 0;  // stopped in the timed phases; none when not known
 };
 
 // The record as one line of JSON, without the line end: nothing but the

@@ -90,7 +90,7 @@ TEST(RecordJson, HoldsTheRunsValuesInTheDocumentedOrder) {
       R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":2100009,"write_ms":3,"read_ms":2,"status":"ok"},)"
       R"({"size":1000,"records":300,"write_ns":4000004,"read_ns":2800012,"write_ms":4,"read_ms":3,"status":"ok"},)"
       R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":3500015,"write_ms":5,"read_ms":4,"status":"ok"}],)"
-      R"("disk":{"time_ns":60000000007,"figure":2.2098,"shown":"2.210"},"report_offset":4242})";
+      R"("disk":{"time_ns":60000000007,"figure":2.2098,"shown":"2.210"},"report_offset":4242,"stopped_ns":0})";
   EXPECT_EQ(report::RecordJson(CompleteRun()), want);
 }
 

@@ -316,6 +316,40 @@ TEST_F(TerminalRun, ASignalDuringTheEndLeavesTheRunsOwnEnding) {
   EXPECT_TRUE(EndsWith(s.output(), kScreenEnd));
 }
 
+// Stopped during the disk tests (our own SIGTSTP, then SIGCONT): the run
+// says so on row 25, in the report and the record, leaves the disk figure
+// unrated and fails.
+TEST_F(TerminalRun, StoppedDuringTheDiskTestsSaysSoAndIsNotRated) {
+  std::string held = dir_.path() + "/held";
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  vtest::PtyOptions o = Options();
+  o.args = {"--json", "run.json"};
+  vtest::PtySession s(Held(o, held, 100));
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  s.send(kEsc);
+  ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
+  s.signal(SIGTSTP);
+  s.waitFor([](const std::string&) { return false; }, 500);
+  s.signal(SIGCONT);
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 1) << vtest::Describe(exit);
+  const std::string said = "during the disk tests: its times include that";
+  EXPECT_NE(s.output().find(said), std::string::npos) << "row 25 and standard error";
+  std::string report = dir_.read("VORLA.LOG");
+  std::size_t stop = report.find("the run was stopped for ");
+  ASSERT_NE(stop, std::string::npos) << report;
+  EXPECT_EQ(report.compare(report.find("\r\n", stop) - said.size(), said.size(), said), 0) << report;
+  EXPECT_NE(report.rfind("not rated (a disk test failed)\r\n", stop), std::string::npos) << report;
+  nlohmann::json record = nlohmann::json::parse(dir_.read("run.json"));
+  EXPECT_EQ(record["status"], "stopped");
+  EXPECT_EQ(record["exit"], 1);
+  EXPECT_GE(record["stopped_ns"].get<std::uint64_t>(), 400000000u);
+  EXPECT_TRUE(record["disk"]["figure"].is_null());
+}
+
 TEST_F(TerminalRun, EndedBySignalAtTheForm) {
   // SIGQUIT would leave a core file.
   rlimit core{};
