@@ -14,6 +14,7 @@
 #include "disktest/disktest.h"
 #include "os/terminal.h"
 #include "report/report.h"
+#include "report/texts.h"
 
 namespace control {
 
@@ -41,9 +42,12 @@ void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<b
   if (!timed) stop_known.store(false);
   char text[160];
   if (timed)
-    std::snprintf(text, sizeof text, "the run was stopped for %.1f s during %s: its times include that",
+    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s: its times include that",
+                  static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes,
                   static_cast<double>(ns) / 1e9, phase);
-  else std::snprintf(text, sizeof text, "the run was stopped during %s: its times include that", phase);
+  else
+    std::snprintf(text, sizeof text, "%.*s during %s: its times include that",
+                  static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes, phase);
   console::Notice(text);
   stop_lines.append(text).append("\r\n");
 }

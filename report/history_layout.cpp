@@ -233,6 +233,7 @@ constexpr Piece ROW08[] = {Literal(MSG31A), Fixed(kFieldWidths[4])};
 constexpr Piece ROW09[] = {Fixed(kFieldWidths[5])};
 constexpr Piece ROW10[] = {Fixed(kFieldWidths[6])};
 constexpr Piece ROW11[] = {Literal(MSG32A), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 2, 2)};
+constexpr Piece ROW11N[] = {Literal(MSG32A), Literal(kNotRatedShort)};
 constexpr Piece kWriteHead[] = {Literal(LineOf(MSG33A, 1))};
 constexpr Piece kWriteColumns[] = {Literal(LineOf(MSG33A, 2))};
 constexpr Piece kReadHead[] = {Literal(LineOf(MSG39A, 1))};
@@ -245,6 +246,7 @@ constexpr Piece TROW5[] = {Literal(MSG38A), Cell()};
 constexpr Piece kFailureLine[] = {Literal(kTestFilePrefix), Span(kTestDigits.set, 1, 1), Literal(kTestFileSuffix), Literal(kFileSeparatorText), Span(kWord, 1, 15), Literal(kStepFailedText), Rest(0, 200)};
 constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 3, 3)};
 constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
+constexpr Piece kStopLine[] = {Literal(kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
 
 static_assert(LineOf(MSG33A, 0).count == 0 && LineOf(MSG39A, 0).count == 0 &&
@@ -264,7 +266,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(ROW08, StoreField, 4)}},
     {{FormOf(ROW09, StoreField, 5)}},
     {{FormOf(ROW10, StoreField, 6)}},
-    {{FormOf(ROW11, StoreCpu)}},
+    {{FormOf(ROW11, StoreCpu), FormOf(ROW11N, StoreNothing)}},
     {{kEmptyForm}},
     {{FormOf(kWriteHead, StoreNothing)}},
     {{FormOf(kWriteColumns, StoreNothing)}},
@@ -284,6 +286,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(kFailureLine, StoreFailure)}, kOptional | kRepeated},
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
+    {{FormOf(kStopLine, StoreNothing)}, kOptional | kRepeated},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
 };
 // clang-format on

@@ -47,6 +47,8 @@ inline constexpr Text kNotRatedText = MakeText("not rated (a disk test failed)")
 // The same where a figure stands, in its few columns (the screen has seven
 // before the box frame).
 inline constexpr Text kNotRatedShort = MakeText("n/a");
+// The start of the line that says the run was stopped in a timed phase.
+inline constexpr Text kStoppedText = MakeText("the run was stopped");
 inline constexpr Text kStepFailedText = MakeText(" failed: ");
 inline constexpr Text kSyncModeText = MakeText("Mode: synchronous writes, cold reads\r\n");
 
