@@ -53,6 +53,7 @@ TEST(MetricsText, HoldsTheRunsValuesAsGauges) {
       "vorla_run_status{status=\"complete\"} 1\n"
       "vorla_run_status{status=\"failed\"} 0\n"
       "vorla_run_status{status=\"cut short\"} 0\n"
+      "vorla_run_status{status=\"stopped\"} 0\n"
       "# HELP vorla_run_start_timestamp_seconds When the run started, in seconds since 1970.\n"
       "# TYPE vorla_run_start_timestamp_seconds gauge\n"
       "vorla_run_start_timestamp_seconds 1766425531\n"
