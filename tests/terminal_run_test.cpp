@@ -91,6 +91,17 @@ std::vector<std::string> TestFiles(const std::string& dir) {
   return found;
 }
 
+// Drive C accepted, the form ended: the held disk tests have made their
+// first file.
+void IntoTheDiskTests(vtest::PtySession& s, const std::string& held) {
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  s.send("\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  s.send(kEsc);
+  ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
+}
+
 class TerminalRun : public testing::Test {
  protected:
   vtest::PtyOptions Options() {
@@ -259,12 +270,7 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     o.dir = dir.path();
     o.args = {"--json", "run.json"};
     vtest::PtySession s(Held(o, held, 100));
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
-    s.send("\r");
-    ASSERT_TRUE(CursorAt(s, 13, 28));
-    s.send(kEsc);
-    ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
     s.waitFor([](const std::string&) { return false; }, ms);
     s.signal(ms % 2 ? SIGTERM : SIGINT);
     vtest::PtyExit exit = s.finish();
@@ -325,12 +331,7 @@ TEST_F(TerminalRun, StoppedDuringTheDiskTestsSaysSoAndIsNotRated) {
   vtest::PtyOptions o = Options();
   o.args = {"--json", "run.json"};
   vtest::PtySession s(Held(o, held, 100));
-  ASSERT_TRUE(s.started()) << s.error();
-  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
-  s.send("\r");
-  ASSERT_TRUE(CursorAt(s, 13, 28));
-  s.send(kEsc);
-  ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
   s.signal(SIGTSTP);
   s.waitFor([](const std::string&) { return false; }, 500);
   s.signal(SIGCONT);
