@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.action == control::Options::Action::kHistory) return control::ListHistory(o);
-  if (!control::CheckMetricsFile(o, stderr)) return 2;
+  if (!control::CheckOutputFiles(o, stderr)) return 2;
   // A run cut short leaves the screen as the run's own end does.
   static_assert(control::kScreenEnd.count <= os::kScreenEndMax);
   os::TerminalSetScreenEnd(control::kScreenEnd.bytes, control::kScreenEnd.count);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "build_info.h"
 #include "control/record.h"
@@ -41,14 +42,14 @@ constexpr char kHelpText[] =
     "appended to the report VORLA.LOG in the current directory.\n"
     "\n"
     "Options:\n"
-    "  -C, --directory=DIR  run as if started in DIR (the report and drive C are there)\n"
+    "  -C, --directory=DIR  run as if started in DIR (the report and drive C there)\n"
     "      --json=FILE      also append a precise record of the run (one JSON object\n"
     "                       per line, nanosecond times, exact figures) to FILE\n"
     "      --metrics=FILE   write the run's figures and times to FILE for the\n"
     "                       Prometheus node exporter's textfile collector\n"
-    "      --sync           measure the device instead of the file cache: every write\n"
-    "                       reaches the disk before it returns, reads start from the\n"
-    "                       disk (much slower on a slow disk)\n"
+    "      --sync           measure the device instead of the file cache: every\n"
+    "                       write reaches the disk before it returns, reads start\n"
+    "                       from the disk (much slower on a slow disk)\n"
     "      --history[=FILE] list every run of VORLA.LOG (or FILE) side by side\n"
     "      --csv            with --history: the same rows as CSV\n"
     "  -h, --help           show this help and exit\n"
@@ -133,6 +134,13 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     std::fprintf(err, "vorla: unexpected argument '%s'\n", os::TerminalSafe(argv[optind]).c_str());
     return UsageError(err);
   }
+  // An empty name names no file: said now rather than found at the end.
+  for (const auto& [option, name] : {std::pair{"--json", o.json}, {"--history", o.history}}) {
+    if (name && !*name) {
+      std::fprintf(err, "vorla: %s: the file name is empty\n", option);
+      return UsageError(err);
+    }
+  }
   if (o.csv && !history) {
     std::fputs("vorla: --csv goes with --history\n", err);
     return UsageError(err);
@@ -144,13 +152,22 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   return o;
 }
 
-bool CheckMetricsFile(const Options& options, std::FILE* err) {
-  if (!options.metrics) return true;
-  std::uint16_t rc = os::CheckReplaceable(options.metrics);
-  if (rc == os::kNoError) return true;
-  std::fprintf(err, "vorla: --metrics: %s: %s\n", os::TerminalSafe(options.metrics).c_str(),
-               os::ErrorReason(rc));
-  return false;
+bool CheckOutputFiles(const Options& options, std::FILE* err) {
+  const struct {
+    const char* option;
+    const char* path;
+    std::uint16_t (*check)(const char*);
+  } files[] = {
+      {"--json", options.json, os::CheckAppendable},
+      {"--metrics", options.metrics, os::CheckReplaceable},
+  };
+  for (const auto& f : files) {
+    std::uint16_t rc = f.path ? f.check(f.path) : os::kNoError;
+    if (rc == os::kNoError) continue;
+    std::fprintf(err, "vorla: %s: %s: %s\n", f.option, os::TerminalSafe(f.path).c_str(), os::ErrorReason(rc));
+    return false;
+  }
+  return true;
 }
 
 void ApplyOptions(const Options& options) {

@@ -19,10 +19,11 @@ struct Options {
 // then where to find help) and gives the action kUsage.
 Options ParseOptions(int argc, char** argv, std::FILE* err);
 
-// Refuses a --metrics file that could not be put in place (its directory
-// missing, or not one we may write), before the run draws anything: says
-// why on err and returns false. Called where the run starts (after -C).
-bool CheckMetricsFile(const Options& options, std::FILE* err);
+// Refuses a --json file that could not be appended to, or a --metrics
+// file that could not be put in place (a directory missing, or not one we
+// may write), before the run draws anything: says why on err and returns
+// false. Called where the run starts (after -C).
+bool CheckOutputFiles(const Options& options, std::FILE* err);
 
 // Sets what the options ask of the run.
 void ApplyOptions(const Options& options);

@@ -12,16 +12,34 @@
 
 namespace os {
 
-std::uint16_t CheckReplaceable(const char* path) {
-  std::string p = path;
-  std::size_t slash = p.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+namespace {
+
+// As the process's own identity may: root is refused a read-only mount.
+bool MayWrite(const char* path, int how) { return ::faccessat(AT_FDCWD, path, how, AT_EACCESS) == 0; }
+
+// The directory `path` names a file in: one we may make files in, and the
+// path names no directory itself.
+std::uint16_t CheckDirectory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return ErrorFromErrno(errno);
   if (!S_ISDIR(st.st_mode)) return ErrorFromErrno(ENOTDIR);
-  // As the process's own identity may: root is refused a read-only mount.
-  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return ErrorFromErrno(errno);
-  if (slash == p.size() - 1 || (::stat(path, &st) == 0 && S_ISDIR(st.st_mode))) return ErrorFromErrno(EISDIR);
+  if (!MayWrite(dir.c_str(), W_OK | X_OK)) return ErrorFromErrno(errno);
+  if (slash == path.size() - 1 || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    return ErrorFromErrno(EISDIR);
+  return kNoError;
+}
+
+}  // namespace
+
+std::uint16_t CheckReplaceable(const char* path) { return CheckDirectory(path); }
+
+std::uint16_t CheckAppendable(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return errno == ENOENT ? CheckDirectory(path) : ErrorFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return ErrorFromErrno(EISDIR);
+  if (!MayWrite(path, W_OK)) return ErrorFromErrno(errno);
   return kNoError;
 }
 

@@ -77,6 +77,12 @@ TEST(CommandLine, WhatEachLineGives) {
        "vorla: --metrics: missing/vorla.prom: No such file or directory\n"},
       {"--metrics=.", 2, "", "vorla: --metrics: .: Is a directory\n"},
       {"--metrics=x/", 2, "", "vorla: --metrics: x/: No such file or directory\n"},
+      {"--json=", 2, "", "vorla: --json: the file name is empty\n" + kTry},
+      {"--json ''", 2, "", "vorla: --json: the file name is empty\n" + kTry},
+      {"--history=", 2, "", "vorla: --history: the file name is empty\n" + kTry},
+      {"--json=missing/run.json", 2, "", "vorla: --json: missing/run.json: No such file or directory\n"},
+      {"--json=.", 2, "", "vorla: --json: .: Is a directory\n"},
+      {"--json=run.json/", 2, "", "vorla: --json: run.json/: No such file or directory\n"},
       {"--help=x", 2, "", "vorla: option '--help' doesn't allow an argument\n" + kTry},
       {"--history", 1, "", "vorla: VORLA.LOG: No such file or directory\n"},
       {"--history=old.log --csv", 1, "", "vorla: old.log: No such file or directory\n"},
@@ -101,6 +107,40 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
        {"-C, --directory=DIR", "--json=FILE", "--metrics=FILE", "--sync", "--history[=FILE]", "--csv",
         "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 79u) << "fits a terminal of 80 columns: " << help.substr(start, end - start);
+}
+
+// A --json file the run could not append to at its end is refused before
+// anything is drawn; one that is there already is appended to.
+TEST(CommandLine, AJsonFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
+  vtest::TempDir dir;
+  dir.write("plain", "");
+  dir.write("kept.json", "{}\n");
+  dir.write("locked.json", "{}\n");
+  ASSERT_EQ(::chmod("locked.json", 0444), 0);
+  Ran through_file = Start(dir, "--json=plain/run.json", "\\r\\033");
+  EXPECT_EQ(through_file.code, 2);
+  EXPECT_EQ(through_file.err, "vorla: --json: plain/run.json: Not a directory\n");
+  EXPECT_EQ(through_file.out, "") << "nothing drawn";
+  Ran kept = Start(dir, "--json=kept.json", "\\r\\033");
+  EXPECT_EQ(kept.code, 0) << kept.err;
+  EXPECT_TRUE(StartsWith(dir.read("kept.json"), "{}\n{\"")) << dir.read("kept.json");
+  // Root may write anything: the program then runs as nobody.
+  std::string prefix;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((prefix + "test -x " + kProgram).c_str()) != 0)
+      GTEST_SKIP() << "the program cannot be run as nobody from where it was built";
+  }
+  std::string report = dir.read("VORLA.LOG");
+  Ran locked = Start(dir, "--json=locked.json", "\\r\\033", prefix);
+  EXPECT_EQ(locked.code, 2);
+  EXPECT_EQ(locked.err, "vorla: --json: locked.json: Permission denied\n");
+  EXPECT_EQ(locked.out, "") << "nothing drawn";
+  EXPECT_EQ(dir.read("VORLA.LOG"), report) << "no run";
 }
 
 // --history reads what runs wrote, here or in -C DIR, and writes nothing.
