@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +33,19 @@ int taken = -1;
 dev_t taken_device = 0;
 ino_t taken_inode = 0;
 
-}  // namespace
-
-bool DriveDirectory(char letter, char* dir, std::size_t size) {
-  if (!IsLetter(letter)) return false;
+// The directory a letter stands for, as set; null when none.
+const char* DriveSetting(char letter) {
+  if (!IsLetter(letter)) return nullptr;
   char variable[] = "VORLA_DRIVE_?";
   variable[sizeof variable - 2] = Upper(letter);
   const char* mapped = std::getenv(variable);
-  const char* chosen = mapped && *mapped ? mapped : (Upper(letter) == 'C' ? "." : nullptr);
+  return mapped && *mapped ? mapped : (Upper(letter) == 'C' ? "." : nullptr);
+}
+
+}  // namespace
+
+bool DriveDirectory(char letter, char* dir, std::size_t size) {
+  const char* chosen = DriveSetting(letter);
   if (!chosen) return false;
   int n = std::snprintf(dir, size, "%s", chosen);
   return n >= 0 && static_cast<std::size_t>(n) < size;
@@ -53,10 +59,17 @@ bool PathName(const char* path, char* name, std::size_t size) {
 std::uint16_t DriveOpen(char letter) {
   char text[4200];
   if (!IsLetter(letter)) return FailBecause(ERROR_INVALID_DRIVE, "not a drive letter");
-  char dir[4096];
-  if (!DriveDirectory(letter, dir, sizeof dir)) {
+  char dir[PATH_MAX];
+  if (!DriveSetting(letter)) {
     std::snprintf(text, sizeof text, "VORLA_DRIVE_%c is not set", Upper(letter));
     return FailBecause(ERROR_INVALID_DRIVE, text);
+  }
+  // No call takes a path this long: said as the system would, without the
+  // thousands of bytes of it.
+  if (!DriveDirectory(letter, dir, sizeof dir)) {
+    std::uint16_t code = ErrorFromErrno(ENAMETOOLONG);
+    std::snprintf(text, sizeof text, "VORLA_DRIVE_%c: %s", Upper(letter), ErrorReason(code));
+    return FailBecause(code, text, ENAMETOOLONG);
   }
   int fd;
   do fd = ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -73,7 +86,7 @@ std::uint16_t DriveOpen(char letter) {
 }
 
 std::uint16_t DriveTake(char letter) {
-  char dir[4096];
+  char dir[PATH_MAX];
   if (!DriveDirectory(letter, dir, sizeof dir)) return DriveOpen(letter);
   int fd;
   do fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);

@@ -7,6 +7,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,6 +116,32 @@ TEST_F(Drives, OnlyAMappedExistingDirectoryIsReady) {
   for (const auto& c : cases) {
     unsigned char buf[18];
     EXPECT_EQ(DosQFSInfo(c.drive, c.level, buf, c.size), c.rc) << "drive " << c.drive;
+  }
+}
+
+// Why a drive is not ready, as row 25 says it.
+TEST_F(Drives, ADriveNotReadySaysWhy) {
+  dir.write("plain", "");
+  const struct {
+    std::string setting;  // of VORLA_DRIVE_H, "" for unset
+    std::uint16_t rc;
+    std::string reason;
+  } cases[] = {
+      {"", ERROR_INVALID_DRIVE, "VORLA_DRIVE_H is not set"},
+      {dir.path() + "/missing", ERROR_PATH_NOT_FOUND, dir.path() + "/missing: No such file or directory"},
+      {dir.path() + "/plain", ERROR_PATH_NOT_FOUND, dir.path() + "/plain is not a directory"},
+      // No call takes it: too long, not unset.
+      {"/" + std::string(PATH_MAX - 1, 'a'), ErrorFromErrno(ENAMETOOLONG),
+       "VORLA_DRIVE_H: File name too long"},
+      {std::string(PATH_MAX + 100, '/'), ErrorFromErrno(ENAMETOOLONG), "VORLA_DRIVE_H: File name too long"},
+  };
+  for (const auto& c : cases) {
+    if (c.setting.empty()) Unset('H');
+    else ::setenv("VORLA_DRIVE_H", c.setting.c_str(), 1);
+    unsigned char buf[18];
+    std::uint16_t rc = DosQFSInfo(8, 1, buf, sizeof buf);
+    EXPECT_EQ(rc, c.rc) << c.setting.size();
+    EXPECT_EQ(ErrorReason(rc), c.reason) << c.setting.size();
   }
 }
 
