@@ -7,6 +7,7 @@
 #include "control/screen_end.h"
 #include "control/sequence.h"
 #include "os/errors.h"
+#include "os/input_mode.h"
 #include "os/posix_backend.h"
 #include "os/terminal.h"
 #include "os/terminal_text.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   static_assert(control::kScreenEnd.count <= os::kScreenEndMax);
   os::TerminalSetScreenEnd(control::kScreenEnd.bytes, control::kScreenEnd.count);
   if (!os::PosixStart()) return 2;
+  os::InputModeStart();  // given back with the terminal's settings, however the run ends
   control::ApplyOptions(o);
   int code = control::RunBenchmark();
   console::PrintNotices();

@@ -1,12 +1,14 @@
 // The keyboard is standard input: a terminal switched to raw input at the
 // first key, or a pipe or file that scripts the keys. Both are decoded the
 // same way; the end of input ends a lone Esc, and a key needed after it
-// ends the run. Characters typed beyond ASCII arrive as UTF-8 and are
-// given as their code page 437 bytes.
+// ends the run (as a hang-up, when the terminal hung up). Characters typed beyond ASCII arrive as UTF-8 and
+// are given as their code page 437 bytes.
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "os/console.h"
@@ -26,6 +28,7 @@ constexpr int kEscWaitMs = 50;
 unsigned char pending[64];
 std::size_t head = 0, tail = 0;
 bool ended = false;
+int read_error = 0;                                // errno of the read that ended the input, 0 for its end
 OpenSequence open_sequence = OpenSequence::kNone;  // dropped as its rest comes
 
 void ReadSome() {
@@ -38,9 +41,16 @@ void ReadSome() {
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, pending + tail, sizeof pending - tail);
     if (n < 0 && errno == EINTR) continue;
+    // Input made non-blocking again by someone sharing it: waited for.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
     // A read error (a terminal hung up, no standard input) is the end too.
     if (n <= 0) {
       ended = true;
+      read_error = n < 0 ? errno : 0;
       return;
     }
     tail += static_cast<std::size_t>(n);
@@ -55,6 +65,21 @@ bool MoreWithin(int ms) {
     if (n < 0 && errno == EINTR) continue;
     return n != 0;  // readable, hung up or failed: the read will tell
   }
+}
+
+// Whether the end of the input is a terminal that hung up, which is then
+// the end a SIGHUP gives, whether or not that signal has come yet. A
+// terminal in raw input gives no end of its own, but a pipe or a file
+// does, and a terminal left in canonical input may (Ctrl+D).
+bool HungUp() {
+  termios t{};
+  // Once hung up a terminal refuses its settings with EIO; a pipe or a
+  // file is no terminal (ENOTTY).
+  if (::tcgetattr(STDIN_FILENO, &t) != 0) return errno == EIO;
+  // Still a terminal: its other side has gone, and the hang-up is under way.
+  if (read_error == EIO) return true;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
 }
 
 }  // namespace
@@ -89,7 +114,7 @@ std::uint16_t PosixBackend::KbdCharIn(KBDKEYINFO* key, std::uint16_t, std::uint1
     if (d == Decoded::kNothing && ended) break;
     ReadSome();
   }
-  TerminalCut(0);
+  TerminalCut(HungUp() ? SIGHUP : 0);
 }
 
 }  // namespace os

@@ -15,6 +15,7 @@
 
 #include "os/console.h"
 #include "os/cut.h"
+#include "os/input_mode.h"
 #include "os/posix_backend.h"
 #include "os/scratch.h"
 
@@ -176,6 +177,7 @@ void TerminalRestore() {
   // TCSAFLUSH: keys typed while the run did not read them are dropped
   // rather than left for the shell.
   if (raw.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  InputModeRestore();
 }
 
 TerminalStops TerminalStopsSoFar() {

@@ -17,8 +17,8 @@ void TerminalInstall();
 // without echo; the first call saves the settings. Keeps the signal keys.
 void TerminalRaw();
 
-// Puts back the saved settings, dropping keys typed but not read. Safe to
-// call more than once.
+// Puts back the saved settings, dropping keys typed but not read, and the
+// input's blocking mode (os/input_mode.h). Safe to call more than once.
 void TerminalRestore();
 
 // The bytes that leave the screen as the program's own end leaves it, for

@@ -63,6 +63,9 @@ class PtySession {
   void send(std::string_view bytes);
   // Sends a signal to the child.
   void signal(int sig);
+  // Closes the terminal's master side, as a terminal window closed by its
+  // user: the program's terminal hangs up. Its output is not read after.
+  void hangUp();
   // Gives the terminal a new size; the program is told with SIGWINCH.
   void resize(int rows, int cols);
   // The terminal's settings as the program left them at this moment (the
