@@ -19,6 +19,7 @@ constexpr int kWidth = 200;
 constexpr std::uint16_t kColumns = 79;  // the last column of the last row would scroll
 
 char notes[kNotes][kWidth];
+bool passing[kNotes];  // kept until ResolveNotices
 int note_count = 0;
 bool row_ready = false;
 bool message_shown = false;  // row 25 holds a message, not a hint or nothing
@@ -43,20 +44,20 @@ void WriteNoticeRow(const char* raw) {
   SENDIT(line, static_cast<std::uint16_t>(n));
 }
 
-}  // namespace
-
 // A message said twice in a row (a drive refused again) is kept once.
 // Once a run is being cut short, what the other threads still meet (a test
 // file removed under a worker) follows from the cut and is not said.
-void KeepNotice(const char* text) {
+void Keep(const char* text, bool until_resolved) {
   if (os::ConsoleSealedForOthers()) return;
   std::lock_guard<std::mutex> hold(notes_lock);
   bool again = note_count > 0 && std::strncmp(notes[note_count - 1], text, kWidth - 1) == 0;
-  if (!again && note_count < kNotes) std::snprintf(notes[note_count++], kWidth, "%s", text);
+  if (again || note_count == kNotes) return;
+  passing[note_count] = until_resolved;
+  std::snprintf(notes[note_count++], kWidth, "%s", text);
 }
 
-void Notice(const char* text) {
-  KeepNotice(text);
+void Say(const char* text, bool until_resolved) {
+  Keep(text, until_resolved);
   bool show;
   {
     std::lock_guard<std::mutex> hold(notes_lock);
@@ -66,6 +67,25 @@ void Notice(const char* text) {
   }
   if (show) WriteNoticeRow(text);
 }
+
+}  // namespace
+
+void KeepNotice(const char* text) { Keep(text, false); }
+
+void ResolveNotices() {
+  std::lock_guard<std::mutex> hold(notes_lock);
+  int kept = 0;
+  for (int i = 0; i < note_count; ++i) {
+    if (passing[i]) continue;
+    if (kept != i) std::memcpy(notes[kept], notes[i], kWidth);
+    passing[kept++] = false;
+  }
+  note_count = kept;
+}
+
+void Notice(const char* text) { Say(text, false); }
+
+void PassingNotice(const char* text) { Say(text, true); }
 
 void ShowNotice(const char* text) {
   {

@@ -11,6 +11,12 @@ namespace console {
 void Notice(const char* text);
 // Keeps the message without showing it.
 void KeepNotice(const char* text);
+// As Notice, for a message that a later step of the run can make untrue
+// (a drive refused, until one is accepted): kept only until ResolveNotices.
+void PassingNotice(const char* text);
+// Forgets the passing messages kept so far: standard error is not told
+// of what no longer holds.
+void ResolveNotices();
 // Shows a text on row 25 without keeping it (a message said in full
 // elsewhere, such as the summary of the failures kept one by one). The
 // caller must not hold screen_lock.

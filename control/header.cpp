@@ -52,11 +52,12 @@ void SayDriveRefused(std::uint16_t drive, std::uint16_t rc) {
   else if (letter > 0x20 && letter < 0x7F)
     std::snprintf(message, sizeof message, "\"%c\" is not a drive letter", DRIVE);
   else std::snprintf(message, sizeof message, "type the letter of the drive to test");
-  console::Notice(message);
+  console::PassingNotice(message);
 }
 
 // Edits the drive letter until Enter accepts a ready drive; a refusal
-// rings the bell and says why on row 25 until a drive is accepted.
+// rings the bell and says why on row 25 until a drive is accepted, and
+// is not said again at the end.
 void GetDrive() {
   bool said = false;
   for (;;) {
@@ -71,7 +72,10 @@ void GetDrive() {
     SayDriveRefused(drive, rc);
     said = true;
   }
-  if (said) console::ClearNotice();
+  if (said) {
+    console::ClearNotice();
+    console::ResolveNotices();  // the drive is ready after all
+  }
   for (disktest::TDATA& t : disktest::test_data) t.FNM[0] = DRIVE;
 }
 

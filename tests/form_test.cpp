@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/notice.h"
 #include "control/data.h"
 #include "control/fields.h"
 #include "control/phases.h"
@@ -252,8 +253,12 @@ TEST_F(HeaderForm, DriveLoop) {
       {"d mapped to a directory", {kBackspace, Ch('d'), kEnter}, 0, 'd', {}},
   };
   for (const Case& c : cases) {
+    console::ResetNotices();
     std::string report = Run(Keys({c.keys, {kEsc}}));
     std::string screen = keyboard_.screen();
+    testing::internal::CaptureStderr();
+    console::PrintNotices();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name << ": a drive was accepted after all";
     EXPECT_EQ(std::count(screen.begin(), screen.end(), '\a'), c.bells) << c.name;
     EXPECT_EQ(report.find('\a'), std::string::npos) << c.name << ": the bell is not reported";
     EXPECT_NE(report.find(std::string("   Drive: ") + c.drive + "\r\n"), std::string::npos) << c.name;

@@ -419,8 +419,11 @@ TEST(PipedRun, ScriptedKeys) {
   };
   const Case cases[] = {
       {"\\r\\033", 0, "Test System: ", ""},
-      {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ",
-       "vorla: drive d: VORLA_DRIVE_D is not set\n"},
+      // A refusal a later drive answered is not said again; one that stood at the end is.
+      {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ", ""},
+      {"\\177d\\r", 2, "",
+       "vorla: drive d: VORLA_DRIVE_D is not set\n"
+       "vorla: the keyboard input ended before the run was complete\n"},
       {"", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
       {"\\r", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
       {"\\r\\033", 0, "Test System: ", "", kClosed},
