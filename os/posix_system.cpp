@@ -103,10 +103,17 @@ bool PosixStart() {
   if (::isatty(STDOUT_FILENO)) {
     // A terminal that cannot place the cursor cannot show the screen.
     const char* term = std::getenv("TERM");
-    if (!term || !*term || std::strcmp(term, "dumb") == 0) {
-      std::fprintf(
-          stderr, "vorla: the terminal (TERM=%s) cannot place the cursor; the benchmark needs one that can\n",
-          term && *term ? term : "unset");
+    if (!term || !*term) {
+      std::fprintf(stderr,
+                   "vorla: TERM is %s: the terminal's type is not known; the benchmark needs one that can "
+                   "place the cursor\n",
+                   term ? "empty" : "not set");
+      return false;
+    }
+    if (std::strcmp(term, "dumb") == 0) {
+      std::fputs(
+          "vorla: the terminal (TERM=dumb) cannot place the cursor; the benchmark needs one that can\n",
+          stderr);
       return false;
     }
     winsize ws{};

@@ -117,18 +117,31 @@ TEST(Manners, TheScreenComesBackAfterAContinueOrAResize) {
 }
 
 TEST(Manners, ATerminalThatCannotPlaceTheCursorIsRefused) {
-  for (const char* term : {"TERM=dumb", "TERM="}) {
-    SCOPED_TRACE(term);
+  const struct {
+    const char* term;  // null: unset
+    const char* said;
+  } cases[] = {
+      {"dumb",
+       "vorla: the terminal (TERM=dumb) cannot place the cursor; the benchmark needs one that can\r\n"},
+      {nullptr,
+       "vorla: TERM is not set: the terminal's type is not known; the benchmark needs one that can place the "
+       "cursor\r\n"},
+      {"",
+       "vorla: TERM is empty: the terminal's type is not known; the benchmark needs one that can place the "
+       "cursor\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "unset");
     vtest::TempDir dir;
     vtest::PtyOptions o = Options(dir);
     std::vector<std::string> env;
     for (const std::string& v : *o.env)
       if (v.rfind("TERM=", 0) != 0) env.push_back(v);
-    if (std::string(term) != "TERM=") env.push_back(term);
+    if (c.term) env.push_back(std::string("TERM=") + c.term);
     o.env = env;
     vtest::PtyResult r = vtest::RunInPty(o);
     EXPECT_TRUE(r.exit.exited && r.exit.code == 2) << vtest::Describe(r.exit);
-    EXPECT_NE(r.output.find("cannot place the cursor"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output, c.said);
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "nothing drawn";
     EXPECT_FALSE(dir.exists("VORLA.LOG"));
   }
