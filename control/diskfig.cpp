@@ -73,11 +73,19 @@ void DiskFigure() {
 
 // A file left behind counts as a failed test in the record, though the
 // screen still rates the disk then.
-std::optional<double> ExactDiskFigure() {
-  if (disktest::AnyTestError() || disk_stopped.load()) return std::nullopt;
+std::optional<double> ExactDiskFigure(const char** why) {
+  const char* none = nullptr;
+  if (!why) why = &none;
+  *why = disk_stopped.load()        ? "the run was stopped during the disk tests"
+         : disktest::AnyTestError() ? "a disk test failed"
+                                    : nullptr;
+  if (*why) return std::nullopt;
   double disk = static_cast<double>(disktest::time3_ns - disktest::time2_ns);
   double adjusted = disk - kShare * static_cast<double>(time1_ns - time0_ns);
-  if (adjusted <= 0) return std::nullopt;
+  if (adjusted <= 0) {
+    *why = "the disk tests took less than the processor's share of them";
+    return std::nullopt;
+  }
   return kReferenceNs / adjusted;
 }
 

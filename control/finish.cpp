@@ -1,15 +1,41 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "console/output.h"
+#include "control/exact_figures.h"
 #include "control/phases.h"
 #include "control/record.h"
 #include "control/screen_end.h"
 #include "control/sequence.h"
+#include "control/terminal_size.h"
 #include "disktest/disktest.h"
 #include "disktest/table.h"
+#include "os/console.h"
 #include "os/terminal.h"
 #include "report/report.h"
 #include "report/texts.h"
 
 namespace control {
+
+namespace {
+
+constexpr std::size_t kLineWidth = kScreenColumns - 1;  // the last column would wrap
+
+// The results box of the kept screen as plain lines: its rows inside the
+// frame, the blanks at their ends dropped, and the run's status.
+constexpr int kBoxFirst = 11, kBoxLast = 19, kBoxColumn = 15, kBoxWidth = 52;
+
+void PrintResults(std::FILE* out, report::RunStatus status) {
+  for (int row = kBoxFirst; row <= kBoxLast; ++row) {
+    std::string text = os::ConsoleText(row, kBoxColumn, kBoxWidth);
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::fprintf(out, "%s\n", text.c_str());
+  }
+  std::fprintf(out, "Status: %s\n", report::StatusWord(status));
+}
+
+}  // namespace
 
 int run_result = 0;
 
@@ -30,7 +56,24 @@ void Finish() {
     run_result = 1;
   }
   if (!SaveRecord(run_result, status)) run_result = 1;
-  console::SENDIT(kScreenEnd);
+  // Row 24 shows the picture again; a message that stood over it is said
+  // on standard error with the others.
+  os::ConsoleFold(false);
+  console::SENDIT(ScreenEndNow());
+  std::string figures = ExactFiguresLine();
+  if (os::ConsoleNoteEnd()) {
+    // The terminal is too small for the screen: what it would have shown.
+    PrintResults(stderr, status);
+    std::fprintf(stderr, "%s\n", figures.c_str());
+  } else if (ScreenIsTerminal()) {
+    // Under the box, over whatever row 25 held, then the prompt's line.
+    figures.resize(std::max<std::size_t>(figures.size(), kLineWidth), ' ');
+    figures.append("\r\n");
+    console::SENDIT(figures.data(), static_cast<std::uint16_t>(figures.size()));
+  } else {
+    // The screen's stream stays as it is.
+    std::fprintf(stderr, "%s\n", figures.c_str());
+  }
 }
 
 }  // namespace control

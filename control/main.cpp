@@ -6,6 +6,7 @@
 #include "control/options.h"
 #include "control/screen_end.h"
 #include "control/sequence.h"
+#include "control/terminal_size.h"
 #include "os/errors.h"
 #include "os/input_mode.h"
 #include "os/posix_backend.h"
@@ -36,10 +37,11 @@ int main(int argc, char** argv) {
   }
   if (o.action == control::Options::Action::kHistory) return control::ListHistory(o);
   if (!control::CheckOutputFiles(o, stderr)) return 2;
-  // A run cut short leaves the screen as the run's own end does.
-  static_assert(control::kScreenEnd.count <= os::kScreenEndMax);
+  // A stop and a run cut short leave the screen as the run's own end does.
+  static_assert(control::kScreenEnd.count <= os::kScreenEndMax &&
+                control::kFoldedScreenEnd.count <= os::kScreenEndMax);
   os::TerminalSetScreenEnd(control::kScreenEnd.bytes, control::kScreenEnd.count);
-  if (!os::PosixStart()) return 2;
+  if (!os::PosixStart() || !control::FitTerminal(stderr)) return 2;
   os::InputModeStart();  // given back with the terminal's settings, however the run ends
   control::ApplyOptions(o);
   int code = control::RunBenchmark();

@@ -3,6 +3,8 @@
 #include "console/templates.h"
 #include "control/data.h"
 #include "control/phases.h"
+#include "control/terminal_size.h"
+#include "os/terminal.h"
 
 namespace control {
 
@@ -15,6 +17,8 @@ void ShowScreen() {
 }
 
 void ShowResultsBox() {
+  // The form has ended: no cursor among the figures until the end.
+  if (ScreenIsTerminal()) os::TerminalHideCursor();
   console::SENDIT(console::MSG11A());
   console::SENDIT(console::MSG05A());
 }

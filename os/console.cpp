@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "os/errors.h"
@@ -31,6 +32,8 @@ std::thread::id sealer;
 ColourCut cut;
 bool no_colour = false;
 bool noted = false;
+bool folded = false;
+bool fed = false;  // the program has drawn something
 
 // Room for the biggest screen template; larger pieces, which the program
 // never sends, take the heap. Used only under screen_lock.
@@ -38,6 +41,24 @@ constexpr std::size_t kLocal = 4096;
 unsigned char filtered[kLocal + ColourCut::kHeld];
 char converted[ConsoleMaxOut(kLocal + ColourCut::kHeld)];
 char repaint[ScreenModel::kRepaintMax];
+char row_repaint[ScreenModel::kRowRepaintMax];
+
+// The bottom rows as the model holds them, to tell whether a write changed
+// what a folded terminal shows on its last row.
+struct Bottom {
+  ScreenModel::Cell cells[2][ScreenModel::kCols];
+};
+void TakeBottom(Bottom& b) {
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < ScreenModel::kCols; ++c)
+      b.cells[r][c] = model.cell(ScreenModel::kRows - 1 + r, c + 1);
+}
+bool SameBottom(const Bottom& a, const Bottom& b) {
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < ScreenModel::kCols; ++c)
+      if (a.cells[r][c].byte != b.cells[r][c].byte || !(a.cells[r][c].pen == b.cells[r][c].pen)) return false;
+  return true;
+}
 
 // The whole text to standard output: a short or interrupted write goes on
 // with the rest, and an output that would block (standard output may have
@@ -87,21 +108,63 @@ std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std:
     length = DropColours(cut, bytes, count, plain);
     in = plain;
   }
+  Bottom before;
+  if (folded) TakeBottom(before);
   model.Feed(in, length);
+  fed = true;
   *actual = count;
   // A terminal too small for the screen shows the note; the screen is kept
   // for the repaint that follows when it is large enough again.
   if (noted) return kNoError;
   std::uint16_t rc = WriteAll(out, ConsoleConvert(in, length, out));
   if (rc != kNoError) *actual = 0;
+  if (rc == kNoError && folded) {
+    // The terminal put what went to the last row of the screen on its own
+    // last row: that row is drawn again as the fold shows it.
+    Bottom after;
+    TakeBottom(after);
+    if (!SameBottom(before, after))
+      rc = WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, true, row_repaint));
+  }
   return rc;
+}
+
+void ConsoleFold(bool on) {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  if (folded == on) return;
+  folded = on;
+  if (sealed.load() || noted || !fed) return;
+  WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, on, row_repaint));
+}
+
+void ConsoleHold() { screen_lock.lock(); }
+void ConsoleRelease() { screen_lock.unlock(); }
+
+bool ConsoleNoteEnd() {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  if (!noted || sealed.load()) return false;
+  WriteAll("\r\n", 2);
+  sealer = std::this_thread::get_id();
+  sealed.store(true);
+  return true;
+}
+
+std::string ConsoleText(int row, int column, int count) {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  std::string text;
+  char glyph[ConsoleMaxOut(1)];
+  for (int c = column; c < column + count && c <= ScreenModel::kCols; ++c) {
+    unsigned char byte = model.cell(row, c).byte;
+    text.append(glyph, ConsoleConvert(&byte, 1, glyph));
+  }
+  return text;
 }
 
 void ConsoleRepaint() {
   std::lock_guard<std::mutex> hold(screen_lock);
   if (sealed.load()) return;
   noted = false;
-  WriteAll(repaint, model.Repaint(repaint));
+  WriteAll(repaint, model.Repaint(repaint, folded));
 }
 
 void ConsoleNote(const char* utf8) {

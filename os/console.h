@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "os/cp437.h"
 #include "os/os.h"
@@ -34,6 +35,28 @@ void ConsoleRepaint();
 // note (UTF-8). Until ConsoleRepaint, writes only update the kept screen
 // and nothing reaches the terminal.
 void ConsoleNote(const char* utf8);
+
+// For a terminal one row shorter than the screen: its last row shows the
+// screen's last row while that holds any text (a message), else the row
+// above, which comes back when the message is cleared; repaints follow it.
+// Turning it off or on draws that row again as it now shows.
+void ConsoleFold(bool on);
+
+// Holds every other screen write, repaint and note back (one in progress
+// ends first) until ConsoleRelease, which the same thread calls: nothing is
+// drawn over the shell while the process is stopped.
+void ConsoleHold();
+void ConsoleRelease();
+
+// The end of a run while the note stands: ends the note's line, so that
+// what follows starts a line of its own, and stops every later screen write
+// and repaint, as ConsoleSeal does. False (and nothing done) when no note
+// stands.
+bool ConsoleNoteEnd();
+
+// count cells of a row of the kept screen from column (both from 1), as
+// UTF-8.
+std::string ConsoleText(int row, int column, int count);
 
 // Leaves the colours out of everything drawn from now on (NO_COLOR); reset
 // and bold stay. Set before the first write.

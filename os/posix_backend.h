@@ -39,11 +39,8 @@ class PosixBackend : public Backend {
 // Prepares the process for a run on the real system: standard handles that
 // lead somewhere, screen writes that fail rather than end the process, the
 // console's glyph table, and the check that standard output, when it is a
-// terminal, holds 80 x 25. Returns false after saying on standard error why
-// the run cannot start.
+// terminal, can place the cursor. Returns false after saying on standard
+// error why the run cannot start.
 bool PosixStart();
-
-// The 80 x 25 check alone, for a terminal of the given size.
-bool ConsoleFits(int columns, int rows);
 
 }  // namespace os

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -88,8 +87,6 @@ void PosixBackend::DosExit(std::uint16_t action, std::uint16_t code) {
   std::exit(code);
 }
 
-bool ConsoleFits(int columns, int rows) { return columns >= 80 && rows >= 25; }
-
 bool PosixStart() {
   // A standard handle that whoever started us closed would be the first
   // handle the report or a test file gets, and the screen or the keys would
@@ -114,13 +111,6 @@ bool PosixStart() {
       std::fputs(
           "vorla: the terminal (TERM=dumb) cannot place the cursor; the benchmark needs one that can\n",
           stderr);
-      return false;
-    }
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col != 0 &&
-        !ConsoleFits(ws.ws_col, ws.ws_row)) {
-      std::fprintf(stderr, "vorla: the terminal is %u x %u; the benchmark needs at least 80 x 25\n",
-                   static_cast<unsigned>(ws.ws_col), static_cast<unsigned>(ws.ws_row));
       return false;
     }
   }

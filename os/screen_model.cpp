@@ -328,33 +328,65 @@ void ScreenModel::Sgr() {
   }
 }
 
-std::size_t ScreenModel::Repaint(char* out) const {
+bool ScreenModel::RowBlank(int row) const {
+  for (const Cell& c : cells_[row - 1])
+    if (c.byte != ' ') return false;
+  return true;
+}
+
+int ScreenModel::ShownRow(int row, bool fold) const {
+  if (fold && row == kRows - 1 && !RowBlank(kRows)) return kRows;
+  return row;
+}
+
+char* ScreenModel::Row(char* o, Pen& at, int source, int target) const {
+  o = Cursor(o, target, 0);
+  // Runs of cells in one colour, converted at once.
+  for (int c = 0; c < kCols;) {
+    o = Colours(o, at, cells_[source][c].pen);
+    unsigned char run[kCols];
+    int n = 0;
+    for (; c < kCols && cells_[source][c].pen == at; ++c) run[n++] = cells_[source][c].byte;
+    o += Cp437ToUtf8(run, static_cast<std::size_t>(n), o);
+  }
+  return o;
+}
+
+char* ScreenModel::Tail(char* o, Pen& at, bool fold) const {
+  // A terminal one row short has no row below the last it shows.
+  int row = fold ? std::min(row_, kRows - 2) : row_;
+  if (pending_) {
+    // Written again so that the terminal waits to wrap there too.
+    const Cell& last = cells_[row][kCols - 1];
+    o = Cursor(o, row, kCols - 1);
+    o = Colours(o, at, last.pen);
+    o += Cp437ToUtf8(&last.byte, 1, o);
+  } else {
+    o = Cursor(o, row, col_);
+  }
+  return Colours(o, at, pen_);
+}
+
+std::size_t ScreenModel::Repaint(char* out, bool fold) const {
   char* o = out;
   Pen at;
   o = Put(o, "\x1b[0m");
   o = Colours(o, at, erased_);
   o = Put(o, "\x1b[2J");
-  for (int r = 0; r < kRows; ++r) {
-    o = Cursor(o, r, 0);
-    // Runs of cells in one colour, converted at once.
-    for (int c = 0; c < kCols;) {
-      o = Colours(o, at, cells_[r][c].pen);
-      unsigned char run[kCols];
-      int n = 0;
-      for (; c < kCols && cells_[r][c].pen == at; ++c) run[n++] = cells_[r][c].byte;
-      o += Cp437ToUtf8(run, static_cast<std::size_t>(n), o);
-    }
+  for (int r = 1; r <= kRows; ++r) {
+    if (fold && r == kRows) break;
+    o = Row(o, at, ShownRow(r, fold) - 1, r - 1);
   }
-  if (pending_) {
-    // Written again so that the terminal waits to wrap there too.
-    const Cell& last = cells_[row_][kCols - 1];
-    o = Cursor(o, row_, kCols - 1);
-    o = Colours(o, at, last.pen);
-    o += Cp437ToUtf8(&last.byte, 1, o);
-  } else {
-    o = Cursor(o, row_, col_);
-  }
-  o = Colours(o, at, pen_);
+  o = Tail(o, at, fold);
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t ScreenModel::RepaintRow(int row, bool fold, char* out) const {
+  char* o = out;
+  Pen at;
+  o = Put(o, "\x1b[0m");
+  o = Row(o, at, ShownRow(row, fold) - 1, row - 1);
+  o = Tail(o, at, fold);
   return static_cast<std::size_t>(o - out);
 }
 

@@ -43,7 +43,17 @@ class ScreenModel {
   // with their colours, then the cursor where it is, and the colours the
   // program set last, so that what it writes next looks as it would have.
   // Returns the length.
-  std::size_t Repaint(char* out) const;
+  // With fold, for a terminal one row shorter than the screen: its last
+  // row shows the screen's last row while that holds any text (a message),
+  // else the row above, and the cursor stays on the rows it has.
+  std::size_t Repaint(char* out, bool fold = false) const;
+  // One row (1-25) drawn again as Repaint would draw it, then the cursor and
+  // the colours put back; at most kRowRepaintMax bytes.
+  static constexpr std::size_t kRowRepaintMax =
+      4 + kCursorMax + kCols * (kSgrMax + kGlyphMax) + 2 * kCursorMax + 2 * kSgrMax + kGlyphMax;
+  std::size_t RepaintRow(int row, bool fold, char* out) const;
+  // Every cell of the row (1-25) holds a space.
+  bool RowBlank(int row) const;
 
   // Rows and columns counted from 1.
   const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }
@@ -59,6 +69,9 @@ class ScreenModel {
   enum class State : unsigned char { kText, kEscape, kEscapeMore, kCsi, kCsiIgnore, kString, kStringEscape };
   static constexpr int kMaxParams = 16;
 
+  int ShownRow(int row, bool fold) const;
+  char* Row(char* o, Pen& at, int source, int target) const;
+  char* Tail(char* o, Pen& at, bool fold) const;
   void Take(unsigned char b);
   void Control(unsigned char b);
   void Print(unsigned char b);

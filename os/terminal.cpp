@@ -33,9 +33,29 @@ termios rawmode;
 std::atomic<bool> have_saved{false};
 std::atomic<bool> raw{false};
 
-// The program's end of the screen, as it handed it over.
-char screen_end[kScreenEndMax];
-std::size_t screen_end_count = 0;
+// The program's end of the screen, as it handed it over last: two slots,
+// the one in use named by `screen_end_slot`, so that a new end can be set
+// while a stop or a cut reads the other.
+struct ScreenEnd {
+  char bytes[kScreenEndMax];
+  std::size_t count = 0;
+};
+ScreenEnd screen_ends[2];
+std::atomic<int> screen_end_slot{0};
+std::mutex screen_end_lock;  // between two setters
+
+// The cursor: hidden by the run (`cursor_hidden`), shown whenever the
+// terminal is given back, hidden again when it is taken back.
+std::atomic<bool> cursor_hidden{false};
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
+
+std::atomic<void (*)()> redraw_handler{nullptr};
+
+void WriteOut(const char* bytes, std::size_t count) {
+  ssize_t ignored = ::write(STDOUT_FILENO, bytes, count);
+  (void)ignored;
+}
 
 // Held by whoever ends the run: the signal thread for a run cut short, or
 // the run's own end from its first step to the process's exit.
@@ -57,38 +77,27 @@ bool IsEnding(int signal) {
   return false;
 }
 
-// The terminal's size now; false when it cannot be told (not a terminal).
-bool Size(int* columns, int* rows) {
-  winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
-  *columns = ws.ws_col;
-  *rows = ws.ws_row;
-  return true;
-}
-
-// After a continue or a resize: the screen as the program drew it, or a
-// note while the terminal is too small for it.
+// After a continue or a resize: the program's way, or the screen as the
+// program drew it.
 void Redraw() {
-  int columns = 0, rows = 0;
-  if (Size(&columns, &rows) && !ConsoleFits(columns, rows)) {
-    char note[160];
-    std::snprintf(note, sizeof note,
-                  "vorla: the terminal is %d x %d; the benchmark needs 80 x 25 (the run goes on)", columns,
-                  rows);
-    ConsoleNote(note);
-    return;
-  }
-  ConsoleRepaint();
+  if (auto handler = redraw_handler.load()) handler();
+  else ConsoleRepaint();
 }
 
-// Ctrl+Z: the shell gets its terminal settings back while the run is
-// stopped; the stop itself is SIGSTOP, since the signal taken here cannot
-// stop the process by itself.
+// Ctrl+Z: the shell gets its terminal back while the run is stopped: the
+// screen left as the program's end leaves it, the cursor shown, the
+// settings put back, and no other thread drawing until the continue. The
+// stop itself is SIGSTOP, since the signal taken here cannot stop the
+// process by itself.
 void Stop() {
+  ConsoleHold();
+  TerminalScreenEnd();
+  if (cursor_hidden.load()) WriteOut(kShowCursor, sizeof kShowCursor - 1);
   if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   stop_began_ns.store(NowNs());
   stops.fetch_add(1);
   ::kill(::getpid(), SIGSTOP);
+  ConsoleRelease();
 }
 
 void Continued() {
@@ -99,6 +108,7 @@ void Continued() {
     stops.fetch_add(1);
   }
   if (raw.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &rawmode);
+  if (cursor_hidden.load()) WriteOut(kHideCursor, sizeof kHideCursor - 1);
   Redraw();
 }
 
@@ -162,15 +172,33 @@ void TerminalRaw() {
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) raw.store(false);
 }
 
+bool TerminalSize(int* columns, int* rows) {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+  *columns = ws.ws_col;
+  *rows = ws.ws_row;
+  return true;
+}
+
+void SetRedrawHandler(void (*handler)()) { redraw_handler.store(handler); }
+
 void TerminalSetScreenEnd(const char* bytes, std::size_t count) {
-  screen_end_count = count < kScreenEndMax ? count : kScreenEndMax;
-  std::memcpy(screen_end, bytes, screen_end_count);
+  std::lock_guard<std::mutex> hold(screen_end_lock);
+  int next = 1 - screen_end_slot.load();
+  ScreenEnd& e = screen_ends[next];
+  e.count = count < kScreenEndMax ? count : kScreenEndMax;
+  std::memcpy(e.bytes, bytes, e.count);
+  screen_end_slot.store(next);
 }
 
 void TerminalScreenEnd() {
-  if (screen_end_count == 0) return;
-  ssize_t ignored = ::write(STDOUT_FILENO, screen_end, screen_end_count);
-  (void)ignored;
+  const ScreenEnd& e = screen_ends[screen_end_slot.load()];
+  if (e.count != 0) WriteOut(e.bytes, e.count);
+}
+
+void TerminalHideCursor() {
+  if (!::isatty(STDOUT_FILENO) || cursor_hidden.exchange(true)) return;
+  WriteOut(kHideCursor, sizeof kHideCursor - 1);
 }
 
 void TerminalRestore() {
@@ -178,6 +206,7 @@ void TerminalRestore() {
   // rather than left for the shell.
   if (raw.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   InputModeRestore();
+  if (cursor_hidden.exchange(false)) WriteOut(kShowCursor, sizeof kShowCursor - 1);
 }
 
 TerminalStops TerminalStopsSoFar() {

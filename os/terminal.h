@@ -17,13 +17,29 @@ void TerminalInstall();
 // without echo; the first call saves the settings. Keeps the signal keys.
 void TerminalRaw();
 
-// Puts back the saved settings, dropping keys typed but not read, and the
-// input's blocking mode (os/input_mode.h). Safe to call more than once.
+// Puts back the saved settings, dropping keys typed but not read, the
+// input's blocking mode (os/input_mode.h), and shows the cursor if the run
+// hid it. Safe to call more than once; runs on every way out (the end, a
+// signal, an exit).
 void TerminalRestore();
 
+// Hides the cursor of standard output, when it is a terminal, until
+// TerminalRestore; it is shown while the run is stopped.
+void TerminalHideCursor();
+
+// The size of the terminal on standard output now; false when it cannot
+// be told (not a terminal).
+bool TerminalSize(int* columns, int* rows);
+
+// Called on the signal thread after a continue or a resize, so that the
+// program draws its screen again as the terminal's size allows; without
+// one the screen is repainted (ConsoleRepaint).
+void SetRedrawHandler(void (*handler)());
+
 // The bytes that leave the screen as the program's own end leaves it, for
-// a run cut short; a copy is kept (up to kScreenEndMax bytes). Set once, at
-// the start, before any thread that could end the run.
+// a stop and for a run cut short; a copy is kept (up to kScreenEndMax
+// bytes). Set at the start, and again when the way to end changes (any
+// thread).
 inline constexpr std::size_t kScreenEndMax = 64;
 void TerminalSetScreenEnd(const char* bytes, std::size_t count);
 

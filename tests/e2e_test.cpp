@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/console_words.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/test_backend.h"
 
@@ -57,7 +58,10 @@ TEST(Binary, ARunInAnEightyByTwentyFiveTerminal) {
   for (int r = 1; r <= screen.rows(); ++r) shown += screen.row(r) + "\n";
 
   ASSERT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit) << "\n" << shown;
-  std::string figure = TrimRight(screen.text(11, 57, 10));
+  // The line of the exact figures came under the box and scrolled its top
+  // row away.
+  EXPECT_TRUE(vtest::IsFiguresLine(screen.row(24))) << shown;
+  std::string figure = TrimRight(screen.text(10, 57, 10));
   EXPECT_TRUE(IsFigure(figure)) << "'" << figure << "'";
   std::string log = dir.read("VORLA.LOG");
   EXPECT_NE(log.find("\r\nCPU Performance (relative to 8 MHz 80286): " + figure + "\r\n"), std::string::npos)
@@ -75,7 +79,7 @@ TEST(Binary, ARunInAnEightyByTwentyFiveTerminal) {
 TEST(Binary, ATerminalTooSmallIsRefusedBeforeAnythingIsDrawn) {
   struct {
     int cols, rows;
-  } const sizes[] = {{79, 25}, {80, 24}};
+  } const sizes[] = {{79, 25}, {80, 23}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows));
     vtest::TempDir dir;
@@ -83,6 +87,9 @@ TEST(Binary, ATerminalTooSmallIsRefusedBeforeAnythingIsDrawn) {
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.exit.exited && r.exit.code == 2) << vtest::Describe(r.exit) << "\n" << r.output;
     EXPECT_NE(TrimRight(r.screen.row(1)), "") << "a message says why";
+    EXPECT_NE(r.output.find("needs at least 80 x 24 (make the window larger, or run: resize -s 25 80)"),
+              std::string::npos)
+        << r.output;
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
     EXPECT_FALSE(dir.exists("VORLA.LOG"));
   }

@@ -293,13 +293,6 @@ TEST(Console, OnePieceIsOneWrite) {
   EXPECT_EQ(second, 0) << "and nothing after it";
 }
 
-TEST(Console, SizeCheck) {
-  EXPECT_TRUE(ConsoleFits(80, 25));
-  EXPECT_TRUE(ConsoleFits(200, 60));
-  EXPECT_FALSE(ConsoleFits(79, 25));
-  EXPECT_FALSE(ConsoleFits(80, 24));
-}
-
 }  // namespace
 
 namespace {

@@ -219,9 +219,23 @@ vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
 }
 
 using vtest::kScreenEnd;
+using vtest::kShowCursor;
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The last bytes of a run that ended on its own in a terminal: the screen
+// end, the line of the exact figures over row 25, its line end, and the
+// cursor shown again.
+bool EndsAsARunEnds(const std::string& out, const std::string& screen_end = kScreenEnd) {
+  std::size_t end = out.rfind(screen_end);
+  if (end == std::string::npos) return false;
+  std::string rest = out.substr(end + screen_end.size());
+  if (!EndsWith(rest, "\n" + kShowCursor)) return false;
+  // The terminal sends a line end as "\r\n" (and so "\r\n" as "\r\r\n").
+  rest.erase(rest.find_last_not_of("\r\n", rest.size() - kShowCursor.size() - 1) + 1);
+  return rest.size() >= 79 && vtest::IsFiguresLine(rest);
 }
 
 // Runs into the form, ends it, and holds the disk tests at their first
@@ -245,7 +259,7 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
   EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
   EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
-  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd))
+  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd + kShowCursor))
       << "nothing drawn after the end: "
       << s.output().substr(s.output().size() > 3000 ? s.output().size() - 3000 : 0);
   std::optional<termios> end = s.settings();
@@ -275,7 +289,7 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     s.signal(ms % 2 ? SIGTERM : SIGINT);
     vtest::PtyExit exit = s.finish();
     EXPECT_EQ(exit.signal, ms % 2 ? SIGTERM : SIGINT) << vtest::Describe(exit);
-    EXPECT_TRUE(EndsWith(s.output(), kScreenEnd))
+    EXPECT_TRUE(EndsWith(s.output(), kScreenEnd + kShowCursor))
         << "the last bytes: " << s.output().substr(s.output().size() - 40);
     std::optional<termios> end = s.settings();
     ASSERT_TRUE(end);
@@ -319,7 +333,7 @@ TEST_F(TerminalRun, ASignalDuringTheEndLeavesTheRunsOwnEnding) {
   ASSERT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
   EXPECT_EQ(nlohmann::json::parse(records)["status"], "complete");
   EXPECT_EQ(dir_.read("VORLA.LOG").find("Run cut short"), std::string::npos);
-  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd));
+  EXPECT_TRUE(EndsAsARunEnds(s.output())) << s.output().substr(s.output().size() - 200);
 }
 
 // Stopped during the disk tests (our own SIGTSTP, then SIGCONT): the run
@@ -438,7 +452,15 @@ TEST(PipedRun, ScriptedKeys) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << command;
-    EXPECT_EQ(dir.read("errors.out"), c.message) << command;
+    std::string errors = dir.read("errors.out");
+    if (c.code == 0) {
+      // A run that got as far as the figures says them first, there: the
+      // screen's stream is not a terminal.
+      std::size_t first = errors.find('\n');
+      EXPECT_TRUE(vtest::IsFiguresLine(errors.substr(0, first))) << command << ": " << errors;
+      errors.erase(0, first + 1);
+    }
+    EXPECT_EQ(errors, c.message) << command;
     if (c.screen == kFile) {
       std::string screen = dir.read("screen.out");
       EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), kScreenEnd.size())), kScreenEnd)

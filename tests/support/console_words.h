@@ -42,5 +42,22 @@ inline std::string Row25(const std::string& text) {
 // The last bytes of a run's screen: the cursor on row 24, colours reset,
 // then the cursor below the box for the shell's prompt.
 inline const std::string kScreenEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+// The same on a terminal of 24 rows: a line end scrolls a row in under the
+// picture.
+inline const std::string kFoldedScreenEnd = "\x1b[24;01H\x1b[0m\r\n";
+
+// The cursor hidden from the end of the form, and shown again on the way
+// out (a terminal only).
+inline const std::string kHideCursor = "\x1b[?25l", kShowCursor = "\x1b[?25h";
+
+// Whether a line is the one that says the exact figures at the end ("CPU
+// 8,145.70 x an 8 MHz 80286, disk 39,140.63 x type 1 (above: last
+// digits)"), blanks after it allowed.
+inline bool IsFiguresLine(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  const std::string tail = " (above: last digits)";
+  return line.rfind("CPU ", 0) == 0 && line.find(" x an 8 MHz 80286, disk ") != std::string::npos &&
+         line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 }  // namespace vtest

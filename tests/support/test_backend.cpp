@@ -47,6 +47,14 @@ std::uint16_t TestBackend::DosWrite(os::FileHandle h, const void* b, std::uint16
   return os::kNoError;
 }
 
+// The recorded screen is a file, whatever the test's own output is.
+std::uint16_t TestBackend::DosQHandType(os::FileHandle h, std::uint16_t* type, std::uint16_t* attribute) {
+  if (h != os::kStdout) return ForwardingBackend::DosQHandType(h, type, attribute);
+  *type = os::HANDTYPE_FILE;
+  *attribute = 0;
+  return os::kNoError;
+}
+
 std::uint16_t TestBackend::KbdCharIn(os::KBDKEYINFO* key, std::uint16_t, std::uint16_t) {
   std::uint16_t word = kEsc;
   {

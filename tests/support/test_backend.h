@@ -38,6 +38,7 @@ class TestBackend : public os::ForwardingBackend {
   std::uint8_t major = 10, minor = 30, revision = 0;
 
   std::uint16_t DosWrite(os::FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override;
+  std::uint16_t DosQHandType(os::FileHandle h, std::uint16_t* type, std::uint16_t* attribute) override;
   std::uint16_t KbdCharIn(os::KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) override;
   void DosExit(std::uint16_t action, std::uint16_t code) override;
   std::uint32_t msecs() override;
