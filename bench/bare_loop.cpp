@@ -9,9 +9,11 @@
 // else, while the main thread sleeps until they have ended, as the
 // program's does. Prints per phase the medians of ours and bare (us per
 // record) and the median of the rounds' ours / bare. A figure-printing
-// program, not a test; run it also under `taskset -c 0,1`. The bare round
-// first keeps its processor busy as long as the program's processor loop
-// does before the disk tests.
+// program, not a test; run it also under `taskset -c 0,1`. The bare process
+// is first brought to where the program's is when its tests start: its
+// buffers zero-filled, another thread asleep, the calls' code in memory
+// (made once on another file), the processor busy as long as the
+// program's processor loop keeps it.
 //
 //   bare_loop VORLA [ROUNDS [DIR]]   ROUNDS interleaved rounds (300) in DIR (a new one here)
 //   bare_loop --round                one bare round in the current directory: its
@@ -124,11 +126,37 @@ void Busy() {
     for (int i = 0; i < 1000; ++i) sink = sink + static_cast<std::uint64_t>(i);
 }
 
+// The calls made once on a file of another name, so that their code is
+// in memory, as the program's is by the time its disk tests start.
+void Rehearse(int dir) {
+  const char* name = "bare-rehearsal.tmp";
+  int fd = ::openat(dir, name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_CREAT | O_EXCL, 0666);
+  Check(fd >= 0, "create");
+  struct stat st {};
+  Check(::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fallocate(fd, 0, 0, 1) == 0 && ::fstat(fd, &st) == 0 &&
+            ::write(fd, record1, 1) == 1 && ::close(fd) == 0,
+        "rehearse the writes");
+  fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  Check(fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 && ::read(fd, record1, 1) == 1 && ::close(fd) == 0 &&
+            ::unlinkat(dir, name, 0) == 0,
+        "rehearse the reads");
+}
+
+// The program has a thread of its own asleep (for the signals) while its
+// tests run.
+void* Asleep(void*) {
+  for (;;) ::pause();
+}
+
 int BareRound() {
-  for (int i = 0; i < kTests; ++i) std::memset(buffers[i], 0, kShapes[i].size);
-  Busy();
   int dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   Check(dir >= 0, "open .");
+  for (int i = 0; i < kTests; ++i) std::memset(buffers[i], 0, kShapes[i].size);
+  pthread_t sleeper;
+  errno = ::pthread_create(&sleeper, nullptr, Asleep, nullptr);
+  Check(errno == 0, "pthread_create");
+  Rehearse(dir);
+  Busy();
   Worker workers[kTests];
   pthread_attr_t attr;
   ::pthread_attr_init(&attr);
