@@ -1,7 +1,8 @@
 // Reading a mount table in the format of /proc/self/mountinfo:
 //   36 35 98:0 /root /mnt/point rw,noatime master:1 - ext4 /dev/sda1 rw
-// the mount point is the fifth field; after the lone "-" come the type and
-// the source. Spaces, tabs, newlines and backslashes in them are written as
+// the mount point is the fifth field and the mount's options the sixth;
+// after the lone "-" come the type, the source and the super block's
+// options. Spaces, tabs, newlines and backslashes in them are written as
 // three-digit octal escapes.
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ namespace os {
 namespace {
 
 constexpr std::size_t kPointField = 4;
+constexpr std::size_t kOptionsField = 5;
 constexpr std::size_t kFirstOptional = 6;
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
@@ -69,7 +71,9 @@ MountInfo FindMount(std::string_view table, std::string_view path) {
     if (dash + 2 >= f.size()) continue;  // not a mount line
     std::string point = UnescapeMountField(f[kPointField]);
     if (!Holds(point, path) || (found && point.size() < best.point.size())) continue;
-    best = MountInfo{point, UnescapeMountField(f[dash + 1]), UnescapeMountField(f[dash + 2])};
+    best = MountInfo{point, UnescapeMountField(f[dash + 1]), UnescapeMountField(f[dash + 2]),
+                     UnescapeMountField(f[kOptionsField]),
+                     dash + 3 < f.size() ? UnescapeMountField(f[dash + 3]) : std::string()};
     found = true;
   }
   return best;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "os/blockdev.h"
 
 namespace os {
 
@@ -24,12 +27,19 @@ struct DriveInfo {
   std::string device;      // the mount's source
   std::uint64_t free = 0;  // bytes free for an unprivileged user
   bool has_free = false;
+  std::string mount_options;     // the mount's own, such as "rw,noatime"
+  std::string fs_options;        // the file system's (its super block's), such as "rw,errors=remount-ro"
+  std::string block_device;      // the kernel's name of the file system's block device; "" for none
+  std::vector<BlockDisk> disks;  // the whole disks under it
 };
-DriveInfo QueryDrive(const char* dir);
+// `sys_root` stands for /sys, where the block devices are looked up.
+DriveInfo QueryDrive(const char* dir, std::string_view sys_root = "/sys");
 
 // One mount of a mount table in the format of /proc/self/mountinfo.
 struct MountInfo {
   std::string point, fs, device;
+  std::string options;     // the mount's (sixth field)
+  std::string fs_options;  // the super block's (after the source)
 };
 
 // The mount of `table` that holds the absolute, resolved `path`: the one

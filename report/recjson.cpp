@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/cp437.h"
 #include "report/record.h"
@@ -43,6 +44,23 @@ Json Host(const os::HostInfo& h) {
   return host;
 }
 
+Json Disks(const std::vector<os::BlockDisk>& disks) {
+  Json all = Json::array();
+  for (const os::BlockDisk& d : disks) {
+    Json disk = Json::object();
+    disk["name"] = Text(d.name);
+    disk["model"] = Text(d.model);
+    disk["vendor"] = Text(d.vendor);
+    disk["size_bytes"] = Measured(d.size_bytes.has_value(), d.size_bytes.value_or(0));
+    disk["rotational"] = Measured(d.rotational.has_value(), d.rotational.value_or(false));
+    disk["logical_block_bytes"] = Count(d.logical_block_bytes);
+    disk["physical_block_bytes"] = Count(d.physical_block_bytes);
+    disk["scheduler"] = Text(d.scheduler);
+    all.push_back(disk);
+  }
+  return all;
+}
+
 Json Drive(const RunRecord& run) {
   const os::DriveInfo& d = run.drive;
   Json drive = Json::object();
@@ -51,6 +69,11 @@ Json Drive(const RunRecord& run) {
   drive["fs"] = Text(d.fs);
   drive["device"] = Text(d.device);
   drive["free_bytes"] = Measured(d.has_free, d.free);
+  drive["mount_options"] = Text(d.mount_options);
+  drive["fs_options"] = Text(d.fs_options);
+  drive["block_device"] = Text(d.block_device);
+  // No block device (tmpfs, overlay, NFS): no disks to tell of.
+  drive["disks"] = d.block_device.empty() ? Json() : Disks(d.disks);
   return drive;
 }
 

@@ -22,7 +22,11 @@ RunRecord CompleteRun() {
   run.end_seconds = 1766425533;
   run.status = report::RunStatus::kComplete;
   run.drive_letter = 'd';
-  run.drive = {"/srv/disk", "ext4", "/dev/sda1", 123'456'789, true};
+  run.drive.path = "/srv/disk";
+  run.drive.fs = "ext4";
+  run.drive.device = "/dev/sda1";
+  run.drive.free = 123'456'789;
+  run.drive.has_free = true;
   run.fields[0] = "free text \"never\" a label";
   run.cpu_measured = true;
   run.cpu_loop_ns = 2'500'000'123;

@@ -37,7 +37,24 @@ RunRecord CompleteRun() {
   run.status = report::RunStatus::kComplete;
   run.host = {"bench1", "Linux", "6.1.0", "x86_64", "Example CPU 3000", 8, 17'179'869'184};
   run.drive_letter = 'd';
-  run.drive = {"/srv/disk", "ext4", "/dev/sda1", 123'456'789, true};
+  run.drive.path = "/srv/disk";
+  run.drive.fs = "ext4";
+  run.drive.device = "/dev/sda1";
+  run.drive.free = 123'456'789;
+  run.drive.has_free = true;
+  run.drive.mount_options = "rw,noatime";
+  run.drive.fs_options = "rw,errors=remount-ro";
+  run.drive.block_device = "sda1";
+  os::BlockDisk disk;
+  disk.name = "sda";
+  disk.model = "WDC \"Blue\"\x01";  // bytes from outside, escaped by the library
+  disk.vendor = "ATA";
+  disk.size_bytes = 1'000'204'886'016;
+  disk.rotational = true;
+  disk.logical_block_bytes = 512;
+  disk.physical_block_bytes = 4096;
+  disk.scheduler = "mq-deadline";
+  run.drive.disks = {disk};
   const std::size_t widths[7] = {38, 39, 34, 37, 42, 51, 51};
   const char* texts[7] = {"PC", "SSD", "NVMe", "M\x81ller", "", "two  words", "last"};
   for (int i = 0; i < 7; ++i) run.fields[i] = Padded(texts[i], widths[i]);
@@ -82,7 +99,10 @@ TEST(RecordJson, HoldsTheRunsValuesInTheDocumentedOrder) {
       R"({"schema":1,"version":"1.1.0","start":"2026-12-22T18:05:31+01:00","exit":0,"status":"complete",)"
       R"("mode":"cached","host":{"name":"bench1","kernel":{"sysname":"Linux","release":"6.1.0",)"
       R"("machine":"x86_64"},"cpu":"Example CPU 3000","cpus":8,"memory_bytes":17179869184},)"
-      R"("drive":{"letter":"d","path":"/srv/disk","fs":"ext4","device":"/dev/sda1","free_bytes":123456789},)"
+      R"("drive":{"letter":"d","path":"/srv/disk","fs":"ext4","device":"/dev/sda1","free_bytes":123456789,)"
+      R"("mount_options":"rw,noatime","fs_options":"rw,errors=remount-ro","block_device":"sda1",)"
+      R"("disks":[{"name":"sda","model":"WDC \"Blue\"\u0001","vendor":"ATA","size_bytes":1000204886016,)"
+      R"("rotational":true,"logical_block_bytes":512,"physical_block_bytes":4096,"scheduler":"mq-deadline"}]},)"
       "\"fields\":[\"PC\",\"SSD\",\"NVMe\",\"M\u00fcller\",\"\",\"two  words\",\"last\"],"
       R"("cpu":{"loop_ns":2500000123,"figure":4.0,"shown":"4.00"},"tests":[)"
       R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,"write_ms":1,"read_ms":0,"status":"ok"},)"
@@ -121,6 +141,16 @@ TEST(RecordJson, GapsAreNullAndWordsAreTheDocumentedOnes) {
       {"no mount found", [](RunRecord& r) { r.drive.fs.clear(); }, "/drive/fs", nullptr},
       {"free room not known", [](RunRecord& r) { r.drive.has_free = false; }, "/drive/free_bytes", nullptr},
       {"no room free", [](RunRecord& r) { r.drive.free = 0; }, "/drive/free_bytes", 0},
+      {"no model", [](RunRecord& r) { r.drive.disks[0].model.clear(); }, "/drive/disks/0/model", nullptr},
+      {"size not known", [](RunRecord& r) { r.drive.disks[0].size_bytes.reset(); },
+       "/drive/disks/0/size_bytes", nullptr},
+      {"not rotational", [](RunRecord& r) { r.drive.disks[0].rotational = false; },
+       "/drive/disks/0/rotational", false},
+      {"rotation not known", [](RunRecord& r) { r.drive.disks[0].rotational.reset(); },
+       "/drive/disks/0/rotational", nullptr},
+      {"no scheduler", [](RunRecord& r) { r.drive.disks[0].scheduler.clear(); }, "/drive/disks/0/scheduler",
+       nullptr},
+      {"no disk found", [](RunRecord& r) { r.drive.disks.clear(); }, "/drive/disks", json::array()},
       {"failed", [](RunRecord& r) { r.status = report::RunStatus::kFailed; }, "/status", "failed"},
       {"cut short", [](RunRecord& r) { r.status = report::RunStatus::kCutShort; }, "/status", "cut short"},
       {"the device mode", [](RunRecord& r) { r.sync = true; }, "/mode", "sync"},
@@ -138,6 +168,18 @@ TEST(RecordJson, GapsAreNullAndWordsAreTheDocumentedOnes) {
     r[key] = whole[key];
     EXPECT_EQ(r, whole) << "nothing else changes";
   }
+}
+
+// A file system without a block device (tmpfs, overlay, NFS) says so: no
+// device and no disks, which is not an empty list of them.
+TEST(RecordJson, NoBlockDeviceIsSaidSo) {
+  RunRecord run = CompleteRun();
+  run.drive.block_device.clear();
+  run.drive.disks.clear();
+  json drive = Parse(report::RecordJson(run))["drive"];
+  EXPECT_EQ(drive["block_device"], nullptr);
+  EXPECT_EQ(drive["disks"], nullptr);
+  EXPECT_EQ(drive["device"], "/dev/sda1") << "the mount's source stays";
 }
 
 TEST(RecordJson, FailedAndUnfinishedTests) {

@@ -77,6 +77,19 @@ TEST(MountTable, TheDeepestMountHoldsThePath) {
   EXPECT_EQ(FindMount("", "/").fs, "");
 }
 
+TEST(MountTable, OptionsOfTheMountAndOfTheFileSystem) {
+  const char* table =
+      "28 1 254:0 / / rw,noatime shared:1 - ext4 /dev/vda rw,errors=remount-ro\n"
+      "29 28 0:30 / /mnt/odd ro,nosuid - fuse.x a\\040b\n";  // no super block options
+  os::MountInfo root = FindMount(table, "/srv");
+  EXPECT_EQ(root.options, "rw,noatime");
+  EXPECT_EQ(root.fs_options, "rw,errors=remount-ro");
+  os::MountInfo odd = FindMount(table, "/mnt/odd");
+  EXPECT_EQ(odd.options, "ro,nosuid");
+  EXPECT_EQ(odd.fs_options, "");
+  EXPECT_EQ(odd.device, "a b");
+}
+
 // File system type names by the kernel's magic numbers, for the ones a
 // test machine is likely to have.
 std::set<std::string> NamesOf(long magic) {
@@ -106,6 +119,7 @@ TEST(DriveInfo, OfATemporaryDirectory) {
     EXPECT_EQ(d.path, real) << name;
     EXPECT_FALSE(d.fs.empty());
     EXPECT_FALSE(d.device.empty());
+    EXPECT_FALSE(d.mount_options.empty());
     struct statvfs vfs {};
     ASSERT_EQ(::statvfs("real", &vfs), 0);
     EXPECT_TRUE(d.has_free);
@@ -135,6 +149,9 @@ TEST(DriveInfo, AMemoryFileSystemIsNamedSo) {
   ::rmdir(name);
   EXPECT_EQ(d.path, name);
   EXPECT_EQ(d.fs, "tmpfs");
+  EXPECT_EQ(d.block_device, "");
+  EXPECT_TRUE(d.disks.empty());
+  EXPECT_FALSE(d.mount_options.empty());
 }
 
 TEST(HostInfo, NamesTheMachine) {
