@@ -44,6 +44,7 @@ void Finish() {
   // second record or a cut short line.
   os::TerminalEnding();
   if (disktest::device_mode) report::LOGIT(report::kSyncModeText);
+  LogLatencies();
   report::CloseReport();
   run_result = report::ReportFailed() || disktest::AnyTestError() ? 1 : 0;
   // A record that cannot be written fails the run (it cannot say so

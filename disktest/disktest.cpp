@@ -1,6 +1,10 @@
 #include "disktest/disktest.h"
 
+#include <chrono>
+
 #include "console/notice.h"
+#include "disktest/latency.h"
+#include "disktest/progress.h"
 #include "disktest/status.h"
 #include "disktest/tables.h"
 #include "disktest/tdata.h"
@@ -33,6 +37,8 @@ void ResetTests() {
   }
   ResetTestStatus();
   ClearRecords();
+  ClearLatencies();
+  ClearProgress();
 }
 
 namespace {
@@ -45,10 +51,43 @@ std::uint16_t PendingTests() {
   return static_cast<std::uint16_t>(running & ~failed);
 }
 
+// Asleep until a worker ends, so that the wait takes no processor from
+// the workers. A worker that ends after the look at the words has moved
+// ended_workers on, and the wait returns at once.
+void WaitForWorkers() {
+  for (;;) {
+    unsigned woken = ended_workers.load(std::memory_order_acquire);
+    if (PendingTests() == 0) break;
+    ended_workers.wait(woken, std::memory_order_acquire);
+  }
+}
+
+// The same, waking also every 250 ms to draw on row 25 how far the
+// workers have come (a hint: a message standing there wins). Its elapsed
+// time is the main thread's own clock, not a stamp: the run's readings
+// stay the ones it takes anyway.
+void WaitShowingProgress() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kEvery = std::chrono::milliseconds(250);
+  const std::uint32_t all = AllRecords();
+  const Clock::time_point start = Clock::now();
+  Clock::time_point next = start + kEvery;
+  while (PendingTests() != 0) {
+    if (worker_end_signal.try_acquire_until(next)) continue;
+    Clock::time_point now = Clock::now();
+    next = now + kEvery;
+    char line[96];
+    ProgressText(AllRecordsDone(), all,
+                 std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count(), line,
+                 sizeof line);
+    console::ShowHint(line);
+  }
+}
+
 }  // namespace
 
 void RunDiskTests(const os::GINFOSEG* segment) {
-  if (device_mode) console::ShowHint("synchronous writes, cold reads");
+  if (device_mode) console::ShowHint(kDeviceModeHint);
   info_segment = segment;  // published to the workers by their starts
   TIME2 = segment->msecs(&time2_ns);
   FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // published by the thread starts
@@ -57,14 +96,8 @@ void RunDiskTests(const os::GINFOSEG* segment) {
     std::uint16_t rc = os::DosCreateThread(t.EPT, &t.TID, t.STK + sizeof t.STK);
     if (rc != os::kNoError) FailTest(i, Step::kStart, rc);
   }
-  // Asleep until a worker ends, so that the wait takes no processor from
-  // the workers. A worker that ends after the look at the words has moved
-  // ended_workers on, and the wait returns at once.
-  for (;;) {
-    unsigned woken = ended_workers.load(std::memory_order_acquire);
-    if (PendingTests() == 0) break;
-    ended_workers.wait(woken, std::memory_order_acquire);
-  }
+  if (device_mode) WaitShowingProgress();
+  else WaitForWorkers();
   TIME3 = segment->msecs(&time3_ns);
   LogTables();
 }

@@ -1,6 +1,7 @@
 #include "disktest/status.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -17,6 +18,7 @@ alignas(64) std::atomic<std::uint16_t> FLAGA{0};
 alignas(64) std::atomic<std::uint16_t> failed_tests{0};
 alignas(64) std::atomic<std::uint16_t> undeleted_tests{0};
 alignas(64) std::atomic<unsigned> ended_workers{0};
+std::counting_semaphore<> worker_end_signal{0};
 
 TestFailure failures[kTestCount];
 
@@ -69,11 +71,16 @@ void RecordFailure(int n, Step step, std::uint16_t code, const char* why) {
   if (os::ConsoleSealedForOthers()) return;
   const TestSetup& t = kTests[n];
   FillFailure(n, step, code, why);
+  // Colour, cursor and mark in one write.
+  const console::CursorBytes cursor =
+      console::CursorSequence(InfoOf(step).read_phase ? t.read_position : t.write_position);
+  char update[console::MSG07A.count + cursor.size() + kFailedText.count];
+  std::memcpy(update, console::MSG07A.bytes, console::MSG07A.count);
+  std::memcpy(update + console::MSG07A.count, cursor.data(), cursor.size());
+  std::memcpy(update + console::MSG07A.count + cursor.size(), kFailedText.bytes, kFailedText.count);
   {
     std::lock_guard<std::mutex> hold(console::screen_lock);
-    console::SENDIT(console::MSG07A);
-    console::SETCRS(InfoOf(step).read_phase ? t.read_position : t.write_position);
-    console::SENDIT(kFailedText);
+    console::SENDIT(update, sizeof update);
   }
   SayFailure(failures[n].line);
 }
@@ -98,6 +105,7 @@ void TestFileNotDeleted(int n, std::uint16_t code) {
 void WorkerEnded() {
   ended_workers.fetch_add(1, std::memory_order_release);
   ended_workers.notify_one();
+  worker_end_signal.release();
 }
 
 void ResetTestStatus() {
@@ -106,6 +114,8 @@ void ResetTestStatus() {
   failed_tests.store(0, std::memory_order_relaxed);
   undeleted_tests.store(0, std::memory_order_relaxed);
   ended_workers.store(0, std::memory_order_relaxed);
+  while (worker_end_signal.try_acquire()) {
+  }
   std::lock_guard<std::mutex> hold(said_lock);
   failures_said = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <semaphore>
 
 #include "console/messages.h"
 #include "disktest/table.h"
@@ -26,6 +27,9 @@ alignas(64) extern std::atomic<std::uint16_t> FLAGA;
 alignas(64) extern std::atomic<std::uint16_t> failed_tests;
 alignas(64) extern std::atomic<std::uint16_t> undeleted_tests;
 alignas(64) extern std::atomic<unsigned> ended_workers;
+// Released once by every worker that ends, beside ended_workers: for the
+// device mode's main thread, which also wakes on time to draw progress.
+extern std::counting_semaphore<> worker_end_signal;
 
 // The tested steps, in the order a worker takes them.
 enum class Step : std::uint16_t {

@@ -1,12 +1,16 @@
 #include "disktest/worker.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "console/fstat.h"
 #include "console/output.h"
+#include "disktest/latency.h"
+#include "disktest/progress.h"
 #include "disktest/status.h"
 #include "disktest/tdata.h"
+#include "os/direct_files.h"
 #include "os/scratch.h"
 
 namespace disktest {
@@ -33,11 +37,86 @@ inline bool StepFailed(std::uint16_t rc) {
   return rc != os::kNoError;
 }
 
-// One time in red, colour, cursor and digits as one unit on the screen.
+// One time in red: colour, cursor and digits in one write, as one unit on
+// the screen.
 void ShowTime(std::uint32_t time, std::uint16_t position, console::DigitBuffer& dbuf) {
+  constexpr std::uint16_t kWidth = 6;
+  console::CVTRJ(time, kWidth, dbuf);
+  const console::CursorBytes cursor = console::CursorSequence(position);
+  char update[console::MSG07A.count + cursor.size() + kWidth];
+  std::memcpy(update, console::MSG07A.bytes, console::MSG07A.count);
+  std::memcpy(update + console::MSG07A.count, cursor.data(), cursor.size());
+  std::memcpy(update + console::MSG07A.count + cursor.size(), dbuf, kWidth);
   std::lock_guard<std::mutex> hold(console::screen_lock);
-  console::SENDIT(console::MSG07A);
-  console::SHOWRJ(time, 6, position, dbuf);
+  console::SENDIT(update, sizeof update);
+}
+
+// One record's call: through the backend, or made here when the
+// backend's files are the system's own (the same result, without the
+// calls in between).
+template <bool kRead, bool kDirect>
+inline std::uint16_t Transfer(os::FileHandle h, unsigned char* buffer, std::uint16_t size,
+                              std::uint16_t* moved) {
+  if constexpr (kRead)
+    return kDirect ? os::DirectRead(h, buffer, size, moved) : os::DosRead(h, buffer, size, moved);
+  else return kDirect ? os::DirectWrite(h, buffer, size, moved) : os::DosWrite(h, buffer, size, moved);
+}
+
+// How one phase's records ended: all moved, or the record that failed
+// (its code, or a short count with kNoError).
+struct RecordsEnd {
+  std::uint16_t rc = os::kNoError;
+  std::uint16_t at = 0;     // the records done before it
+  std::uint16_t moved = 0;  // what the last call moved
+};
+
+// The records of a phase, one call each, tested at once; nothing else
+// between the calls in the cached mode. Timed (the device mode), one
+// reading of the clock ends each record and begins the next, its time
+// goes to the phase's histogram, and the records done so far are
+// published for the progress line with one relaxed store.
+template <bool kRead, bool kDirect, bool kTimed>
+RecordsEnd Records(int n, os::FileHandle h) {
+  const TestSetup& t = kTests[n];
+  unsigned char* const buffer = t.buffer;
+  const std::uint16_t size = t.record_size, count = t.record_count;
+  RecordsEnd end;
+  [[maybe_unused]] LatencyHistogram& latency = PhaseLatency(n, kRead);
+  [[maybe_unused]] std::atomic<std::uint32_t>& done = RecordsDone(n);
+  [[maybe_unused]] const std::uint32_t before = kRead ? count : 0;
+  [[maybe_unused]] const os::GINFOSEG* g = info_segment;
+  [[maybe_unused]] std::uint64_t last = 0;
+  if constexpr (kTimed) g->msecs(&last);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::uint16_t rc = Transfer<kRead, kDirect>(h, buffer, size, &end.moved);
+    if (rc != os::kNoError || end.moved != size) [[unlikely]] {
+      end.rc = rc;
+      end.at = i;
+      return end;
+    }
+    if constexpr (kTimed) {
+      std::uint64_t now;
+      g->msecs(&now);
+      latency.Add(now - last);
+      last = now;
+      done.store(before + i + 1u, std::memory_order_relaxed);
+    }
+  }
+  end.at = count;
+  return end;
+}
+
+using RecordsLoop = RecordsEnd (*)(int n, os::FileHandle h);
+
+// The loop for a phase, chosen before its stamp.
+RecordsLoop ChooseLoop(bool read, bool direct, bool timed) {
+  static constexpr RecordsLoop kLoops[2][2][2] = {
+      {{Records<false, false, false>, Records<false, false, true>},
+       {Records<false, true, false>, Records<false, true, true>}},
+      {{Records<true, false, false>, Records<true, false, true>},
+       {Records<true, true, false>, Records<true, true, true>}},
+  };
+  return kLoops[read][direct][timed];
 }
 
 // A failed step ends the test; the file it made goes (the failure line
@@ -55,14 +134,29 @@ void EndFailedTest(int n, Step step, std::uint16_t rc, bool open, const char* wh
 // A read or a write that moved less than its record (the file ended early,
 // or a write said to succeed took less): the test fails rather than rate
 // what was not moved.
-void ShortTransfer(int n, Step step, std::uint16_t i) {
+void ShortTransfer(int n, Step step, const RecordsEnd& end) {
   const TestSetup& t = kTests[n];
-  unsigned long done = static_cast<unsigned long>(i) * t.record_size + test_data[n].STS;
+  unsigned long done = static_cast<unsigned long>(end.at) * t.record_size + end.moved;
   unsigned long all = static_cast<unsigned long>(t.record_size) * t.record_count;
   char why[80];
   if (step == Step::kRead) std::snprintf(why, sizeof why, "file ended after %lu of %lu bytes", done, all);
   else std::snprintf(why, sizeof why, "only %lu of %lu bytes written", done, all);
   EndFailedTest(n, step, step == Step::kRead ? os::ERROR_READ_FAULT : os::ERROR_WRITE_FAULT, true, why);
+}
+
+// The records' end as a step: the code of their last call goes to FSTAT
+// (once, not after every call), and a failure or a short count ends the
+// test. True when the test goes on.
+bool RecordsFinished(int n, Step step, const RecordsEnd& end) {
+  if (StepFailed(end.rc)) {
+    EndFailedTest(n, step, end.rc, true);
+    return false;
+  }
+  if (end.at != kTests[n].record_count) {
+    ShortTransfer(n, step, end);
+    return false;
+  }
+  return true;
 }
 
 // In the device mode the read phase starts from the device: the file's
@@ -96,8 +190,10 @@ void RunTest(int n) {
   const std::uint16_t through = device_mode ? os::OPEN_FLAGS_WRITE_THROUGH : 0;
   const std::uint16_t wmode = kExclusive | through;
   const std::uint16_t rmode = kReadOnly | through;
+  const bool direct = os::PlainFiles();
+  const RecordsLoop writes = ChooseLoop(false, direct, device_mode);
+  const RecordsLoop reads = ChooseLoop(true, direct, device_mode);
   std::uint16_t rc;
-  std::uint16_t i;
 
   // An earlier file of the name is removed inside the create step (the
   // open removes it, makes the file new and keeps its identity), not
@@ -107,11 +203,7 @@ void RunTest(int n) {
   d.T0 = g->msecs(&d.t0_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.initial_size, 0, kReplace, wmode, 0);
   if (StepFailed(rc)) return FailTest(n, Step::kCreate, rc);
-  for (i = 0; i < t.record_count; ++i) {
-    rc = os::DosWrite(d.HAN, t.buffer, t.record_size, &d.STS);
-    if (StepFailed(rc)) return EndFailedTest(n, Step::kWrite, rc, true);
-    if (d.STS != t.record_size) return ShortTransfer(n, Step::kWrite, i);
-  }
+  if (!RecordsFinished(n, Step::kWrite, writes(n, d.HAN))) return;
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kWriteClose, rc, false);
   d.T1 = g->msecs(&d.t1_ns);
@@ -124,11 +216,7 @@ void RunTest(int n) {
   d.T2 = g->msecs(&d.t2_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, rmode, 0);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kOpen, rc, false);
-  for (i = 0; i < t.record_count; ++i) {
-    rc = os::DosRead(d.HAN, t.buffer, t.record_size, &d.STS);
-    if (StepFailed(rc)) return EndFailedTest(n, Step::kRead, rc, true);
-    if (d.STS != t.record_size) return ShortTransfer(n, Step::kRead, i);
-  }
+  if (!RecordsFinished(n, Step::kRead, reads(n, d.HAN))) return;
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kReadClose, rc, false);
   std::uint16_t deleted = os::DosDelete(d.FNM, 0);

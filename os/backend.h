@@ -52,6 +52,10 @@ class Backend {
   virtual void version(std::uint8_t* major, std::uint8_t* minor, std::uint8_t* revision) = 0;
   // Seconds since 1970, for the segment's first word.
   virtual std::uint32_t seconds1970() = 0;
+  // Whether DosRead and DosWrite of a file are the system's read and write
+  // and nothing else, so that a timed loop may make them itself
+  // (direct_files.h). A layer that sees or changes the calls says no.
+  virtual bool plainFiles() const { return false; }
 };
 
 // Forwards every operation to another backend; a test layer derives from it

@@ -34,6 +34,8 @@ class PosixBackend : public Backend {
   LocalTime localTime() override;
   void version(std::uint8_t* major, std::uint8_t* minor, std::uint8_t* revision) override;
   std::uint32_t seconds1970() override;
+  // A class below this one that changes the file calls must say no.
+  bool plainFiles() const override { return true; }
 };
 
 // Prepares the process for a run on the real system: standard handles that

@@ -248,6 +248,8 @@ constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 10), Lit
 constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
 constexpr Piece kStopLine[] = {Literal(kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
+constexpr Piece kWriteLatencyLine[] = {Literal(kWriteLatencyText), Rest(1, 200)};
+constexpr Piece kReadLatencyLine[] = {Literal(kReadLatencyText), Rest(1, 200)};
 
 static_assert(LineOf(MSG33A, 0).count == 0 && LineOf(MSG39A, 0).count == 0 &&
               LineOf(MSG40A, 0).count == 0, "the tables and the disk line follow an empty line");
@@ -288,6 +290,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
     {{FormOf(kStopLine, StoreNothing)}, kOptional | kRepeated},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
+    {{FormOf(kWriteLatencyLine, StoreNothing), FormOf(kReadLatencyLine, StoreNothing)}, kOptional | kRepeated},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];

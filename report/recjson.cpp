@@ -85,6 +85,24 @@ Json Cpu(const RunRecord& run) {
   return cpu;
 }
 
+Json Latency(const std::optional<LatencyRecord>& l) {
+  if (!l) return Json();
+  Json latency = Json::object();
+  latency["count"] = l->count;
+  latency["min_ns"] = l->min_ns;
+  latency["mean_ns"] = l->mean_ns;
+  latency["p50_ns"] = l->p50_ns;
+  latency["p90_ns"] = l->p90_ns;
+  latency["p99_ns"] = l->p99_ns;
+  latency["p999_ns"] = l->p999_ns;
+  latency["max_ns"] = l->max_ns;
+  Json buckets = Json::array();
+  for (const LatencyRecord::Bucket& b : l->buckets)
+    buckets.push_back(Json::array({b.low_ns, b.high_ns, b.count}));
+  latency["buckets"] = buckets;
+  return latency;
+}
+
 Json Test(const TestRecord& t) {
   Json test = Json::object();
   test["size"] = t.size;
@@ -93,6 +111,8 @@ Json Test(const TestRecord& t) {
   test["read_ns"] = Measured(t.read_measured, t.read_ns);
   test["write_ms"] = Measured(t.write_measured, t.write_ms);
   test["read_ms"] = Measured(t.read_measured, t.read_ms);
+  test["write_latency"] = Latency(t.write_latency);
+  test["read_latency"] = Latency(t.read_latency);
   // A test the run was cut short in has neither finished nor failed.
   bool ok = !t.failed && t.write_measured && t.read_measured;
   test["status"] = t.failed ? Json("failed") : ok ? Json("ok") : Json();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/os.h"
 #include "os/sysinfo.h"
@@ -40,6 +41,18 @@ constexpr const char* StatusWord(RunStatus status) {
 // The record's word for the run's mode: "sync" (--sync), else "cached".
 constexpr const char* ModeWord(bool sync) { return sync ? "sync" : "cached"; }
 
+// The times of one phase's records (--sync), in ns: the percentiles from
+// its histogram, the count, least, mean and greatest exact; the histogram's
+// non-empty buckets, low <= time < high, from the shortest.
+struct LatencyRecord {
+  std::uint64_t count = 0, min_ns = 0, mean_ns = 0;
+  std::uint64_t p50_ns = 0, p90_ns = 0, p99_ns = 0, p999_ns = 0, max_ns = 0;
+  struct Bucket {
+    std::uint64_t low_ns, high_ns, count;
+  };
+  std::vector<Bucket> buckets;
+};
+
 // One disk test, in table order.
 struct TestRecord {
   unsigned size = 0, records = 0;
@@ -50,6 +63,8 @@ struct TestRecord {
   std::string step;     // "create", "write", "close", "open", "read", "delete", "start" when failed
   std::string errname;  // "EIO", "ENOSPC", ... or "" when not known
   std::string reason;   // the same text as the report's failure line
+  // Each phase's record times: in the device mode, when it was measured.
+  std::optional<LatencyRecord> write_latency, read_latency;
 };
 
 // Everything the record says, gathered when it is written.

@@ -51,5 +51,9 @@ inline constexpr Text kNotRatedShort = MakeText("n/a");
 inline constexpr Text kStoppedText = MakeText("the run was stopped");
 inline constexpr Text kStepFailedText = MakeText(" failed: ");
 inline constexpr Text kSyncModeText = MakeText("Mode: synchronous writes, cold reads\r\n");
+// The starts of the lines of record times that follow it
+// ("Write latency, 1-byte records: median 142 us, ...").
+inline constexpr Text kWriteLatencyText = MakeText("Write latency, ");
+inline constexpr Text kReadLatencyText = MakeText("Read latency, ");
 
 }  // namespace report

@@ -244,6 +244,21 @@ std::string TailOf(const std::string& log) {
   return at == std::string::npos ? "(no tables) " + log : log.substr(at);
 }
 
+// The report's lines of record times in the device mode, every record
+// one clock step (1 ms) long: the write phases, then the read phases, of
+// the tests measured (all but `failed`, whose write phase stands when it
+// failed reading).
+std::string LatencyLines(int failed = -1, bool failed_reading = false) {
+  const char* sizes[] = {"1", "10", "100", "1,000", "10,000"};
+  const std::string times = "-byte records: median 1.00 ms, 99% 1.00 ms, 99.9% 1.00 ms, max 1.00 ms\r\n";
+  std::string lines;
+  for (int i = 0; i < 5; ++i)
+    if (i != failed || failed_reading) lines += "Write latency, " + std::string(sizes[i]) + times;
+  for (int i = 0; i < 5; ++i)
+    if (i != failed) lines += "Read latency, " + std::string(sizes[i]) + times;
+  return lines;
+}
+
 // Run-length form of a call log, for readable comparisons.
 std::vector<std::string> Squeeze(const std::vector<std::string>& log) {
   std::vector<std::string> out;
@@ -291,7 +306,10 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
 
 // The device mode: every open asks for writes that reach the device, and
 // each read phase starts from the device, its file flushed and dropped
-// from the cache before the read stamp; still one call per record.
+// from the cache before the read stamp; still one call per record, and
+// one reading of the clock at each record's start and end (the end of
+// one is the start of the next), none inside a call. The report ends
+// with the record times.
 TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   vtest::TempDir dir;
   Recorder r;
@@ -301,32 +319,37 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   ASSERT_EQ(by_file.size(), 5u);
   for (const DiskTest& t : kTests) {
     std::string rec = std::to_string(t.size) + " " + t.file;
-    std::string n = " x" + std::to_string(t.count);
-    std::vector<std::string> expected = {
-        "msecs",
-        "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x4012",
-        "write " + rec + n,
-        "close " + t.file,
-        "msecs",
-        "screen",
-        "open " + t.file + " 0 0x01 0x4020",  // outside both phases
-        "reset " + t.file,
-        "close " + t.file,
-        "msecs",
-        "open " + t.file + " 0 0x01 0x4020",
-        "read " + rec + n,
-        "close " + t.file,
-        "delete " + t.file,
-        "msecs",
-        "screen",
+    auto records = [&](const std::string& call, std::vector<std::string>& into) {
+      into.push_back("msecs");
+      for (int i = 0; i < t.count; ++i) {
+        into.push_back(call + " " + rec);
+        into.push_back("msecs");
+      }
     };
+    std::vector<std::string> expected = {"msecs",
+                                         "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x4012"};
+    records("write", expected);
+    for (const char* e : {"close", "msecs", "screen", "open", "reset", "close", "msecs", "open"})
+      expected.push_back(e);
+    // Names and modes beside the calls that take them.
+    expected[expected.size() - 8] += " " + t.file;
+    expected[expected.size() - 5] += " " + t.file + " 0 0x01 0x4020";  // outside both phases
+    expected[expected.size() - 4] += " " + t.file;
+    expected[expected.size() - 3] += " " + t.file;
+    expected[expected.size() - 1] += " " + t.file + " 0 0x01 0x4020";
+    records("read", expected);
+    for (const std::string& e :
+         {"close " + t.file, "delete " + t.file, std::string("msecs"), std::string("screen")})
+      expected.push_back(e);
     EXPECT_EQ(by_file[t.file], expected) << t.file;
   }
   ExpectTimesShown(r.screen());
   std::string log = dir.read("VORLA.LOG");
   const std::string last =
       "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\nMode: synchronous writes, cold "
-      "reads\r\n";
+      "reads\r\n" +
+      LatencyLines();
+  ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
   EXPECT_TRUE(Has(r.screen(), Row25("synchronous writes, cold reads")));
 }
@@ -460,8 +483,10 @@ TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
       }
       std::string log = dir.read("VORLA.LOG");
       EXPECT_EQ(log.substr(0, earlier.size()), earlier) << what;
-      EXPECT_EQ(TailOf(log), Tail(times, what + "\r\n", "not rated (a disk test failed)") +
-                                 (s.sync ? "Mode: synchronous writes, cold reads\r\n" : ""))
+      EXPECT_EQ(
+          TailOf(log),
+          Tail(times, what + "\r\n", "not rated (a disk test failed)") +
+              (s.sync ? "Mode: synchronous writes, cold reads\r\n" + LatencyLines(n, s.read_phase) : ""))
           << what;
       EXPECT_EQ(TestFiles(dir.path()), std::vector<std::string>{}) << what << ": no test file is left";
     }

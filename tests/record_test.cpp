@@ -105,11 +105,11 @@ TEST(RecordJson, HoldsTheRunsValuesInTheDocumentedOrder) {
       R"("rotational":true,"logical_block_bytes":512,"physical_block_bytes":4096,"scheduler":"mq-deadline"}]},)"
       "\"fields\":[\"PC\",\"SSD\",\"NVMe\",\"M\u00fcller\",\"\",\"two  words\",\"last\"],"
       R"("cpu":{"loop_ns":2500000123,"figure":4.0,"shown":"4.00"},"tests":[)"
-      R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,"write_ms":1,"read_ms":0,"status":"ok"},)"
-      R"({"size":10,"records":2000,"write_ns":2000002,"read_ns":1400006,"write_ms":2,"read_ms":1,"status":"ok"},)"
-      R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":2100009,"write_ms":3,"read_ms":2,"status":"ok"},)"
-      R"({"size":1000,"records":300,"write_ns":4000004,"read_ns":2800012,"write_ms":4,"read_ms":3,"status":"ok"},)"
-      R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":3500015,"write_ms":5,"read_ms":4,"status":"ok"}],)"
+      R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,"write_ms":1,"read_ms":0,"write_latency":null,"read_latency":null,"status":"ok"},)"
+      R"({"size":10,"records":2000,"write_ns":2000002,"read_ns":1400006,"write_ms":2,"read_ms":1,"write_latency":null,"read_latency":null,"status":"ok"},)"
+      R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":2100009,"write_ms":3,"read_ms":2,"write_latency":null,"read_latency":null,"status":"ok"},)"
+      R"({"size":1000,"records":300,"write_ns":4000004,"read_ns":2800012,"write_ms":4,"read_ms":3,"write_latency":null,"read_latency":null,"status":"ok"},)"
+      R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":3500015,"write_ms":5,"read_ms":4,"write_latency":null,"read_latency":null,"status":"ok"}],)"
       R"("disk":{"time_ns":60000000007,"figure":2.2098,"shown":"2.210"},"report_offset":4242,"stopped_ns":0})";
   EXPECT_EQ(report::RecordJson(CompleteRun()), want);
 }
@@ -204,22 +204,57 @@ TEST(RecordJson, FailedAndUnfinishedTests) {
   unfinished.read_measured = false;
 
   json r = Parse(report::RecordJson(run));
-  EXPECT_EQ(r["tests"][0], json::parse(R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,)"
-                                       R"("write_ms":1,"read_ms":0,"status":"failed","step":"delete",)"
-                                       R"("errno":"EACCES","reason":"Permission denied"})"))
+  EXPECT_EQ(
+      r["tests"][0],
+      json::parse(
+          R"({"size":1,"records":3000,"write_ns":1000001,"read_ns":700003,)"
+          R"("write_ms":1,"read_ms":0,"write_latency":null,"read_latency":null,"status":"failed","step":"delete",)"
+          R"("errno":"EACCES","reason":"Permission denied"})"))
       << "a file left behind: the times stand";
   EXPECT_EQ(r["tests"][1]["status"], "ok");
-  EXPECT_EQ(r["tests"][2], json::parse(R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":null,)"
-                                       R"("write_ms":3,"read_ms":null,"status":"failed","step":"read",)"
-                                       R"("errno":"EIO","reason":"Input/output error"})"))
+  EXPECT_EQ(
+      r["tests"][2],
+      json::parse(R"({"size":100,"records":1000,"write_ns":3000003,"read_ns":null,)"
+                  R"("write_ms":3,"read_ms":null,"write_latency":null,"read_latency":null,"status":"failed",)"
+                  R"("step":"read",)"
+                  R"("errno":"EIO","reason":"Input/output error"})"))
       << "failed reading: the write phase was measured";
-  EXPECT_EQ(r["tests"][3], json::parse(R"({"size":1000,"records":300,"write_ns":null,"read_ns":null,)"
-                                       R"("write_ms":null,"read_ms":null,"status":"failed","step":"start",)"
-                                       R"("errno":null,"reason":"Cannot start another thread"})"))
+  EXPECT_EQ(r["tests"][3],
+            json::parse(R"({"size":1000,"records":300,"write_ns":null,"read_ns":null,)"
+                        R"("write_ms":null,"read_ms":null,"write_latency":null,"read_latency":null,)"
+                        R"("status":"failed","step":"start",)"
+                        R"("errno":null,"reason":"Cannot start another thread"})"))
       << "no cause known";
-  EXPECT_EQ(r["tests"][4], json::parse(R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":null,)"
-                                       R"("write_ms":5,"read_ms":null,"status":null})"))
+  EXPECT_EQ(
+      r["tests"][4],
+      json::parse(R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":null,)"
+                  R"("write_ms":5,"read_ms":null,"write_latency":null,"read_latency":null,"status":null})"))
       << "neither finished nor failed";
+}
+
+// A --sync run's phases carry their record times under the documented
+// keys, buckets as [low, high, count]; a phase not measured has none.
+TEST(RecordJson, LatenciesOfTheDeviceMode) {
+  RunRecord run = CompleteRun();
+  run.sync = true;
+  report::LatencyRecord l;
+  l.count = 3000;
+  l.min_ns = 101;
+  l.mean_ns = 142'500;
+  l.p50_ns = 142'000;
+  l.p90_ns = 180'000;
+  l.p99_ns = 210'000;
+  l.p999_ns = 388'000;
+  l.max_ns = 1'210'000;
+  l.buckets = {{100, 101, 1}, {141'312, 142'336, 2998}, {1'204'224, 1'212'416, 1}};
+  run.tests[0].write_latency = l;
+  json r = Parse(report::RecordJson(run));
+  EXPECT_EQ(r["tests"][0]["write_latency"],
+            json::parse(R"({"count":3000,"min_ns":101,"mean_ns":142500,"p50_ns":142000,"p90_ns":180000,)"
+                        R"("p99_ns":210000,"p999_ns":388000,"max_ns":1210000,)"
+                        R"("buckets":[[100,101,1],[141312,142336,2998],[1204224,1212416,1]]})"));
+  EXPECT_TRUE(r["tests"][0]["read_latency"].is_null());
+  EXPECT_TRUE(r["tests"][1]["write_latency"].is_null());
 }
 
 TEST(RecordJson, FieldsBecomeUtf8WithoutTrailingSpaces) {

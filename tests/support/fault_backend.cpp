@@ -9,7 +9,7 @@ namespace {
 // Each worker thread's clock, for the backend that set it going.
 struct WorkerClock {
   const void* owner = nullptr;
-  std::uint32_t now = 0;
+  std::uint64_t now = 0;  // ms; msecs gives its low 32 bits, as the real clock's ms wrap and its ns do not
 };
 thread_local WorkerClock worker_clock;
 
@@ -221,14 +221,14 @@ bool FaultBackend::OwnClock() const {
 std::uint32_t FaultBackend::msecs() {
   if (!OwnClock()) return inner_.msecs();
   if (worker_clock.owner != this) worker_clock = {this, clock_start_};
-  return worker_clock.now;
+  return static_cast<std::uint32_t>(worker_clock.now);
 }
 
 // A worker's clock counts milliseconds only: its stamps are whole ones.
 std::uint32_t FaultBackend::stamp(std::uint64_t* nanos) {
   if (!OwnClock()) return inner_.stamp(nanos);
   std::uint32_t ms = msecs();
-  *nanos = static_cast<std::uint64_t>(ms) * 1000000u;
+  *nanos = worker_clock.now * 1000000u;
   return ms;
 }
 

@@ -1,0 +1,52 @@
+#include "disktest/latency.h"
+
+#include <cmath>
+
+#include "disktest/table.h"
+
+namespace disktest {
+
+static_assert(LatencySlotLow(LatencySlot(kLatencyHighest)) <= kLatencyHighest &&
+              kLatencyHighest < LatencySlotHigh(LatencySlot(kLatencyHighest)));
+static_assert(LatencySlot(255) + 1 == LatencySlot(256) && LatencySlotLow(LatencySlot(256)) == 256 &&
+              LatencySlotHigh(LatencySlot(256)) == 258);
+
+namespace {
+
+// Each worker's pair on lines of their own.
+struct alignas(64) PhaseLatencies {
+  LatencyHistogram write, read;
+};
+PhaseLatencies latencies[kTestCount];
+
+}  // namespace
+
+void LatencyHistogram::Clear() { *this = LatencyHistogram{}; }
+
+std::uint64_t LatencyHistogram::Percentile(double share) const {
+  if (count_ == 0) return 0;
+  double wanted = std::ceil(share * static_cast<double>(count_));
+  std::uint64_t rank = wanted < 1                             ? 1
+                       : wanted > static_cast<double>(count_) ? count_
+                                                              : static_cast<std::uint64_t>(wanted);
+  std::uint64_t seen = 0;
+  for (int i = 0; i < kSlots; ++i) {
+    seen += counts_[i];
+    if (seen < rank) continue;
+    std::uint64_t low = LatencySlotLow(i + kFirstSlot), high = LatencySlotHigh(i + kFirstSlot);
+    std::uint64_t middle = low + (high - 1 - low) / 2;
+    return middle < min_ ? min_ : middle > max_ ? max_ : middle;
+  }
+  return max_;
+}
+
+LatencyHistogram& PhaseLatency(int n, bool read) { return read ? latencies[n].read : latencies[n].write; }
+
+void ClearLatencies() {
+  for (PhaseLatencies& p : latencies) {
+    p.write.Clear();
+    p.read.Clear();
+  }
+}
+
+}  // namespace disktest
