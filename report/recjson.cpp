@@ -136,7 +136,7 @@ Json Disk(const RunRecord& run) {
 
 std::string RecordJson(const RunRecord& run) {
   Json record = Json::object();
-  record["schema"] = 1;
+  record["schema"] = kRecordSchema;
   record["version"] = Text(run.version);
   record["start"] = Text(run.start);
   record["exit"] = run.exit;

@@ -15,6 +15,10 @@
 
 namespace report {
 
+// The layout of the record's lines that this program writes and reads
+// (its `schema`).
+inline constexpr int kRecordSchema = 1;
+
 // How the run ended.
 enum class RunStatus {
   kComplete,

@@ -1,0 +1,499 @@
+#include "report/history_record.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <optional>
+
+namespace report {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Where in the record a value lies: the containers it is in.
+enum class Place : unsigned char {
+  kTop,
+  kHost,
+  kKernel,
+  kDrive,
+  kDisks,      // drive.disks
+  kFirstDisk,  // drive.disks[0]
+  kFields,
+  kCpu,
+  kTests,
+  kTest,     // tests[i]
+  kLatency,  // tests[i].write_latency or read_latency
+  kDisk,
+  kOther,  // anything this program does not read
+};
+
+struct Frame {
+  Place place;
+  bool array;
+  int index;  // the array's next element
+  int test;   // kTest, kLatency: which test; kLatency: +kTestCount for the read phase
+  std::string key;
+};
+
+// The values read from one line, before they become a row.
+struct Values {
+  std::optional<std::int64_t> schema;
+  bool bad_type = false;  // a value this program reads has the wrong type
+  std::string start, status, mode;
+  std::string host, sysname, release, machine;
+  std::string letter, path, fs, device, disk_model;
+  std::string fields[kFieldCount];
+  std::optional<double> cpu, disk;
+  std::string cpu_shown, disk_shown;
+  std::optional<std::uint64_t> stopped_ns;
+  struct Test {
+    std::optional<std::uint64_t> size, records, write_ns, read_ns, write_ms, read_ms;
+    std::string status, step, reason;
+    PhaseLatency latency[kPhaseCount];
+  } tests[kTestCount];
+  bool has_latency = false;
+  int test_count = 0;
+
+  void clear() { *this = Values{}; }
+};
+
+// A value as the handler sees it.
+struct Value {
+  enum Kind : unsigned char { kNull, kBool, kInteger, kNegative, kFloat, kString } kind;
+  std::uint64_t u = 0;
+  double d = 0;
+  const std::string* s = nullptr;
+};
+
+class Reader : public nlohmann::json_sax<Json> {
+ public:
+  explicit Reader(Values& v) : v_(v) {}
+
+  bool null() override { return Take({Value::kNull}); }
+  bool boolean(bool) override { return Take({Value::kBool}); }
+  bool number_integer(number_integer_t n) override {
+    Value value{n < 0 ? Value::kNegative : Value::kInteger};
+    value.u = static_cast<std::uint64_t>(n);
+    value.d = static_cast<double>(n);
+    return Take(value);
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    Value value{Value::kInteger};
+    value.u = n;
+    value.d = static_cast<double>(n);
+    return Take(value);
+  }
+  bool number_float(number_float_t n, const string_t&) override {
+    Value value{Value::kFloat};
+    value.d = n;
+    return Take(value);
+  }
+  bool string(string_t& s) override {
+    Value value{Value::kString};
+    value.s = &s;
+    return Take(value);
+  }
+  bool binary(binary_t&) override { return Take({Value::kNull}); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& k) override {
+    frames_[depth_ - 1].key = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  bool object_at_top() const { return top_object_; }
+
+ private:
+  static constexpr int kDeepest = 16;
+
+  // The place a new container takes, from where it is opened.
+  Place Inner(const Frame& outer, int* test) const {
+    const std::string& k = outer.key;
+    switch (outer.place) {
+      case Place::kTop:
+        if (k == "host") return Place::kHost;
+        if (k == "drive") return Place::kDrive;
+        if (k == "fields") return Place::kFields;
+        if (k == "cpu") return Place::kCpu;
+        if (k == "tests") return Place::kTests;
+        if (k == "disk") return Place::kDisk;
+        return Place::kOther;
+      case Place::kHost:
+        return k == "kernel" ? Place::kKernel : Place::kOther;
+      case Place::kDrive:
+        return k == "disks" ? Place::kDisks : Place::kOther;
+      case Place::kDisks:
+        return outer.index == 0 ? Place::kFirstDisk : Place::kOther;
+      case Place::kTests:
+        *test = outer.index;
+        return outer.index < kTestCount ? Place::kTest : Place::kOther;
+      case Place::kTest:
+        *test = outer.test + (k == "read_latency" ? kTestCount : 0);
+        return k == "write_latency" || k == "read_latency" ? Place::kLatency : Place::kOther;
+      default:
+        return Place::kOther;
+    }
+  }
+
+  bool Open(bool array) {
+    if (depth_ == 0) {
+      top_object_ = !array;
+      frames_[depth_++] = Frame{array ? Place::kOther : Place::kTop, array, 0, 0, {}};
+      return true;
+    }
+    if (depth_ == kDeepest) return false;  // no record is so deep
+    Frame& outer = frames_[depth_ - 1];
+    int test = 0;
+    Place place = outer.array && outer.place != Place::kDisks && outer.place != Place::kTests
+                      ? Place::kOther
+                      : Inner(outer, &test);
+    if (outer.place == Place::kTests) v_.test_count = outer.index + 1;
+    if (place == Place::kLatency) v_.has_latency = true;
+    frames_[depth_++] = Frame{place, array, 0, test, {}};
+    return true;
+  }
+
+  bool Close() {
+    --depth_;
+    if (depth_ > 0 && frames_[depth_ - 1].array) ++frames_[depth_ - 1].index;
+    return true;
+  }
+
+  void Text(std::string& into, const Value& value) {
+    if (value.kind == Value::kString) into = *value.s;
+    else if (value.kind != Value::kNull) v_.bad_type = true;
+  }
+  void Count(std::optional<std::uint64_t>& into, const Value& value) {
+    if (value.kind == Value::kInteger) into = value.u;
+    else if (value.kind != Value::kNull) v_.bad_type = true;
+  }
+  void Number(std::optional<double>& into, const Value& value) {
+    if (value.kind == Value::kInteger || value.kind == Value::kFloat || value.kind == Value::kNegative)
+      into = value.d;
+    else if (value.kind != Value::kNull) v_.bad_type = true;
+  }
+  void Latency(PhaseLatency& into, const std::string& k, const Value& value) {
+    std::optional<std::uint64_t> n;
+    Count(n, value);
+    if (!n) return;
+    if (k == "p50_ns") into.p50_ns = *n, into.has |= PhaseLatency::kP50;
+    else if (k == "p99_ns") into.p99_ns = *n, into.has |= PhaseLatency::kP99;
+    else if (k == "max_ns") into.max_ns = *n, into.has |= PhaseLatency::kMax;
+  }
+
+  bool Take(const Value& value) {
+    if (depth_ == 0) return true;  // a bare value: not an object, said after the parse
+    Frame& f = frames_[depth_ - 1];
+    const std::string& k = f.key;
+    switch (f.place) {
+      case Place::kTop:
+        if (k == "schema") {
+          if (value.kind == Value::kInteger || value.kind == Value::kNegative)
+            v_.schema = static_cast<std::int64_t>(value.u);
+          else v_.bad_type = true;
+        } else if (k == "start") Text(v_.start, value);
+        else if (k == "status") Text(v_.status, value);
+        else if (k == "mode") Text(v_.mode, value);
+        else if (k == "stopped_ns") Count(v_.stopped_ns, value);
+        break;
+      case Place::kHost:
+        if (k == "name") Text(v_.host, value);
+        break;
+      case Place::kKernel:
+        if (k == "sysname") Text(v_.sysname, value);
+        else if (k == "release") Text(v_.release, value);
+        else if (k == "machine") Text(v_.machine, value);
+        break;
+      case Place::kDrive:
+        if (k == "letter") Text(v_.letter, value);
+        else if (k == "path") Text(v_.path, value);
+        else if (k == "fs") Text(v_.fs, value);
+        else if (k == "device") Text(v_.device, value);
+        break;
+      case Place::kFirstDisk:
+        if (k == "model") Text(v_.disk_model, value);
+        break;
+      case Place::kFields:
+        if (f.index < kFieldCount) Text(v_.fields[f.index], value);
+        break;
+      case Place::kCpu:
+        if (k == "figure") Number(v_.cpu, value);
+        else if (k == "shown") Text(v_.cpu_shown, value);
+        break;
+      case Place::kDisk:
+        if (k == "figure") Number(v_.disk, value);
+        else if (k == "shown") Text(v_.disk_shown, value);
+        break;
+      case Place::kTest: {
+        Values::Test& t = v_.tests[f.test];
+        if (k == "size") Count(t.size, value);
+        else if (k == "records") Count(t.records, value);
+        else if (k == "write_ns") Count(t.write_ns, value);
+        else if (k == "read_ns") Count(t.read_ns, value);
+        else if (k == "write_ms") Count(t.write_ms, value);
+        else if (k == "read_ms") Count(t.read_ms, value);
+        else if (k == "status") Text(t.status, value);
+        else if (k == "step") Text(t.step, value);
+        else if (k == "reason") Text(t.reason, value);
+        break;
+      }
+      case Place::kLatency: {
+        int phase = f.test >= kTestCount ? 1 : 0;
+        Latency(v_.tests[f.test % kTestCount].latency[phase], k, value);
+        break;
+      }
+      case Place::kTests:
+        if (value.kind != Value::kNull) v_.bad_type = true;  // a test is an object
+        v_.test_count = f.index + 1;
+        break;
+      default:
+        break;
+    }
+    if (f.array) ++f.index;
+    return true;
+  }
+
+  Values& v_;
+  Frame frames_[kDeepest];
+  int depth_ = 0;
+  bool top_object_ = false;
+};
+
+bool Digits(std::string_view s, std::size_t at, std::size_t n, int* value) {
+  if (at + n > s.size()) return false;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+}
+
+void Unreadable(HistoryRuns& runs, std::uint16_t input, std::uint32_t line) {
+  HistoryRun row;
+  row.origin = RunOrigin::kRecord;
+  row.state = RunState::kUnreadable;
+  row.input = input;
+  row.first_line = row.last_line = row.fault_line = line;
+  runs.rows.push_back(row);
+}
+
+std::optional<RunState> StateOf(const std::string& status) {
+  for (RunStatus s : {RunStatus::kComplete, RunStatus::kFailed, RunStatus::kCutShort, RunStatus::kStopped})
+    if (status == StatusWord(s)) {
+      switch (s) {
+        case RunStatus::kComplete:
+          return RunState::kComplete;
+        case RunStatus::kFailed:
+          return RunState::kFailed;
+        case RunStatus::kCutShort:
+          return RunState::kCutShort;
+        case RunStatus::kStopped:
+          return RunState::kStopped;
+      }
+    }
+  return std::nullopt;
+}
+
+void SetPhase(PhaseTime& p, const std::optional<std::uint64_t>& ns, const std::optional<std::uint64_t>& ms) {
+  p.has_ns = ns.has_value();
+  p.ns = ns.value_or(0);
+  p.has_ms = ms.has_value();
+  p.ms = static_cast<std::uint32_t>(ms.value_or(0));
+}
+
+// The failures of the tests as the report's failure lines say them.
+std::string Failures(const Values& v) {
+  std::string out;
+  for (int n = 0; n < kTestCount; ++n) {
+    const Values::Test& t = v.tests[n];
+    if (t.status != "failed") continue;
+    if (!out.empty()) out += "; ";
+    char name[kTestFileNameLength];
+    PutTestFileName(n, name);
+    out.append(name, sizeof name);
+    out += ": ";
+    out += t.step.empty() ? std::string("a step") : t.step;
+    out += " failed";
+    if (!t.reason.empty()) out += ": " + t.reason;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ParseIsoTime(std::string_view s, std::int64_t* seconds) {
+  int y, mo, d, h, mi, se;
+  if (s.size() < 20 || !Digits(s, 0, 4, &y) || s[4] != '-' || !Digits(s, 5, 2, &mo) || s[7] != '-' ||
+      !Digits(s, 8, 2, &d) || s[10] != 'T' || !Digits(s, 11, 2, &h) || s[13] != ':' ||
+      !Digits(s, 14, 2, &mi) || s[16] != ':' || !Digits(s, 17, 2, &se))
+    return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 60) return false;
+  int offset = 0;
+  std::string_view zone = s.substr(19);
+  if (zone == "Z") {
+    offset = 0;
+  } else {
+    int oh, om;
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !Digits(zone, 1, 2, &oh) ||
+        zone[3] != ':' || !Digits(zone, 4, 2, &om))
+      return false;
+    offset = (oh * 60 + om) * 60 * (zone[0] == '-' ? -1 : 1);
+  }
+  *seconds = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se - offset;
+  return true;
+}
+
+void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, std::string_view text) {
+  static thread_local Values v;
+  v.clear();
+  Reader reader(v);
+  bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json, true);
+  std::optional<RunState> state = StateOf(v.status);
+  if (!parsed || !reader.object_at_top() || !v.schema || *v.schema < 1 || *v.schema > kRecordSchema ||
+      v.bad_type || !state)
+    return Unreadable(runs, input, line);
+
+  HistoryRun row;
+  row.origin = RunOrigin::kRecord;
+  row.state = *state;
+  row.input = input;
+  row.number = line;
+  row.first_line = row.last_line = line;
+  row.has_mode = v.mode == ModeWord(true) || v.mode == ModeWord(false);
+  row.sync = v.mode == ModeWord(true);
+  row.has_cpu = v.cpu.has_value();
+  row.cpu = v.cpu.value_or(0);
+  row.has_disk = v.disk.has_value();
+  row.disk = v.disk.value_or(0);
+  row.has_stopped = v.stopped_ns.has_value();
+  row.stopped_ns = v.stopped_ns.value_or(0);
+  row.start = runs.Keep(v.start);
+  row.has_start = ParseIsoTime(v.start, &row.start_seconds);
+  if (row.has_start) {
+    row.date = runs.Keep(std::string_view(v.start).substr(0, 10));
+    row.time = runs.Keep(std::string_view(v.start).substr(11, 8));
+  }
+  row.host = runs.Keep(v.host);
+  std::string kernel = v.sysname;
+  for (const std::string* part : {&v.release, &v.machine}) {
+    if (part->empty()) continue;
+    if (!kernel.empty()) kernel += ' ';
+    kernel += *part;
+  }
+  row.kernel = runs.Keep(kernel);
+  row.drive = v.letter.size() == 1 ? v.letter[0] : 0;
+  row.drive_path = runs.Keep(v.path);
+  row.fs = runs.Keep(v.fs);
+  row.device = runs.Keep(v.device);
+  row.disk_model = runs.Keep(v.disk_model);
+  for (int i = 0; i < kFieldCount; ++i) row.fields[i] = runs.Keep(v.fields[i]);
+  row.cpu_shown = runs.Keep(v.cpu_shown);
+  row.disk_shown = runs.Keep(v.disk_shown);
+  for (int n = 0; n < kTestCount; ++n) {
+    const Values::Test& t = v.tests[n];
+    RunTest& out = row.tests[n];
+    out.size = static_cast<std::uint32_t>(t.size.value_or(0));
+    out.records = static_cast<std::uint32_t>(t.records.value_or(0));
+    SetPhase(out.write, t.write_ns, t.write_ms);
+    SetPhase(out.read, t.read_ns, t.read_ms);
+    out.failed = t.status == "failed";
+    out.step = runs.Keep(t.step);
+    out.reason = runs.Keep(t.reason);
+  }
+  if (v.has_latency) {
+    row.has_latency = true;
+    row.latency = static_cast<std::uint32_t>(runs.latencies.size());
+    for (int n = 0; n < kTestCount; ++n)
+      runs.latencies.push_back(TestLatency{{v.tests[n].latency[0], v.tests[n].latency[1]}});
+  }
+  row.detail = runs.Keep(Failures(v));
+  runs.rows.push_back(row);
+}
+
+void BeginRecords(RecordReader& r, HistoryRuns& runs, std::uint16_t input) {
+  r.runs = &runs;
+  r.input = input;
+  r.lines = 0;
+  r.too_long = false;
+  r.line.clear();
+}
+
+namespace {
+
+void EndLine(RecordReader& r) {
+  ++r.lines;
+  std::string_view text = r.line;
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  bool blank = text.find_first_not_of(" \t\r") == std::string_view::npos;
+  if (r.too_long) Unreadable(*r.runs, r.input, r.lines);
+  else if (!blank) TakeRecordLine(*r.runs, r.input, r.lines, text);
+  r.line.clear();
+  r.too_long = false;
+}
+
+void Keep(RecordReader& r, const char* p, std::size_t n) {
+  if (r.too_long) return;
+  if (r.line.size() + n > kLongestRecord) {
+    r.too_long = true;
+    r.line.clear();
+    return;
+  }
+  r.line.append(p, n);
+}
+
+}  // namespace
+
+void FeedRecords(RecordReader& r, const char* bytes, std::size_t count) {
+  const char* p = bytes;
+  const char* end = bytes + count;
+  while (p < end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!nl) return Keep(r, p, static_cast<std::size_t>(end - p));
+    if (r.line.empty() && !r.too_long) {
+      // Whole in this piece: read where it lies.
+      std::string_view text(p, static_cast<std::size_t>(nl - p));
+      ++r.lines;
+      if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+      if (text.size() > kLongestRecord) Unreadable(*r.runs, r.input, r.lines);
+      else if (text.find_first_not_of(" \t") != std::string_view::npos)
+        TakeRecordLine(*r.runs, r.input, r.lines, text);
+    } else {
+      Keep(r, p, static_cast<std::size_t>(nl - p));
+      EndLine(r);
+    }
+    p = nl + 1;
+  }
+}
+
+void EndRecords(RecordReader& r) {
+  if (!r.line.empty() || r.too_long) EndLine(r);
+}
+
+InputKind KindOf(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    char c = bytes[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c == '{' ? InputKind::kRecord : InputKind::kReport;
+  }
+  return InputKind::kUnknown;
+}
+
+}  // namespace report

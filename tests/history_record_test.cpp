@@ -1,0 +1,202 @@
+// Records read back by the history: lines the program's own writer made
+// give back every value, lines that are no record of this program give an
+// unreadable row and leave the rest to be read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/history_record.h"
+#include "report/record.h"
+
+namespace {
+
+using report::HistoryRun;
+using report::HistoryRuns;
+using report::RunState;
+
+// A failed run on a named host, every value set.
+report::RunRecord SampleRun() {
+  report::RunRecord r;
+  r.version = "9.9.9";
+  r.start = "2026-12-22T18:05:31+01:00";
+  r.exit = 1;
+  r.status = report::RunStatus::kFailed;
+  r.sync = true;
+  r.host = {"alpha", "Linux", "6.1.0", "x86_64", "Some CPU", 8, 1 << 30};
+  r.drive_letter = 'D';
+  r.drive = {"/srv/d", "ext4", "/dev/sda1", 123, true};
+  r.fields[0] = "M\x81ller's box  ";
+  r.cpu_measured = true;
+  r.cpu_loop_ns = 1227700;
+  r.cpu_figure = 8145.7033;
+  r.cpu_shown = "145.70";
+  for (int n = 0; n < report::kTestCount; ++n) {
+    report::TestRecord& t = r.tests[n];
+    t.size = n == 0 ? 1 : n == 1 ? 10 : n == 2 ? 100 : n == 3 ? 1000 : 10000;
+    t.records = 3000u - 500u * n;
+    t.write_measured = t.read_measured = true;
+    t.write_ns = 1234567ull * (n + 1);
+    t.read_ns = 7654321ull * (n + 1);
+    t.write_ms = static_cast<std::uint32_t>(t.write_ns / 1000000);
+    t.read_ms = static_cast<std::uint32_t>(t.read_ns / 1000000);
+  }
+  report::TestRecord& f = r.tests[2];
+  f.read_measured = false;
+  f.failed = true;
+  f.step = "read";
+  f.errname = "EIO";
+  f.reason = "Input/output error";
+  r.disk_measured = true;
+  r.disk_ns = 5000000;
+  r.disk_figure = std::nullopt;
+  r.report_offset = 0;
+  return r;
+}
+
+HistoryRuns Read(const std::string& text, std::size_t piece = 0) {
+  HistoryRuns runs;
+  report::RecordReader reader;
+  report::BeginRecords(reader, runs, 3);
+  if (piece == 0) piece = text.size() ? text.size() : 1;
+  for (std::size_t at = 0; at < text.size(); at += piece)
+    report::FeedRecords(reader, text.data() + at, std::min(piece, text.size() - at));
+  report::EndRecords(reader);
+  return runs;
+}
+
+TEST(HistoryRecord, ALineTheProgramWroteGivesBackItsValues) {
+  HistoryRuns runs = Read(report::RecordJson(SampleRun()) + "\n");
+  ASSERT_EQ(runs.rows.size(), 1u);
+  const HistoryRun& row = runs.rows[0];
+  EXPECT_EQ(row.origin, report::RunOrigin::kRecord);
+  EXPECT_EQ(row.state, RunState::kFailed);
+  EXPECT_EQ(row.input, 3);
+  EXPECT_EQ(row.first_line, 1u);
+  EXPECT_TRUE(row.has_mode && row.sync);
+  ASSERT_TRUE(row.has_cpu);
+  EXPECT_DOUBLE_EQ(row.cpu, 8145.7033);
+  EXPECT_FALSE(row.has_disk) << "null where not rated";
+  ASSERT_TRUE(row.has_start);
+  EXPECT_EQ(row.start_seconds, 1797959131) << "17:05:31 UTC";
+  EXPECT_EQ(runs.Text(row.date), "2026-12-22");
+  EXPECT_EQ(runs.Text(row.time), "18:05:31");
+  EXPECT_EQ(runs.Text(row.host), "alpha");
+  EXPECT_EQ(runs.Text(row.kernel), "Linux 6.1.0 x86_64");
+  EXPECT_EQ(row.drive, 'D');
+  EXPECT_EQ(runs.Text(row.drive_path), "/srv/d");
+  EXPECT_EQ(runs.Text(row.fs), "ext4");
+  EXPECT_EQ(runs.Text(row.device), "/dev/sda1");
+  EXPECT_EQ(runs.Text(row.fields[0]), "Müller's box");
+  EXPECT_EQ(runs.Text(row.cpu_shown), "145.70");
+  for (int n = 0; n < report::kTestCount; ++n) {
+    SCOPED_TRACE(n);
+    const report::RunTest& t = row.tests[n];
+    EXPECT_EQ(t.records, 3000u - 500u * n);
+    EXPECT_TRUE(t.write.has_ns);
+    EXPECT_EQ(t.write.ns, 1234567ull * (n + 1));
+    EXPECT_EQ(t.read.has_ns, n != 2);
+    EXPECT_EQ(t.failed, n == 2);
+  }
+  EXPECT_EQ(runs.Text(row.tests[2].step), "read");
+  EXPECT_EQ(runs.Text(row.tests[2].reason), "Input/output error");
+  EXPECT_EQ(runs.Text(row.detail), "VORLA003.TMP: read failed: Input/output error");
+  EXPECT_FALSE(row.has_latency);
+  EXPECT_EQ(runs.Text(row.disk_model), "");
+}
+
+TEST(HistoryRecord, FieldsOfLaterWritersAreReadWhenThere) {
+  std::string line = report::RecordJson(SampleRun());
+  // The drive's disks and each test's latencies, as a later record has them.
+  line.insert(line.find("\"path\""), "\"disks\":[{\"model\":\"WD Blue\"},{\"model\":\"other\"}],");
+  std::size_t at = line.find("\"write_ns\"");
+  line.insert(
+      at, "\"write_latency\":{\"p50_ns\":10,\"p99_ns\":90,\"max_ns\":null},\"read_latency\":{\"max_ns\":7},");
+  HistoryRuns runs = Read(line);
+  ASSERT_EQ(runs.rows.size(), 1u);
+  const HistoryRun& row = runs.rows[0];
+  EXPECT_EQ(runs.Text(row.disk_model), "WD Blue");
+  const report::TestLatency* l = report::LatencyOf(runs, row, 0);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->phase[0].has, report::PhaseLatency::kP50 | report::PhaseLatency::kP99);
+  EXPECT_EQ(l->phase[0].p50_ns, 10u);
+  EXPECT_EQ(l->phase[0].p99_ns, 90u);
+  EXPECT_EQ(l->phase[1].has, report::PhaseLatency::kMax);
+  EXPECT_EQ(l->phase[1].max_ns, 7u);
+  EXPECT_EQ(report::LatencyOf(runs, row, 1)->phase[0].has, 0);
+}
+
+TEST(HistoryRecord, LinesThatAreNoRecordAreUnreadableAndTheRestIsRead) {
+  const std::string good = report::RecordJson(SampleRun());
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::string line;
+  } bad[] = {
+      {"not JSON", "hello"},
+      {"cut inside", good.substr(0, good.size() / 2)},
+      {"two objects on a line", good + good},
+      {"an array", "[" + good + "]"},
+      {"a bare number", "1"},
+      {"no schema", with("\"schema\":1,", "")},
+      {"a newer schema", with("\"schema\":1", "\"schema\":2")},
+      {"schema 0", with("\"schema\":1", "\"schema\":0")},
+      {"schema as text", with("\"schema\":1", "\"schema\":\"1\"")},
+      {"a status this program does not know", with("\"status\":\"failed\"", "\"status\":\"odd\"")},
+      {"a time of the wrong type", with("\"write_ns\":1234567", "\"write_ns\":\"1234567\"")},
+      {"a negative time", with("\"write_ns\":1234567", "\"write_ns\":-1")},
+  };
+  for (const auto& c : bad) {
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      HistoryRuns runs = Read(good + "\n\n" + c.line + "\r\n" + good, piece);
+      ASSERT_EQ(runs.rows.size(), 3u);
+      EXPECT_EQ(runs.rows[0].state, RunState::kFailed);
+      EXPECT_EQ(runs.rows[1].state, RunState::kUnreadable);
+      EXPECT_EQ(runs.rows[1].fault_line, 3u);
+      EXPECT_EQ(runs.rows[2].state, RunState::kFailed);
+      EXPECT_EQ(runs.rows[2].first_line, 4u);
+    }
+  }
+  // A line longer than any record, and one as long as the limit allows.
+  HistoryRuns runs = Read(std::string(report::kLongestRecord + 5, ' ') + "x\n" + good, 4096);
+  ASSERT_EQ(runs.rows.size(), 2u);
+  EXPECT_EQ(runs.rows[0].state, RunState::kUnreadable);
+  EXPECT_EQ(runs.rows[1].state, RunState::kFailed);
+}
+
+TEST(HistoryRecord, IsoTimesAndTheKindOfAnInput) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::int64_t seconds;
+  } times[] = {
+      {"1970-01-01T00:00:00Z", true, 0},
+      {"1970-01-01T01:00:00+01:00", true, 0},
+      {"2000-03-01T00:00:00-05:30", true, 951888600},
+      {"2026-12-22T18:05:31+01:00", true, 1797959131},
+      {"2026-12-22 18:05:31+01:00", false, 0},
+      {"2026-13-22T18:05:31+01:00", false, 0},
+      {"2026-12-22T18:05:31", false, 0},
+      {"2026-12-22T18:05:31+0100", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& t : times) {
+    std::int64_t s = -1;
+    EXPECT_EQ(report::ParseIsoTime(t.text, &s), t.ok) << t.text;
+    if (t.ok) {
+      EXPECT_EQ(s, t.seconds) << t.text;
+    }
+  }
+  using report::InputKind;
+  EXPECT_EQ(report::KindOf(" \r\n\t{\"schema\"", 10), InputKind::kRecord);
+  EXPECT_EQ(report::KindOf("\r\n   \r\n", 7), InputKind::kUnknown);
+  EXPECT_EQ(report::KindOf("\r\nUVO", 5), InputKind::kReport);
+  EXPECT_EQ(report::KindOf("", 0), InputKind::kUnknown);
+}
+
+}  // namespace
