@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     control::PrintTryHelp(stderr);
     return 2;
   }
-  if (o.action == control::Options::Action::kHistory) return control::ListHistory(o);
+  if (o.action == control::Options::Action::kHistory)
+    return control::CheckSvgFile(o, stderr) ? control::ListHistory(o) : 2;
   if (!control::CheckMetricsFile(o, stderr)) return 2;
   // A run cut short leaves the screen as the run's own end does.
   static_assert(control::kScreenEnd.count <= os::kScreenEndMax);

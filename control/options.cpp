@@ -16,7 +16,7 @@ namespace control {
 
 namespace {
 
-enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv };
+enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv, kSvg };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -27,6 +27,7 @@ constexpr option kLongOptions[] = {
     {"sync", no_argument, nullptr, kSync},
     {"history", optional_argument, nullptr, kHistory},
     {"csv", no_argument, nullptr, kCsv},
+    {"svg", required_argument, nullptr, kSvg},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -51,6 +52,8 @@ constexpr char kHelpText[] =
     "                       disk (much slower on a slow disk)\n"
     "      --history[=FILE] list every run of VORLA.LOG (or FILE) side by side\n"
     "      --csv            with --history: the same rows as CSV\n"
+    "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
+    "                       SVG picture in FILE instead\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -110,6 +113,9 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case kCsv:
         o.csv = true;
         break;
+      case kSvg:
+        o.svg = optarg;
+        break;
       case ':':
       default: {
         // The option as given: the argument it came in, for a long one.
@@ -137,6 +143,14 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     std::fputs("vorla: --csv goes with --history\n", err);
     return UsageError(err);
   }
+  if (o.svg && !history) {
+    std::fputs("vorla: --svg goes with --history\n", err);
+    return UsageError(err);
+  }
+  if (o.svg && o.csv) {
+    std::fputs("vorla: --csv and --svg are two forms of the history: give one\n", err);
+    return UsageError(err);
+  }
   o.action = help      ? Options::Action::kHelp
              : version ? Options::Action::kVersion
              : history ? Options::Action::kHistory
@@ -144,13 +158,25 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   return o;
 }
 
-bool CheckMetricsFile(const Options& options, std::FILE* err) {
-  if (!options.metrics) return true;
-  std::uint16_t rc = os::CheckReplaceable(options.metrics);
+namespace {
+
+// A file an option names, to be replaced whole: refused when it could not be.
+bool CheckReplaceableFile(const char* option, const char* path, std::FILE* err) {
+  if (!path) return true;
+  std::uint16_t rc = os::CheckReplaceable(path);
   if (rc == os::kNoError) return true;
-  std::fprintf(err, "vorla: --metrics: %s: %s\n", os::TerminalSafe(options.metrics).c_str(),
-               os::ErrorReason(rc));
+  std::fprintf(err, "vorla: %s: %s: %s\n", option, os::TerminalSafe(path).c_str(), os::ErrorReason(rc));
   return false;
+}
+
+}  // namespace
+
+bool CheckMetricsFile(const Options& options, std::FILE* err) {
+  return CheckReplaceableFile("--metrics", options.metrics, err);
+}
+
+bool CheckSvgFile(const Options& options, std::FILE* err) {
+  return CheckReplaceableFile("--svg", options.svg, err);
 }
 
 void ApplyOptions(const Options& options) {

@@ -13,6 +13,7 @@ struct Options {
   bool sync = false;                // --sync: measure the device
   const char* history = nullptr;    // --history=FILE, null for the report itself
   bool csv = false;                 // --csv, with --history
+  const char* svg = nullptr;        // --svg, with --history: the picture to write instead of the table
 };
 
 // Parses the arguments. A usage error is said on err (what was wrong,
@@ -24,10 +25,14 @@ Options ParseOptions(int argc, char** argv, std::FILE* err);
 // why on err and returns false. Called where the run starts (after -C).
 bool CheckMetricsFile(const Options& options, std::FILE* err);
 
+// The same for the --svg file, before the history is read.
+bool CheckSvgFile(const Options& options, std::FILE* err);
+
 // Sets what the options ask of the run.
 void ApplyOptions(const Options& options);
 
-// --history: lists the runs of the report file; the exit code.
+// --history: lists the runs of the report file, or draws them (--svg);
+// the exit code.
 int ListHistory(const Options& options);
 
 // The line that follows every usage error.
