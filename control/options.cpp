@@ -64,8 +64,8 @@ constexpr char kHelpText[] =
     "\n"
     "Exit status: 0 a complete run; 1 the run finished but something failed (a disk\n"
     "test, the report, the record), another run is using VORLA.LOG, or --history\n"
-    "could not read its file; 2 a usage error, or the run could not start or its\n"
-    "keyboard input ended; 128+N ended by signal N.\n"
+    "could not read its file (or write its --svg picture); 2 a usage error, or the\n"
+    "run could not start or its keyboard input ended; 128+N ended by signal N.\n"
     "\n"
     "See vorla(1) for more.\n";
 

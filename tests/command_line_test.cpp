@@ -106,7 +106,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
   std::string help = Start(dir, "--help").out;
   for (const char* part :
        {"-C, --directory=DIR", "--json=FILE", "--metrics=FILE", "--sync", "--history[=FILE]", "--csv",
-        "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
+        "--svg=FILE", "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
