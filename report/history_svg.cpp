@@ -15,8 +15,8 @@ namespace {
 // The page, in CSS pixels: its natural size fits a browser window and,
 // scaled, a printed page across.
 constexpr double kWidth = 960;
-constexpr double kLeft = 84;  // the plots' left edge: the value axis and its labels are left of it
-constexpr double kRight = kWidth - 24;
+constexpr double kLeft = 84;            // the plots' left edge: the value axis and its labels are left of it
+constexpr double kRight = kWidth - 36;  // room for half a start time beyond the last run
 constexpr double kPlotWidth = kRight - kLeft;
 
 // Dark inks on white, each series told by its marker's shape as well.
@@ -181,51 +181,55 @@ class Page {
     out += "</text>\n";
   }
   void Line(double x1, double y1, double x2, double y2, const char* ink, double width = 1) {
-    Put("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.2f\"/>\n", x1,
+    Put("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", x1,
         y1, x2, y2, ink, width);
   }
   void Rect(double x, double y, double w, double h, const char* fill) {
-    Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n", x, y, w, h, fill);
+    Put("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", x, y, w, h, fill);
   }
 
-  // A point of a series; hollow when its run is not complete. Its title
-  // is what a browser shows on pointing at it.
-  // The legend's points are of class "key", a run's of class "point".
+  // A point of a series, in the inks of the group it is in (InkOf);
+  // hollow when its run is not complete. Its title, if any, is what a
+  // browser shows on pointing at it.
   void Point(const Series& series, double x, double y, double r, bool hollow, const std::string& title,
              const char* kind = "point") {
-    const char* fill = hollow ? "#ffffff" : series.ink;
     if (series.shape == Shape::kCircle)
-      Put("<circle class=\"%s %s\" cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\"", kind, series.name, x, y, r);
+      Put("<circle class=\"%s %s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", kind, series.name, x, y, r);
     else
-      Put("<rect class=\"%s %s\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"", kind, series.name,
+      Put("<rect class=\"%s %s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", kind, series.name,
           x - r, y - r, 2 * r, 2 * r);
-    Put(" fill=\"%s\" stroke=\"%s\" stroke-width=\"%.2f\"><title>", fill, series.ink, hollow ? 1.5 : 0.75);
-    out += Escaped(title);
-    out += "</title>";
+    if (hollow) out += " fill=\"#ffffff\" stroke-width=\"1.5\"";
+    if (title.empty()) {
+      out += "/>\n";
+      return;
+    }
+    out += "><title>" + Escaped(title) + "</title>";
     out += series.shape == Shape::kCircle ? "</circle>\n" : "</rect>\n";
   }
+  void BeginInk(const Series& series) {
+    Put("<g fill=\"%s\" stroke=\"%s\" stroke-width=\"0.75\">\n", series.ink, series.ink);
+  }
+  void EndInk() { out += "</g>\n"; }
 
   // The mark of a run that is not complete, in black: its shape alone
   // tells which.
   void Mark(SvgState state, double x, double y, double r, const std::string& title) {
-    Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.2f\"><title>", kInk,
-        std::max(1.0, r / 2.5));
-    out += Escaped(title);
-    out += "</title>";
+    Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk, std::max(1.0, r / 2.5));
+    if (!title.empty()) out += "<title>" + Escaped(title) + "</title>";
     switch (state) {
       case SvgState::kFailed:  // a cross
-        Put("<path d=\"M%.2f %.2fL%.2f %.2fM%.2f %.2fL%.2f %.2f\"/>", x - r, y - r, x + r, y + r, x - r,
+        Put("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
             y + r, x + r, y - r);
         break;
       case SvgState::kCutShort:  // a triangle pointing down, filled
-        Put("<path d=\"M%.2f %.2fL%.2f %.2fL%.2f %.2fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
+        Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
             kInk);
         break;
       case SvgState::kStopped:  // two bars, as a pause key has them
-        Put("<path d=\"M%.2f %.2fV%.2fM%.2f %.2fV%.2f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
+        Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
         break;
       case SvgState::kInProgress:  // an open diamond
-        Put("<path d=\"M%.2f %.2fL%.2f %.2fL%.2f %.2fL%.2f %.2fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
+        Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
             y);
         break;
       case SvgState::kComplete:
@@ -252,6 +256,12 @@ struct Runs {
   double Radius() const { return std::clamp(Slot() * 0.3, 1.2, 4.0); }
 };
 
+// Each point and mark names its run and value when there are so few runs
+// that one can point at a single one: else the names would make the file
+// many times larger for nothing.
+constexpr std::size_t kTitledRuns = 1000;
+bool Titled(const std::vector<SvgRun>& runs) { return runs.size() <= kTitledRuns; }
+
 std::string RunName(const SvgRun& run) {
   std::string s = "run " + std::to_string(run.number);
   if (!run.start.empty()) s += " (" + run.start + ")";
@@ -259,11 +269,18 @@ std::string RunName(const SvgRun& run) {
   return s;
 }
 
-// Behind each run that is not complete, a grey band across the plot.
+// Behind each run that is not complete, a grey band across the plot: one
+// for neighbours, and never thinner than a hairline.
 void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, double top, double height) {
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].state != SvgState::kComplete)
-      page.Rect(across.X(i) - across.Slot() / 2, top, across.Slot(), height, kBand);
+  constexpr double kThinnest = 0.5;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].state == SvgState::kComplete) continue;
+    std::size_t first = i;
+    while (i + 1 < runs.size() && runs[i + 1].state != SvgState::kComplete) ++i;
+    double width = std::max(kThinnest, across.Slot() * static_cast<double>(i - first + 1));
+    page.Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
+             across.X(first) - across.Slot() / 2, top, width, height, kBand);
+  }
 }
 
 // The value axis: grid lines across the plot, labels left of it when
@@ -292,7 +309,7 @@ void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const
       continue;
     }
     char b[64];
-    std::snprintf(b, sizeof b, "%c%.2f %.2f", joined ? 'L' : 'M', across.X(i), scale.Y(*v));
+    std::snprintf(b, sizeof b, "%c%.1f %.1f", joined ? 'L' : 'M', across.X(i), scale.Y(*v));
     path += b;
     joined = true;
   }
@@ -308,10 +325,14 @@ void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const
       if (!value(runs[i]))
         page.Text(across.X(i), scale.top + scale.height - 5, "n/a",
                   " class=\"gap\" text-anchor=\"middle\" font-size=\"10\" fill=\"#595959\"");
+  page.BeginInk(series);
   for (std::size_t i = 0; i < runs.size(); ++i)
     if (std::optional<double> v = value(runs[i]))
       page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != SvgState::kComplete,
-                 RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit);
+                 Titled(runs)
+                     ? RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit
+                     : std::string());
+  page.EndInk();
 }
 
 std::vector<double> Values(const std::vector<SvgRun>& runs, std::optional<double> (*value)(const SvgRun&)) {
@@ -355,11 +376,17 @@ void Legend(Page& page, double y) {
   double r = 4;
   auto at = [&](int k) { return kLeft + k * kColumn; };
   page.Put("<g class=\"legend\" font-size=\"12\">\n");
+  page.BeginInk(kDisk);
   page.Point(kDisk, at(0) + 5, y - 4, r, false, "disk figure", "key");
+  page.EndInk();
   page.Text(at(0) + 15, y, "disk figure");
+  page.BeginInk(kCpu);
   page.Point(kCpu, at(1) + 5, y - 4, r, false, "CPU figure", "key");
+  page.EndInk();
   page.Text(at(1) + 15, y, "CPU figure");
+  page.BeginInk(kDisk);
   page.Point(kDisk, at(2) + 5, y - 4, r, true, "a run that is not complete", "key");
+  page.EndInk();
   page.Text(at(2) + 15, y, "hollow: run not complete");
   page.Put(
       "<rect x=\"%.1f\" y=\"%.1f\" width=\"10\" height=\"12\" fill=\"%s\" stroke=\"%s\" "
@@ -385,7 +412,8 @@ void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double
   page.Text(kLeft - 6, marks_y + 4, "marks", " text-anchor=\"end\" font-size=\"11\"");
   for (std::size_t i = 0; i < runs.size(); ++i)
     if (runs[i].state != SvgState::kComplete)
-      page.Mark(runs[i].state, across.X(i), marks_y, std::min(5.0, across.Radius() + 1), RunName(runs[i]));
+      page.Mark(runs[i].state, across.X(i), marks_y, std::min(5.0, across.Radius() + 1),
+                Titled(runs) ? RunName(runs[i]) : std::string());
   constexpr double kLabelWidth = 76;
   std::size_t every = static_cast<std::size_t>(std::ceil(kLabelWidth / across.Slot()));
   every = std::max<std::size_t>(every, 1);
@@ -455,12 +483,13 @@ void TestPanels(Page& page, const SvgHistory& history, double top) {
             page, runs, across, scale, kTestSeries,
             [t](const SvgRun& r) { return Milliseconds(r.read_ns[t]); }, what.c_str());
       if (!runs.empty()) {
+        // The first and last run's numbers, kept within the panel so
+        // that a neighbour's do not run into them.
         double below = panel_top + kHeight + 13;
-        page.Text(across.X(0), below, std::to_string(runs.front().number),
-                  " text-anchor=\"middle\" font-size=\"10\" fill=\"#404040\"");
+        page.Text(x, below, std::to_string(runs.front().number), " font-size=\"10\" fill=\"#404040\"");
         if (runs.size() > 1)
-          page.Text(across.X(runs.size() - 1), below, std::to_string(runs.back().number),
-                    " text-anchor=\"middle\" font-size=\"10\" fill=\"#404040\"");
+          page.Text(x + kPanel, below, std::to_string(runs.back().number),
+                    " text-anchor=\"end\" font-size=\"10\" fill=\"#404040\"");
       }
     }
   }

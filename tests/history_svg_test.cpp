@@ -132,6 +132,21 @@ TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
             1);
 }
 
+// So many runs that no one point can be pointed at: each still has its
+// point and its mark, without the words.
+TEST(HistorySvg, ManyRunsKeepAPointEachWithoutTheirTitles) {
+  report::SvgHistory h;
+  for (std::uint32_t n = 1; n <= 1500; ++n)
+    h.runs.push_back(MakeRun(n, n % 3 == 0 ? SvgState::kFailed : SvgState::kComplete, 100.0 + n, 2.5));
+  Parsed doc(report::HistorySvg(h));
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 1500);
+  EXPECT_EQ(doc.Count("//*[@class='point disk']"), 1500);
+  EXPECT_EQ(doc.Count("//*[@class='point test']"), 1500 * 10);
+  EXPECT_EQ(doc.Count("//*[@class='point cpu' and s:title]"), 0);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 500 + 4);
+}
+
 // A figure of zero (a report's field holds only its last digits) has no
 // place on a log scale: that axis is linear from zero instead.
 TEST(HistorySvg, AZeroTurnsItsAxisLinear) {
