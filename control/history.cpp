@@ -15,15 +15,12 @@ namespace control {
 
 namespace {
 
-// A figure as the row holds it, when it is a number.
+// A figure as the row holds it, when it is digits with a decimal point.
 template <unsigned N>
 std::optional<double> FigureOf(const report::KeptText<N>& text) {
   std::string s(text.b, text.n);
-  const char* begin = s.c_str();
-  char* end = nullptr;
-  double v = std::strtod(begin, &end);
-  if (s.empty() || end != begin + s.size()) return std::nullopt;
-  return v;
+  if (s.empty() || s.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  return std::strtod(s.c_str(), nullptr);
 }
 
 std::optional<std::uint64_t> NanosecondsOf(const report::TimeCell& cell) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -238,11 +239,14 @@ class Page {
     out += "</g>\n";
   }
 
-  template <typename... A>
-  void Put(const char* format, A... a) {
+  // Formatted as printf does, and checked by the compiler as it.
+  __attribute__((format(printf, 2, 3))) void Put(const char* format, ...) {
     char b[512];
-    int n = std::snprintf(b, sizeof b, format, a...);
-    out.append(b, static_cast<std::size_t>(std::min<int>(n, sizeof b - 1)));
+    std::va_list a;
+    va_start(a, format);
+    int n = std::vsnprintf(b, sizeof b, format, a);
+    va_end(a);
+    out.append(b, static_cast<std::size_t>(std::clamp<int>(n, 0, sizeof b - 1)));
   }
 };
 
@@ -375,7 +379,7 @@ void Legend(Page& page, double y) {
   constexpr double kColumn = kPlotWidth / 4;
   double r = 4;
   auto at = [&](int k) { return kLeft + k * kColumn; };
-  page.Put("<g class=\"legend\" font-size=\"12\">\n");
+  page.out += "<g class=\"legend\" font-size=\"12\">\n";
   page.BeginInk(kDisk);
   page.Point(kDisk, at(0) + 5, y - 4, r, false, "disk figure", "key");
   page.EndInk();
@@ -497,8 +501,10 @@ void TestPanels(Page& page, const SvgHistory& history, double top) {
             " text-anchor=\"middle\" font-size=\"12\"");
 }
 
-std::optional<double> DiskOf(const SvgRun& r) { return r.disk; }
-std::optional<double> CpuOf(const SvgRun& r) { return r.cpu; }
+// A figure that is no number has no place on an axis: a gap.
+std::optional<double> Finite(std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; }
+std::optional<double> DiskOf(const SvgRun& r) { return Finite(r.disk); }
+std::optional<double> CpuOf(const SvgRun& r) { return Finite(r.cpu); }
 
 }  // namespace
 

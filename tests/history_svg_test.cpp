@@ -6,6 +6,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -148,15 +149,19 @@ TEST(HistorySvg, ManyRunsKeepAPointEachWithoutTheirTitles) {
 }
 
 // A figure of zero (a report's field holds only its last digits) has no
-// place on a log scale: that axis is linear from zero instead.
-TEST(HistorySvg, AZeroTurnsItsAxisLinear) {
+// place on a log scale: that axis is linear from zero instead. A value
+// that is no number is a gap.
+TEST(HistorySvg, AZeroTurnsItsAxisLinearAndNoNumberIsAGap) {
   report::SvgHistory h = Sample();
   h.runs[1].cpu = 0.0;
+  h.runs[0].disk = std::nan("");  // no number: a gap, and the scale stays whole
   Parsed doc(report::HistorySvg(h));
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc.Count("//s:text[contains(., 'CPU figure') and contains(., 'log scale')]"), 0);
   EXPECT_EQ(doc.Count("//s:text[contains(., 'Disk figure') and contains(., 'log scale')]"), 1);
   EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 5);
+  EXPECT_EQ(doc.Count("//*[@class='point disk']"), 2);
+  EXPECT_EQ(doc.Count("//*[contains(@d, 'nan') or contains(@cy, 'nan')]"), 0);
 }
 
 }  // namespace
