@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     control::PrintTryHelp(stderr);
     return 2;
   }
-  if (o.action == control::Options::Action::kHistory) return control::ListHistory(o);
+  if (o.action == control::Options::Action::kHistory)
+    return control::CheckSvgFile(o, stderr) ? control::ListHistory(o) : 2;
   if (!control::CheckOutputFiles(o, stderr)) return 2;
   // A stop and a run cut short leave the screen as the run's own end does.
   static_assert(control::kScreenEnd.count <= os::kScreenEndMax &&

@@ -17,7 +17,7 @@ namespace control {
 
 namespace {
 
-enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv };
+enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv, kSvg };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -28,6 +28,7 @@ constexpr option kLongOptions[] = {
     {"sync", no_argument, nullptr, kSync},
     {"history", optional_argument, nullptr, kHistory},
     {"csv", no_argument, nullptr, kCsv},
+    {"svg", required_argument, nullptr, kSvg},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -52,6 +53,8 @@ constexpr char kHelpText[] =
     "                       from the disk (much slower on a slow disk)\n"
     "      --history[=FILE] list every run of VORLA.LOG (or FILE) side by side\n"
     "      --csv            with --history: the same rows as CSV\n"
+    "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
+    "                       SVG picture in FILE instead\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -62,8 +65,8 @@ constexpr char kHelpText[] =
     "\n"
     "Exit status: 0 a complete run; 1 the run finished but something failed (a disk\n"
     "test, the report, the record), another run is using VORLA.LOG, or --history\n"
-    "could not read its file; 2 a usage error, or the run could not start or its\n"
-    "keyboard input ended; 128+N ended by signal N.\n"
+    "could not read its file (or write its --svg picture); 2 a usage error, or the\n"
+    "run could not start or its keyboard input ended; 128+N ended by signal N.\n"
     "\n"
     "See vorla(1) for more.\n";
 
@@ -111,6 +114,9 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case kCsv:
         o.csv = true;
         break;
+      case kSvg:
+        o.svg = optarg;
+        break;
       case ':':
       default: {
         // The option as given: the argument it came in, for a long one.
@@ -145,6 +151,14 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     std::fputs("vorla: --csv goes with --history\n", err);
     return UsageError(err);
   }
+  if (o.svg && !history) {
+    std::fputs("vorla: --svg goes with --history\n", err);
+    return UsageError(err);
+  }
+  if (o.svg && o.csv) {
+    std::fputs("vorla: --csv and --svg are two forms of the history: give one\n", err);
+    return UsageError(err);
+  }
   o.action = help      ? Options::Action::kHelp
              : version ? Options::Action::kVersion
              : history ? Options::Action::kHistory
@@ -152,22 +166,28 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   return o;
 }
 
+namespace {
+
+using FileCheck = std::uint16_t (*)(const char*);
+
+// A file an option names: refused, with the reason, when it could not be
+// written as the option needs.
+bool CheckFile(const char* option, const char* path, FileCheck check, std::FILE* err) {
+  std::uint16_t rc = path ? check(path) : os::kNoError;
+  if (rc == os::kNoError) return true;
+  std::fprintf(err, "vorla: %s: %s: %s\n", option, os::TerminalSafe(path).c_str(), os::ErrorReason(rc));
+  return false;
+}
+
+}  // namespace
+
 bool CheckOutputFiles(const Options& options, std::FILE* err) {
-  const struct {
-    const char* option;
-    const char* path;
-    std::uint16_t (*check)(const char*);
-  } files[] = {
-      {"--json", options.json, os::CheckAppendable},
-      {"--metrics", options.metrics, os::CheckReplaceable},
-  };
-  for (const auto& f : files) {
-    std::uint16_t rc = f.path ? f.check(f.path) : os::kNoError;
-    if (rc == os::kNoError) continue;
-    std::fprintf(err, "vorla: %s: %s: %s\n", f.option, os::TerminalSafe(f.path).c_str(), os::ErrorReason(rc));
-    return false;
-  }
-  return true;
+  return CheckFile("--json", options.json, os::CheckAppendable, err) &&
+         CheckFile("--metrics", options.metrics, os::CheckReplaceable, err);
+}
+
+bool CheckSvgFile(const Options& options, std::FILE* err) {
+  return CheckFile("--svg", options.svg, os::CheckReplaceable, err);
 }
 
 void ApplyOptions(const Options& options) {

@@ -13,6 +13,7 @@ struct Options {
   bool sync = false;                // --sync: measure the device
   const char* history = nullptr;    // --history=FILE, null for the report itself
   bool csv = false;                 // --csv, with --history
+  const char* svg = nullptr;        // --svg, with --history: the picture to write instead of the table
 };
 
 // Parses the arguments. A usage error is said on err (what was wrong,
@@ -25,10 +26,14 @@ Options ParseOptions(int argc, char** argv, std::FILE* err);
 // false. Called where the run starts (after -C).
 bool CheckOutputFiles(const Options& options, std::FILE* err);
 
+// The same for the --svg file, before the history is read.
+bool CheckSvgFile(const Options& options, std::FILE* err);
+
 // Sets what the options ask of the run.
 void ApplyOptions(const Options& options);
 
-// --history: lists the runs of the report file; the exit code.
+// --history: lists the runs of the report file, or draws them (--svg);
+// the exit code.
 int ListHistory(const Options& options);
 
 // The line that follows every usage error.

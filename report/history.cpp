@@ -18,6 +18,7 @@ using os::FileHandle;
 constexpr std::uint16_t kReadShared = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYWRITE;
 constexpr std::uint16_t kReadUnlocked = os::OPEN_ACCESS_READONLY | os::OPEN_SHARE_DENYNONE;
 constexpr std::uint16_t kChunk = 32768;
+constexpr char kNoReports[] = "no reports";
 
 void SayError(std::FILE* err, const char* path, const char* why) {
   std::fprintf(err, "vorla: %s: %s\n", os::TerminalSafe(path).c_str(), os::TerminalSafe(why).c_str());
@@ -41,25 +42,32 @@ std::uint16_t FeedFromFile(FileHandle h, ReportReader& parse, std::uint64_t limi
   return os::kNoError;
 }
 
-}  // namespace
-
-int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) {
+// Opens the file to read, or says why not on err.
+bool OpenHistory(const char* path, FileHandle* h, std::FILE* err) {
   char name[os::kPathNameSize];
-  if (!os::PathName(options.path, name, sizeof name)) {
-    SayError(err, options.path, os::ErrorText(os::ERROR_FILENAME_EXCED_RANGE));
-    return 1;
+  if (!os::PathName(path, name, sizeof name)) {
+    SayError(err, path, os::ErrorText(os::ERROR_FILENAME_EXCED_RANGE));
+    return false;
   }
   // A run in progress holds the file exclusively: read it anyway, its
   // report is then the last one and unfinished.
-  FileHandle h = 0;
   std::uint16_t action = 0;
-  std::uint16_t rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadShared, 0);
+  std::uint16_t rc = os::DosOpen(name, h, &action, 0, 0, os::FILE_OPEN, kReadShared, 0);
   if (rc == os::ERROR_SHARING_VIOLATION)
-    rc = os::DosOpen(name, &h, &action, 0, 0, os::FILE_OPEN, kReadUnlocked, 0);
+    rc = os::DosOpen(name, h, &action, 0, 0, os::FILE_OPEN, kReadUnlocked, 0);
   if (rc != os::kNoError) {
-    SayError(err, options.path, os::ErrorReason(rc));
-    return 1;
+    SayError(err, path, os::ErrorReason(rc));
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) {
+  FileHandle h = 0;
+  if (!OpenHistory(options.path, &h, err)) return 1;
+  std::uint16_t rc = os::kNoError;
 
   ReportReader parse;
   HistoryPrinter print;
@@ -86,7 +94,23 @@ int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) 
     SayError(err, options.path, why);
     return 1;
   }
-  if (print.rows == 0) SayError(err, options.path, "no reports");
+  if (print.rows == 0) SayError(err, options.path, kNoReports);
+  return 0;
+}
+
+int ReadHistory(const char* path, RowSink sink, void* context, std::FILE* err) {
+  FileHandle h = 0;
+  if (!OpenHistory(path, &h, err)) return 1;
+  ReportReader parse;
+  BeginReading(parse, sink, context);
+  std::uint64_t count = 0;
+  std::uint16_t rc = FeedFromFile(h, parse, UINT64_MAX, &count);
+  os::DosClose(h);
+  if (rc != os::kNoError) {
+    SayError(err, path, os::ErrorReason(rc));
+    return 1;
+  }
+  if (parse.reports == 0) SayError(err, path, kNoReports);
   return 0;
 }
 

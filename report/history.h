@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "report/history_parse.h"
+
 namespace report {
 
 struct HistoryOptions {
@@ -17,5 +19,9 @@ struct HistoryOptions {
 // The file is never written; it is read under a shared lock taken without
 // waiting, or under none while a run holds it.
 int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err);
+
+// Reads the file as PrintHistory does, once, handing each row to sink
+// instead of printing it; the same exit code and messages.
+int ReadHistory(const char* path, RowSink sink, void* context, std::FILE* err);
 
 }  // namespace report

@@ -1,63 +1,12 @@
-// Writing the metrics file: a new file made beside it (never one that is
-// there already), written, flushed and renamed over it, so that a reader
-// finds the old text or the new one whole.
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <string_view>
-
-#include "os/drives.h"
-#include "os/errors.h"
-#include "os/replace.h"
+// Writing the metrics file: replaced whole, so that the exporter finds
+// the old figures or the new ones.
 #include "report/file_write.h"
 #include "report/metrics.h"
 
 namespace report {
 
-namespace {
-
-using os::FileHandle;
-
-// New names tried beside the file: one left by a run that was killed is
-// not taken over, the next is made.
-constexpr int kNames = 16;
-
-}  // namespace
-
 std::uint16_t WriteMetrics(const char* path, const RunRecord& run, char* why, std::size_t size) {
-  char name[os::kPathNameSize];
-  if (!os::PathName(path, name, sizeof name))
-    return FileFailed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
-  std::string text = MetricsText(run);
-
-  FileHandle h = 0;
-  std::uint16_t action = 0, rc = os::kNoError;
-  std::string temporary;
-  for (int n = 1; n <= kNames; ++n) {
-    temporary = std::string(name) + "." + std::to_string(n) + ".tmp";
-    // Made new or not at all: never a file (or a link) someone else put there.
-    rc = os::DosOpen(temporary.c_str(), &h, &action, 0, 0, os::FILE_CREATE,
-                     os::OPEN_ACCESS_WRITEONLY | os::OPEN_SHARE_DENYREADWRITE, 0);
-    const char* cause = rc == os::kNoError ? nullptr : os::ErrorName(rc);
-    if (!cause || std::string_view(cause) != "EEXIST") break;
-  }
-  if (rc != os::kNoError) return FileFailed(rc, temporary.c_str(), why, size);
-  rc = WriteAll(h, text);
-  if (rc == os::kNoError) rc = os::DosResetBuffer(h);
-  if (rc != os::kNoError) {
-    FileFailed(rc, temporary.c_str(), why, size);
-    os::DosClose(h);
-    os::DosDelete(temporary.c_str(), 0);
-    return rc;
-  }
-  rc = os::DosClose(h);
-  if (rc == os::kNoError) rc = os::ReplaceFile(temporary.c_str(), name);
-  if (rc != os::kNoError) {
-    FileFailed(rc, path, why, size);
-    os::DosDelete(temporary.c_str(), 0);
-    return rc;
-  }
-  return os::kNoError;
+  return ReplaceWithText(path, MetricsText(run), why, size);
 }
 
 }  // namespace report

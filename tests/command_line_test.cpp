@@ -86,6 +86,13 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--help=x", 2, "", "vorla: option '--help' doesn't allow an argument\n" + kTry},
       {"--history", 1, "", "vorla: VORLA.LOG: No such file or directory\n"},
       {"--history=old.log --csv", 1, "", "vorla: old.log: No such file or directory\n"},
+      {"--svg=runs.svg", 2, "", "vorla: --svg goes with --history\n" + kTry},
+      {"--history --csv --svg=runs.svg", 2, "",
+       "vorla: --csv and --svg are two forms of the history: give one\n" + kTry},
+      // Refused before the history is read: the missing VORLA.LOG is not named.
+      {"--history --svg=missing/runs.svg", 2, "",
+       "vorla: --svg: missing/runs.svg: No such file or directory\n"},
+      {"--history --svg=.", 2, "", "vorla: --svg: .: Is a directory\n"},
   };
   for (const auto& c : cases) {
     vtest::TempDir dir;
@@ -105,7 +112,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
   std::string help = Start(dir, "--help").out;
   for (const char* part :
        {"-C, --directory=DIR", "--json=FILE", "--metrics=FILE", "--sync", "--history[=FILE]", "--csv",
-        "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
+        "--svg=FILE", "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
@@ -163,6 +170,21 @@ TEST(CommandLine, HistoryListsTheRunsOfTheReport) {
   Ran empty = Start(dir, "--history=empty.log");
   EXPECT_EQ(empty.code, 0);
   EXPECT_EQ(empty.err, "vorla: empty.log: no reports\n");
+  // The picture in place of the table: a point per run for the disk
+  // figure, the file put in place whole.
+  dir.write("runs.svg", "an older picture");
+  Ran svg = Start(dir, "-C there --history --svg=../runs.svg");
+  EXPECT_EQ(svg.code, 0) << svg.err;
+  EXPECT_EQ(svg.out, "");
+  std::string picture = dir.read("runs.svg");
+  EXPECT_TRUE(StartsWith(picture, "<?xml")) << picture;
+  std::size_t points = 0;
+  for (std::size_t at = 0; (at = picture.find("class=\"point disk\"", at)) != std::string::npos; ++at)
+    ++points;
+  EXPECT_EQ(points, 2u);
+  std::vector<std::string> names = Files(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"empty.log", "runs.svg", "there"})) << "no temporary file left";
 }
 
 TEST(CommandLine, DirectoryRunsThereAsIfStartedThere) {

@@ -1,0 +1,543 @@
+#include "report/history_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "os/utf8.h"
+#include "report/record.h"
+
+namespace report {
+
+namespace {
+
+// The page, in CSS pixels: its natural size fits a browser window and,
+// scaled, a printed page across.
+constexpr double kWidth = 960;
+constexpr double kLeft = 84;            // the plots' left edge: the value axis and its labels are left of it
+constexpr double kRight = kWidth - 36;  // room for half a start time beyond the last run
+constexpr double kPlotWidth = kRight - kLeft;
+
+// Dark inks on white, each series told by its marker's shape as well.
+constexpr const char* kInk = "#1a1a1a";
+constexpr const char* kAxis = "#595959";
+constexpr const char* kGrid = "#d4d4d4";
+constexpr const char* kBand = "#ebebeb";  // behind a run that is not complete
+constexpr const char* kDiskInk = "#1f4e99";
+constexpr const char* kCpuInk = "#a34700";
+constexpr const char* kTestInk = "#1d6b63";
+
+constexpr const char* kInProgressWord = "in progress";
+
+enum class Shape { kCircle, kSquare };
+
+struct Series {
+  const char* name;  // the points' class
+  const char* ink;
+  Shape shape;
+  int decimals;      // of a value in a point's title
+  const char* unit;  // after it
+};
+constexpr Series kDisk{"disk", kDiskInk, Shape::kCircle, 2, ""};
+constexpr Series kCpu{"cpu", kCpuInk, Shape::kSquare, 2, ""};
+constexpr Series kTestSeries{"test", kTestInk, Shape::kCircle, 3, " ms"};
+
+const char* StateWord(SvgState state) {
+  switch (state) {
+    case SvgState::kComplete:
+      return StatusWord(RunStatus::kComplete);
+    case SvgState::kFailed:
+      return StatusWord(RunStatus::kFailed);
+    case SvgState::kCutShort:
+      return StatusWord(RunStatus::kCutShort);
+    case SvgState::kStopped:
+      return StatusWord(RunStatus::kStopped);
+    case SvgState::kInProgress:
+      return kInProgressWord;
+  }
+  return "";
+}
+
+std::string Number(double v, int decimals) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
+
+// A value as a reader writes it: thousands separated, so many decimals.
+std::string Grouped(double v, int decimals) {
+  std::string s = Number(v, decimals);
+  std::size_t start = s[0] == '-' ? 1 : 0;
+  std::size_t point = s.find('.');
+  if (point == std::string::npos) point = s.size();
+  for (std::size_t at = point; at > start + 3; at -= 3) s.insert(at - 3, ",");
+  return s;
+}
+
+// Text for the document: well-formed UTF-8 with the markup's characters
+// escaped; a byte that starts no character, or a control character XML
+// does not allow, becomes U+FFFD.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0, n = text.size(); i < n;) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == '"') out += "&quot;";
+      else if (c < 0x20 || c == 0x7f) out += "\xef\xbf\xbd";
+      else out += static_cast<char>(c);
+      continue;
+    }
+    os::Utf8Prefix u = os::ReadUtf8(p + i, n - i);
+    bool whole = u.length != 0 && u.fitted == u.length;
+    if (whole && !(u.character >= 0x80 && u.character < 0xa0) && u.character != 0xfffe &&
+        u.character != 0xffff)
+      out.append(text.substr(i, u.length));
+    else out += "\xef\xbf\xbd";
+    i += whole ? u.length : 1;
+  }
+  return out;
+}
+
+// A value axis: logarithmic over whole decades when every value is above
+// zero, else linear from zero.
+struct Scale {
+  bool log = true;
+  double low = 0, high = 1;  // decades when log
+  double top = 0, height = 1;
+
+  double Y(double v) const {
+    double at = log ? std::log10(v) : v;
+    return top + height - (at - low) / (high - low) * height;
+  }
+};
+
+Scale MakeScale(const std::vector<double>& values, double top, double height) {
+  Scale s;
+  s.top = top;
+  s.height = height;
+  if (values.empty()) return s;
+  auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  if (*lo <= 0) {
+    s.log = false;
+    double step = 1;
+    while (step * 5 < *hi) step *= 10;
+    s.low = 0;
+    s.high = std::max(step, std::ceil(*hi / step) * step);
+    return s;
+  }
+  s.low = std::floor(std::log10(*lo));
+  s.high = std::ceil(std::log10(*hi));
+  if (s.high <= s.low) s.high = s.low + 1;
+  return s;
+}
+
+struct Tick {
+  double value;
+  std::string label;
+};
+
+std::string TickLabel(double v) {
+  if (v >= 1) return Grouped(v, 0);
+  int decimals = static_cast<int>(std::ceil(-std::log10(v) - 1e-9));
+  return Number(v, decimals);
+}
+
+std::vector<Tick> Ticks(const Scale& s) {
+  std::vector<Tick> ticks;
+  if (s.log) {
+    // Two and five in each decade as well when there are few decades.
+    bool fine = s.high - s.low <= 2;
+    for (int e = static_cast<int>(s.low); e <= static_cast<int>(s.high); ++e) {
+      for (double m : {1.0, 2.0, 5.0}) {
+        if (m != 1 && (!fine || e == static_cast<int>(s.high))) continue;
+        double v = m * std::pow(10.0, e);
+        ticks.push_back({v, TickLabel(v)});
+      }
+    }
+  } else {
+    double step = 1;
+    while (step * 5 < s.high) step *= 10;
+    if (s.high / step < 2) step /= 5;
+    else if (s.high / step < 4) step /= 2;
+    for (double v = 0; v <= s.high + step / 2; v += step) ticks.push_back({v, v == 0 ? "0" : TickLabel(v)});
+  }
+  return ticks;
+}
+
+// The document as it is written.
+class Page {
+ public:
+  std::string out;
+
+  void Text(double x, double y, std::string_view text, const char* attributes = "") {
+    Put("<text x=\"%.1f\" y=\"%.1f\"%s>", x, y, attributes);
+    out += Escaped(text);
+    out += "</text>\n";
+  }
+  void Line(double x1, double y1, double x2, double y2, const char* ink, double width = 1) {
+    Put("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", x1,
+        y1, x2, y2, ink, width);
+  }
+  void Rect(double x, double y, double w, double h, const char* fill) {
+    Put("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", x, y, w, h, fill);
+  }
+
+  // A point of a series, in the inks of the group it is in (InkOf);
+  // hollow when its run is not complete. Its title, if any, is what a
+  // browser shows on pointing at it.
+  void Point(const Series& series, double x, double y, double r, bool hollow, const std::string& title,
+             const char* kind = "point") {
+    if (series.shape == Shape::kCircle)
+      Put("<circle class=\"%s %s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", kind, series.name, x, y, r);
+    else
+      Put("<rect class=\"%s %s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", kind, series.name,
+          x - r, y - r, 2 * r, 2 * r);
+    if (hollow) out += " fill=\"#ffffff\" stroke-width=\"1.5\"";
+    if (title.empty()) {
+      out += "/>\n";
+      return;
+    }
+    out += "><title>" + Escaped(title) + "</title>";
+    out += series.shape == Shape::kCircle ? "</circle>\n" : "</rect>\n";
+  }
+  void BeginInk(const Series& series) {
+    Put("<g fill=\"%s\" stroke=\"%s\" stroke-width=\"0.75\">\n", series.ink, series.ink);
+  }
+  void EndInk() { out += "</g>\n"; }
+
+  // The mark of a run that is not complete, in black: its shape alone
+  // tells which.
+  void Mark(SvgState state, double x, double y, double r, const std::string& title) {
+    Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk, std::max(1.0, r / 2.5));
+    if (!title.empty()) out += "<title>" + Escaped(title) + "</title>";
+    switch (state) {
+      case SvgState::kFailed:  // a cross
+        Put("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
+            y + r, x + r, y - r);
+        break;
+      case SvgState::kCutShort:  // a triangle pointing down, filled
+        Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
+            kInk);
+        break;
+      case SvgState::kStopped:  // two bars, as a pause key has them
+        Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
+        break;
+      case SvgState::kInProgress:  // an open diamond
+        Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
+            y);
+        break;
+      case SvgState::kComplete:
+        break;
+    }
+    out += "</g>\n";
+  }
+
+  // Formatted as printf does, and checked by the compiler as it.
+  __attribute__((format(printf, 2, 3))) void Put(const char* format, ...) {
+    char b[512];
+    std::va_list a;
+    va_start(a, format);
+    int n = std::vsnprintf(b, sizeof b, format, a);
+    va_end(a);
+    out.append(b, static_cast<std::size_t>(std::clamp<int>(n, 0, sizeof b - 1)));
+  }
+};
+
+// Where the runs go across a plot: run i of n in the middle of its slot.
+struct Runs {
+  double left, width;
+  std::size_t n;
+  double Slot() const { return width / static_cast<double>(std::max<std::size_t>(n, 1)); }
+  double X(std::size_t i) const { return left + (static_cast<double>(i) + 0.5) * Slot(); }
+  // The size of a point: smaller as the runs crowd.
+  double Radius() const { return std::clamp(Slot() * 0.3, 1.2, 4.0); }
+};
+
+// Each point and mark names its run and value when there are so few runs
+// that one can point at a single one: else the names would make the file
+// many times larger for nothing.
+constexpr std::size_t kTitledRuns = 1000;
+bool Titled(const std::vector<SvgRun>& runs) { return runs.size() <= kTitledRuns; }
+
+std::string RunName(const SvgRun& run) {
+  std::string s = "run " + std::to_string(run.number);
+  if (!run.start.empty()) s += " (" + run.start + ")";
+  if (run.state != SvgState::kComplete) s += ", " + std::string(StateWord(run.state));
+  return s;
+}
+
+// Behind each run that is not complete, a grey band across the plot: one
+// for neighbours, and never thinner than a hairline.
+void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, double top, double height) {
+  constexpr double kThinnest = 0.5;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].state == SvgState::kComplete) continue;
+    std::size_t first = i;
+    while (i + 1 < runs.size() && runs[i + 1].state != SvgState::kComplete) ++i;
+    double width = std::max(kThinnest, across.Slot() * static_cast<double>(i - first + 1));
+    page.Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
+             across.X(first) - across.Slot() / 2, top, width, height, kBand);
+  }
+}
+
+// The value axis: grid lines across the plot, labels left of it when
+// labelled.
+void ValueAxis(Page& page, const Scale& scale, double left, double width, bool labelled) {
+  for (const Tick& t : Ticks(scale)) {
+    double y = scale.Y(t.value);
+    page.Line(left, y, left + width, y, kGrid, 0.75);
+    if (labelled) page.Text(left - 6, y + 4, t.label, " text-anchor=\"end\" font-size=\"11\"");
+  }
+  page.Line(left, scale.top, left, scale.top + scale.height, kAxis);
+  page.Line(left, scale.top + scale.height, left + width, scale.top + scale.height, kAxis);
+}
+
+// One series: its points, joined by a line where neighbours both have a
+// value, a gap where one has none.
+template <typename Value>
+void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const Scale& scale,
+          const Series& series, Value value, const char* what) {
+  std::string path;
+  bool joined = false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::optional<double> v = value(runs[i]);
+    if (!v) {
+      joined = false;
+      continue;
+    }
+    char b[64];
+    std::snprintf(b, sizeof b, "%c%.1f %.1f", joined ? 'L' : 'M', across.X(i), scale.Y(*v));
+    path += b;
+    joined = true;
+  }
+  if (!path.empty()) {
+    page.out += "<path d=\"" + path + "\"";
+    page.Put(" fill=\"none\" stroke=\"%s\" stroke-width=\"1.25\" stroke-linejoin=\"round\"/>\n", series.ink);
+  }
+  // A run without the value says so where its point would be, as long as
+  // there is room for the words.
+  constexpr double kWordsWidth = 22;
+  if (across.Slot() >= kWordsWidth)
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      if (!value(runs[i]))
+        page.Text(across.X(i), scale.top + scale.height - 5, "n/a",
+                  " class=\"gap\" text-anchor=\"middle\" font-size=\"10\" fill=\"#595959\"");
+  page.BeginInk(series);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (std::optional<double> v = value(runs[i]))
+      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != SvgState::kComplete,
+                 Titled(runs)
+                     ? RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit
+                     : std::string());
+  page.EndInk();
+}
+
+std::vector<double> Values(const std::vector<SvgRun>& runs, std::optional<double> (*value)(const SvgRun&)) {
+  std::vector<double> values;
+  for (const SvgRun& r : runs)
+    if (std::optional<double> v = value(r)) values.push_back(*v);
+  return values;
+}
+
+void Heading(Page& page, double y, std::string_view bold, std::string_view rest) {
+  page.Put("<text x=\"%.1f\" y=\"%.1f\" font-size=\"14\"><tspan font-weight=\"bold\">", kLeft, y);
+  page.out += Escaped(bold);
+  page.out += "</tspan>";
+  page.out += Escaped(rest);
+  page.out += "</text>\n";
+}
+
+// A panel of one figure over the runs.
+void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double height, const Series& series,
+                 std::optional<double> (*value)(const SvgRun&), const char* heading, const char* name,
+                 const char* unit, const char* axis) {
+  Runs across{kLeft, kPlotWidth, runs.size()};
+  std::vector<double> values = Values(runs, value);
+  Scale scale = MakeScale(values, top, height);
+  Heading(page, top - 10, heading, std::string(", ") + unit + (scale.log ? " (log scale)" : ""));
+  Bands(page, runs, across, top, height);
+  ValueAxis(page, scale, kLeft, kPlotWidth, true);
+  page.Put("<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">",
+           18.0, top + height / 2);
+  page.out += Escaped(axis);
+  page.out += "</text>\n";
+  if (values.empty())
+    page.Text(kLeft + kPlotWidth / 2, top + height / 2, "no run has this figure",
+              " text-anchor=\"middle\" font-size=\"12\" fill=\"#595959\"");
+  Plot(page, runs, across, scale, series, value, name);
+}
+
+// The legend: what each shape means.
+void Legend(Page& page, double y) {
+  constexpr double kColumn = kPlotWidth / 4;
+  double r = 4;
+  auto at = [&](int k) { return kLeft + k * kColumn; };
+  page.out += "<g class=\"legend\" font-size=\"12\">\n";
+  page.BeginInk(kDisk);
+  page.Point(kDisk, at(0) + 5, y - 4, r, false, "disk figure", "key");
+  page.EndInk();
+  page.Text(at(0) + 15, y, "disk figure");
+  page.BeginInk(kCpu);
+  page.Point(kCpu, at(1) + 5, y - 4, r, false, "CPU figure", "key");
+  page.EndInk();
+  page.Text(at(1) + 15, y, "CPU figure");
+  page.BeginInk(kDisk);
+  page.Point(kDisk, at(2) + 5, y - 4, r, true, "a run that is not complete", "key");
+  page.EndInk();
+  page.Text(at(2) + 15, y, "hollow: run not complete");
+  page.Put(
+      "<rect x=\"%.1f\" y=\"%.1f\" width=\"10\" height=\"12\" fill=\"%s\" stroke=\"%s\" "
+      "stroke-width=\"0.5\"/>\n",
+      at(3), y - 10, kBand, kAxis);
+  page.Text(at(3) + 15, y, "grey band: run not complete");
+  y += 20;
+  const SvgState marks[] = {SvgState::kFailed, SvgState::kCutShort, SvgState::kStopped,
+                            SvgState::kInProgress};
+  for (int k = 0; k < 4; ++k) {
+    page.Mark(marks[k], at(k) + 5, y - 4, r, StateWord(marks[k]));
+    page.Text(at(k) + 15, y, StateWord(marks[k]));
+  }
+  y += 20;
+  page.Text(kLeft, y, "A gap in a line, n/a: that run has no value there (not measured, or not rated).",
+            " fill=\"#404040\"");
+  page.out += "</g>\n";
+}
+
+// The run numbers and start times under the figures, as many as fit.
+void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double y) {
+  Runs across{kLeft, kPlotWidth, runs.size()};
+  page.Text(kLeft - 6, marks_y + 4, "marks", " text-anchor=\"end\" font-size=\"11\"");
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].state != SvgState::kComplete)
+      page.Mark(runs[i].state, across.X(i), marks_y, std::min(5.0, across.Radius() + 1),
+                Titled(runs) ? RunName(runs[i]) : std::string());
+  constexpr double kLabelWidth = 76;
+  std::size_t every = static_cast<std::size_t>(std::ceil(kLabelWidth / across.Slot()));
+  every = std::max<std::size_t>(every, 1);
+  for (std::size_t i = 0; i < runs.size(); i += every) {
+    double x = across.X(i);
+    page.Line(x, y - 12, x, y - 8, kAxis);
+    page.Text(x, y + 2, std::to_string(runs[i].number), " text-anchor=\"middle\" font-size=\"11\"");
+    std::string_view start = runs[i].start;
+    std::size_t space = start.find(' ');
+    page.Text(x, y + 15, start.substr(0, space), " text-anchor=\"middle\" font-size=\"10\" fill=\"#404040\"");
+    if (space != std::string_view::npos)
+      page.Text(x, y + 27, start.substr(space + 1),
+                " text-anchor=\"middle\" font-size=\"10\" fill=\"#404040\"");
+  }
+  page.Text(kLeft + kPlotWidth / 2, y + 46, "run number and start time",
+            " text-anchor=\"middle\" font-size=\"12\"");
+}
+
+std::optional<double> Milliseconds(const std::optional<std::uint64_t>& ns) {
+  if (!ns) return std::nullopt;
+  return static_cast<double>(*ns) / 1e6;
+}
+
+// Ten small panels, one per test and phase, on one scale.
+void TestPanels(Page& page, const SvgHistory& history, double top) {
+  const std::vector<SvgRun>& runs = history.runs;
+  constexpr double kGap = 14, kHeight = 110, kRowGap = 38;
+  constexpr double kPanel = (kPlotWidth - (kTestCount - 1) * kGap) / kTestCount;
+  std::vector<double> values;
+  for (const SvgRun& r : runs)
+    for (int t = 0; t < kTestCount; ++t)
+      for (const auto& ns : {r.write_ns[t], r.read_ns[t]})
+        if (ns) values.push_back(*Milliseconds(ns));
+  Scale probe = MakeScale(values, 0, 1);
+  Heading(page, top, "Write and read totals of each test",
+          std::string(", milliseconds") + (probe.log ? " (log scale)" : "") + ", one scale in every panel");
+  double y = top + 26;
+  for (int t = 0; t < kTestCount; ++t) {
+    double x = kLeft + t * (kPanel + kGap);
+    page.Text(x, y, "Test " + std::to_string(t + 1), " font-size=\"12\" font-weight=\"bold\"");
+    const SvgTest& test = history.tests[t];
+    if (test.records != 0)
+      page.Text(x, y + 14,
+                Grouped(test.records, 0) + " \xc3\x97 " + Grouped(test.size, 0) +
+                    (test.size == 1 ? " byte" : " bytes"),
+                " font-size=\"11\" fill=\"#404040\"");
+  }
+  const char* phases[] = {"write", "read"};
+  for (int phase = 0; phase < 2; ++phase) {
+    double panel_top = y + 26 + phase * (kHeight + kRowGap);
+    Scale scale = MakeScale(values, panel_top, kHeight);
+    page.Put("<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">",
+             18.0, panel_top + kHeight / 2);
+    page.out += std::string(phases[phase]) + " (ms)</text>\n";
+    for (int t = 0; t < kTestCount; ++t) {
+      double x = kLeft + t * (kPanel + kGap);
+      Runs across{x, kPanel, runs.size()};
+      Bands(page, runs, across, panel_top, kHeight);
+      ValueAxis(page, scale, x, kPanel, t == 0);
+      std::string what = "test " + std::to_string(t + 1) + " " + phases[phase];
+      if (phase == 0)
+        Plot(
+            page, runs, across, scale, kTestSeries,
+            [t](const SvgRun& r) { return Milliseconds(r.write_ns[t]); }, what.c_str());
+      else
+        Plot(
+            page, runs, across, scale, kTestSeries,
+            [t](const SvgRun& r) { return Milliseconds(r.read_ns[t]); }, what.c_str());
+      if (!runs.empty()) {
+        // The first and last run's numbers, kept within the panel so
+        // that a neighbour's do not run into them.
+        double below = panel_top + kHeight + 13;
+        page.Text(x, below, std::to_string(runs.front().number), " font-size=\"10\" fill=\"#404040\"");
+        if (runs.size() > 1)
+          page.Text(x + kPanel, below, std::to_string(runs.back().number),
+                    " text-anchor=\"end\" font-size=\"10\" fill=\"#404040\"");
+      }
+    }
+  }
+  page.Text(kLeft + kPlotWidth / 2, y + 26 + 2 * kHeight + kRowGap + 30, "run number",
+            " text-anchor=\"middle\" font-size=\"12\"");
+}
+
+// A figure that is no number has no place on an axis: a gap.
+std::optional<double> Finite(std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; }
+std::optional<double> DiskOf(const SvgRun& r) { return Finite(r.disk); }
+std::optional<double> CpuOf(const SvgRun& r) { return Finite(r.cpu); }
+
+}  // namespace
+
+std::string HistorySvg(const SvgHistory& history) {
+  constexpr double kHeight = 1040;
+  const std::vector<SvgRun>& runs = history.runs;
+  Page page;
+  page.Put(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
+      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" fill=\"%s\">\n",
+      kWidth, kHeight, kWidth, kHeight, kInk);
+  std::string title = "vorla: the runs of " + history.source;
+  page.out += "<title>" + Escaped(title) + "</title>\n";
+  page.Rect(0, 0, kWidth, kHeight, "#ffffff");
+  page.Text(kLeft, 30, title, " font-size=\"18\" font-weight=\"bold\"");
+  std::size_t marked =
+      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != SvgState::kComplete; });
+  std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
+  if (!runs.empty() && !runs.front().start.empty() && !runs.back().start.empty())
+    summary += ", " + runs.front().start + " to " + runs.back().start;
+  if (marked != 0) summary += "; " + std::to_string(marked) + " not complete, marked below the figures";
+  else if (!runs.empty()) summary += runs.size() == 1 ? "; complete" : "; all complete";
+  page.Text(kLeft, 50, summary, " font-size=\"12\" fill=\"#404040\"");
+  Legend(page, 76);
+  FigurePanel(page, runs, 150, 180, kDisk, DiskOf, "Disk figure", "disk figure",
+              "times the type 1 reference disk", "\xc3\x97 type 1 disk");
+  FigurePanel(page, runs, 372, 180, kCpu, CpuOf, "CPU figure", "CPU figure", "times an 8 MHz 80286",
+              "\xc3\x97 8 MHz 80286");
+  RunAxis(page, runs, 566, 592);
+  TestPanels(page, history, 680);
+  page.out += "</svg>\n";
+  return page.out;
+}
+
+}  // namespace report

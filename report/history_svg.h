@@ -1,0 +1,45 @@
+// The history as a picture: one self-contained SVG document (no script,
+// no font or file from outside) that plots the two figures of every run
+// over the run number, and each test's write and read totals as a small
+// panel of their own, for a browser or for print.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/rows.h"
+
+namespace report {
+
+// How a run ended, as the picture marks it.
+enum class SvgState : unsigned char { kComplete, kFailed, kCutShort, kStopped, kInProgress };
+
+// One run, as far as it is known: a value that is missing is a gap in its
+// series, never a zero.
+struct SvgRun {
+  std::uint32_t number = 0;   // the run's number in the history
+  std::string start;          // its start as shown, such as "2026-12-25 04:36"; "" when not known
+  std::optional<double> cpu;  // the exact figures
+  std::optional<double> disk;
+  SvgState state = SvgState::kComplete;
+  std::optional<std::uint64_t> write_ns[kTestCount], read_ns[kTestCount];
+};
+
+// What a disk test does, for its panel's title.
+struct SvgTest {
+  unsigned size = 0;  // bytes per record
+  unsigned records = 0;
+};
+
+struct SvgHistory {
+  std::string source;  // what was read, for the title (UTF-8)
+  SvgTest tests[kTestCount];
+  std::vector<SvgRun> runs;  // in the order they are plotted
+};
+
+// The whole document, UTF-8, ending in a line end.
+std::string HistorySvg(const SvgHistory& history);
+
+}  // namespace report

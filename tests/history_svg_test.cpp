@@ -1,0 +1,167 @@
+// The history's picture: a document an XML parser takes whole, holding a
+// point for every run that has the value and nothing that reaches outside.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "report/history_svg.h"
+
+namespace {
+
+using report::SvgRun;
+using report::SvgState;
+
+// The document parsed by libxml2, strictly: any error fails it.
+class Parsed {
+ public:
+  explicit Parsed(const std::string& text)
+      : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "history.svg", nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+             xmlFreeDoc) {
+    if (doc_) {
+      xpath_.reset(xmlXPathNewContext(doc_.get()));
+      xmlXPathRegisterNs(xpath_.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+    }
+  }
+  bool ok() const { return doc_ != nullptr; }
+
+  // How many nodes the expression selects.
+  int Count(const std::string& expression) const {
+    std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObjectPtr)> found(
+        xmlXPathEvalExpression(BAD_CAST expression.c_str(), xpath_.get()), xmlXPathFreeObject);
+    if (!found || found->type != XPATH_NODESET) return -1;
+    return found->nodesetval ? found->nodesetval->nodeNr : 0;
+  }
+
+ private:
+  struct FreeContext {
+    void operator()(xmlXPathContextPtr c) const { xmlXPathFreeContext(c); }
+  };
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_;
+  std::unique_ptr<xmlXPathContext, FreeContext> xpath_;
+};
+
+SvgRun MakeRun(std::uint32_t number, SvgState state, std::optional<double> cpu, std::optional<double> disk) {
+  SvgRun r;
+  r.number = number;
+  r.start = "2026-12-" + std::to_string(10 + number) + " 04:3" + std::to_string(number % 10);
+  r.state = state;
+  r.cpu = cpu;
+  r.disk = disk;
+  for (int t = 0; t < report::kTestCount; ++t) {
+    r.write_ns[t] = 1'500'000ull * (t + 1) * number;
+    r.read_ns[t] = 700'000ull * (t + 1) + number;
+  }
+  return r;
+}
+
+// Five runs, as a history from a shared machine has them: figures decades
+// apart, a failed run without a disk figure, one cut short in its tests.
+report::SvgHistory Sample() {
+  report::SvgHistory h;
+  h.source = "VORLA.LOG";
+  for (int t = 0; t < report::kTestCount; ++t) h.tests[t] = {1u << (2 * t), 1000u};
+  h.runs = {
+      MakeRun(1, SvgState::kComplete, 8145.70, 39140.63), MakeRun(2, SvgState::kFailed, 8013.2, std::nullopt),
+      MakeRun(3, SvgState::kComplete, 34837.1, 146642.0),
+      MakeRun(4, SvgState::kCutShort, 9000.0, std::nullopt), MakeRun(5, SvgState::kComplete, 0.52, 2.21)};
+  h.runs[3].read_ns[2] = std::nullopt;
+  h.runs[3].read_ns[4] = std::nullopt;
+  return h;
+}
+
+constexpr char kNoScript[] = "//*[local-name()='script' or local-name()='foreignObject']";
+// Any reference out of the document: a link, a style sheet, an image, a
+// font, a url() that is not a fragment of its own.
+constexpr char kOutside[] =
+    "//@*[(local-name()='href' and not(starts-with(., '#'))) or contains(., 'url(') or contains(., "
+    "'@import')]"
+    " | //*[local-name()='image' or local-name()='style' or local-name()='a']"
+    " | //@*[starts-with(local-name(), 'on')]";
+
+TEST(HistorySvg, IsOneWellFormedDocumentWithAPointPerRunInEachSeries) {
+  report::SvgHistory h = Sample();
+  std::string svg = report::HistorySvg(h);
+  if (const char* keep = std::getenv("VORLA_SVG_SAMPLE")) std::ofstream(keep) << svg;
+  Parsed doc(svg);
+  ASSERT_TRUE(doc.ok()) << svg;
+  EXPECT_EQ(doc.Count("/s:svg[@width and @height and @viewBox]"), 1) << "a natural size to show it at";
+  EXPECT_EQ(doc.Count(kNoScript), 0);
+  EXPECT_EQ(doc.Count(kOutside), 0);
+  // The legend shows one of each series' points; the rest are the runs'.
+  EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 5);
+  EXPECT_EQ(doc.Count("//*[@class='point disk']/s:title[starts-with(., 'run ')]"), 3)
+      << "the two without one are gaps";
+  EXPECT_EQ(doc.Count("//*[@class='point test']"), 5 * 10 - 2);
+  // The runs that are not complete are marked by shape, each once under
+  // the figures (the legend shows each shape once more).
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[starts-with(., 'run 2 ') and contains(., 'failed')]"), 1);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[starts-with(., 'run 4 ') and contains(., 'cut short')]"),
+            1);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 2 + 4);
+  // Figures spanning decades are on a log scale that says so, with the
+  // exact value on each point.
+  EXPECT_EQ(doc.Count("//s:text[contains(., 'log scale')]"), 3);
+  EXPECT_EQ(doc.Count("//*[@class='point disk']/s:title[contains(., 'disk figure 146,642.00')]"), 1);
+  EXPECT_EQ(doc.Count("//s:text[. = '1,000,000']"), 1) << "a labelled decade";
+  EXPECT_EQ(doc.Count("//*[@class='point test']/s:title[contains(., 'test 3 write 13.500 ms')]"), 1);
+}
+
+TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
+  report::SvgHistory h;
+  h.source = "a<b>&\"c\x01\xff\xe2\x82.log";  // markup, a control byte, bytes that are not UTF-8
+  {
+    Parsed doc(report::HistorySvg(h));
+    ASSERT_TRUE(doc.ok()) << report::HistorySvg(h);
+    EXPECT_EQ(doc.Count("//*[starts-with(@class, 'point')]"), 0);
+    EXPECT_EQ(doc.Count("//s:title[contains(., 'a<b>&\"c')]"), 1);
+  }
+  SvgRun r = MakeRun(7, SvgState::kInProgress, std::nullopt, std::nullopt);
+  r.start = "25.12.2026 <04:36>";
+  h.runs = {r};
+  Parsed doc(report::HistorySvg(h));
+  ASSERT_TRUE(doc.ok()) << report::HistorySvg(h);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[contains(., '<04:36>') and contains(., 'in progress')]"),
+            1);
+}
+
+// So many runs that no one point can be pointed at: each still has its
+// point and its mark, without the words.
+TEST(HistorySvg, ManyRunsKeepAPointEachWithoutTheirTitles) {
+  report::SvgHistory h;
+  for (std::uint32_t n = 1; n <= 1500; ++n)
+    h.runs.push_back(MakeRun(n, n % 3 == 0 ? SvgState::kFailed : SvgState::kComplete, 100.0 + n, 2.5));
+  Parsed doc(report::HistorySvg(h));
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 1500);
+  EXPECT_EQ(doc.Count("//*[@class='point disk']"), 1500);
+  EXPECT_EQ(doc.Count("//*[@class='point test']"), 1500 * 10);
+  EXPECT_EQ(doc.Count("//*[@class='point cpu' and s:title]"), 0);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 500 + 4);
+}
+
+// A figure of zero (a report's field holds only its last digits) has no
+// place on a log scale: that axis is linear from zero instead. A value
+// that is no number is a gap.
+TEST(HistorySvg, AZeroTurnsItsAxisLinearAndNoNumberIsAGap) {
+  report::SvgHistory h = Sample();
+  h.runs[1].cpu = 0.0;
+  h.runs[0].disk = std::nan("");  // no number: a gap, and the scale stays whole
+  Parsed doc(report::HistorySvg(h));
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc.Count("//s:text[contains(., 'CPU figure') and contains(., 'log scale')]"), 0);
+  EXPECT_EQ(doc.Count("//s:text[contains(., 'Disk figure') and contains(., 'log scale')]"), 1);
+  EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 5);
+  EXPECT_EQ(doc.Count("//*[@class='point disk']"), 2);
+  EXPECT_EQ(doc.Count("//*[contains(@d, 'nan') or contains(@cy, 'nan')]"), 0);
+}
+
+}  // namespace
