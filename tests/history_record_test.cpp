@@ -25,7 +25,11 @@ report::RunRecord SampleRun() {
   r.sync = true;
   r.host = {"alpha", "Linux", "6.1.0", "x86_64", "Some CPU", 8, 1 << 30};
   r.drive_letter = 'D';
-  r.drive = {"/srv/d", "ext4", "/dev/sda1", 123, true};
+  r.drive.path = "/srv/d";
+  r.drive.fs = "ext4";
+  r.drive.device = "/dev/sda1";
+  r.drive.free = 123;
+  r.drive.has_free = true;
   r.fields[0] = "M\x81ller's box  ";
   r.cpu_measured = true;
   r.cpu_loop_ns = 1227700;

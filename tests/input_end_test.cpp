@@ -127,7 +127,11 @@ TEST(InputEnd, ANonBlockingInputIsWaitedForAndGivenBack) {
     if (c.end == End::kSignal) ::close(keys[1]);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     EXPECT_EQ(code, c.code);
-    EXPECT_EQ(dir.read("errors.out"), c.errors);
+    // A run that got to its figures says them on standard error (its
+    // screen is not a terminal); nothing else is said there.
+    std::string errors = dir.read("errors.out");
+    if (c.end == End::kKeys && errors.rfind("CPU ", 0) == 0) errors.erase(0, errors.find('\n') + 1);
+    EXPECT_EQ(errors, c.errors);
     EXPECT_NE(::fcntl(keys[0], F_GETFL) & O_NONBLOCK, 0) << "the caller's flag is set again";
     ::close(keys[0]);
   }
