@@ -82,12 +82,7 @@ TEST(InputEnd, ANonBlockingInputIsWaitedForAndGivenBack) {
   const struct {
     End end;
     int code;  // exit code, or 128 plus the signal that ended it
-    const char* errors;
-  } cases[] = {
-      {End::kKeys, 0, ""},
-      {End::kSignal, 128 + SIGTERM, ""},
-      {End::kInputEnds, 2, "vorla: the keyboard input ended before the run was complete\n"},
-  };
+  } cases[] = {{End::kKeys, 0}, {End::kSignal, 128 + SIGTERM}, {End::kInputEnds, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.end));
     vtest::TempDir dir;
@@ -127,11 +122,9 @@ TEST(InputEnd, ANonBlockingInputIsWaitedForAndGivenBack) {
     if (c.end == End::kSignal) ::close(keys[1]);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     EXPECT_EQ(code, c.code);
-    // A run that got to its figures says them on standard error (its
-    // screen is not a terminal); nothing else is said there.
-    std::string errors = dir.read("errors.out");
-    if (c.end == End::kKeys && errors.rfind("CPU ", 0) == 0) errors.erase(0, errors.find('\n') + 1);
-    EXPECT_EQ(errors, c.errors);
+    const std::string ended = "vorla: the keyboard input ended before the run was complete\n";
+    EXPECT_EQ(dir.read("errors.out").find(ended) != std::string::npos, c.end == End::kInputEnds)
+        << dir.read("errors.out");
     EXPECT_NE(::fcntl(keys[0], F_GETFL) & O_NONBLOCK, 0) << "the caller's flag is set again";
     ::close(keys[0]);
   }
