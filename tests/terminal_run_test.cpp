@@ -407,6 +407,11 @@ TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
       },
       kWaitMs);
   EXPECT_TRUE(given_back) << "the terminal is the shell's while the run is stopped";
+  // The settings are given back just before the stop: a line typed before
+  // the shell says the job stopped could still be the run's.
+  ASSERT_TRUE(
+      s.waitFor([](const std::string& out) { return out.find("Stopped") != std::string::npos; }, kWaitMs))
+      << s.output();
   s.send("\n");  // the shell's read, then fg
   ASSERT_TRUE(s.waitForRawInput(kWaitMs));
   s.send("Box");
