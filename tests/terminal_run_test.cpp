@@ -200,8 +200,12 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
   // Under the box, the record's figures to two decimals.
   std::string line = s.render().row(24);
   nlohmann::json record = nlohmann::json::parse(dir_.read("run.json"));
-  EXPECT_NEAR(FigureAfter(line, "CPU "), record["cpu"]["figure"].get<double>(), 0.0051) << line;
-  EXPECT_NEAR(FigureAfter(line, "disk "), record["disk"]["figure"].get<double>(), 0.0051) << line;
+  for (const char* figure : {"cpu", "disk"}) {
+    std::string label = figure == std::string("cpu") ? "CPU " : "disk ";
+    if (record[figure]["figure"].is_null())  // a disk faster than the processor's share of it
+      EXPECT_NE(line.find(label + "not rated: "), std::string::npos) << line;
+    else EXPECT_NEAR(FigureAfter(line, label), record[figure]["figure"].get<double>(), 0.0051) << line;
+  }
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
   EXPECT_TRUE(SameSettings(*end, fresh_)) << "the terminal is left as it was found";
