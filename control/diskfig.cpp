@@ -76,14 +76,14 @@ void DiskFigure() {
 std::optional<double> ExactDiskFigure(const char** why) {
   const char* none = nullptr;
   if (!why) why = &none;
-  *why = disk_stopped.load()        ? "the run was stopped during the disk tests"
+  *why = disk_stopped.load()        ? "stopped during the tests"
          : disktest::AnyTestError() ? "a disk test failed"
                                     : nullptr;
   if (*why) return std::nullopt;
   double disk = static_cast<double>(disktest::time3_ns - disktest::time2_ns);
   double adjusted = disk - kShare * static_cast<double>(time1_ns - time0_ns);
   if (adjusted <= 0) {
-    *why = "the disk tests took less than the processor's share of them";
+    *why = "the tests took less than the processor's share";
     return std::nullopt;
   }
   return kReferenceNs / adjusted;

@@ -24,23 +24,22 @@ std::string Grouped(double value) {
 
 std::string ExactFiguresLine(std::optional<double> cpu, const char* cpu_why, std::optional<double> disk,
                              const char* disk_why) {
-  std::string line = "CPU ";
-  if (cpu) line.append(Grouped(*cpu)).append(" x an 8 MHz 80286");
-  else line.append("not rated (").append(cpu_why).append(")");
-  line.append(", disk ");
-  if (disk) line.append(Grouped(*disk)).append(" x type 1");
-  else line.append("not rated (").append(disk_why).append(")");
+  std::string cpu_part =
+      cpu ? "CPU " + Grouped(*cpu) + " x an 8 MHz 80286" : std::string("CPU not rated: ") + cpu_why;
+  std::string disk_part =
+      disk ? "disk " + Grouped(*disk) + " x type 1" : std::string("disk not rated: ") + disk_why;
   // The fields above keep only the last digits of a figure.
-  if (cpu || disk) line.append(" (above: last digits)");
-  return line;
+  if (cpu && disk) return cpu_part + ", " + disk_part + " (above: last digits)";
+  if (cpu) cpu_part += " (exact)";
+  if (disk) disk_part += " (exact)";
+  return cpu_part + "; " + disk_part;
 }
 
 std::string ExactFiguresLine() {
   const char* disk_why = nullptr;
   std::optional<double> disk = ExactDiskFigure(&disk_why);
-  return ExactFiguresLine(
-      ExactCpuFigure(), cpu_stopped.load() ? "the run was stopped during the processor loop" : "no loop time",
-      disk, disk_why ? disk_why : "");
+  return ExactFiguresLine(ExactCpuFigure(), cpu_stopped.load() ? "stopped during the loop" : "no loop time",
+                          disk, disk_why ? disk_why : "");
 }
 
 }  // namespace control

@@ -9,7 +9,8 @@ namespace control {
 
 // The line for the figures given: "CPU 8,145.70 x an 8 MHz 80286, disk
 // 39,140.63 x type 1 (above: last digits)"; a figure that was not rated
-// says why instead.
+// says why instead ("...; disk not rated: a disk test failed"). One line
+// of the screen for every figure below a million.
 std::string ExactFiguresLine(std::optional<double> cpu, const char* cpu_why, std::optional<double> disk,
                              const char* disk_why);
 

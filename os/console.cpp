@@ -137,8 +137,27 @@ void ConsoleFold(bool on) {
   WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, on, row_repaint));
 }
 
-void ConsoleHold() { screen_lock.lock(); }
-void ConsoleRelease() { screen_lock.unlock(); }
+namespace {
+bool held_aside = false;  // by the thread between ConsoleHold and ConsoleRelease
+
+// A second at most for a write in progress: one stuck on a terminal nobody
+// reads must not stop the end or the stop.
+bool LockWithin() {
+  bool held = screen_lock.try_lock();
+  for (int waited = 0; !held && waited < 1000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held = screen_lock.try_lock();
+  }
+  return held;
+}
+}  // namespace
+
+void ConsoleHold() { held_aside = LockWithin(); }
+
+void ConsoleRelease() {
+  if (held_aside) screen_lock.unlock();
+  held_aside = false;
+}
 
 bool ConsoleNoteEnd() {
   std::lock_guard<std::mutex> hold(screen_lock);
@@ -178,13 +197,7 @@ void ConsoleNote(const char* utf8) {
 }
 
 void ConsoleSeal() {
-  // A write stuck on a terminal nobody reads must not stop the end: a
-  // second at most is waited for it.
-  bool held = screen_lock.try_lock();
-  for (int waited = 0; !held && waited < 1000; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    held = screen_lock.try_lock();
-  }
+  bool held = LockWithin();
   sealer = std::this_thread::get_id();
   sealed.store(true);
   if (held) screen_lock.unlock();

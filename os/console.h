@@ -43,8 +43,9 @@ void ConsoleNote(const char* utf8);
 void ConsoleFold(bool on);
 
 // Holds every other screen write, repaint and note back (one in progress
-// ends first) until ConsoleRelease, which the same thread calls: nothing is
-// drawn over the shell while the process is stopped.
+// ends first, waited for a second at most) until ConsoleRelease, which the
+// same thread calls: nothing is drawn over the shell while the process is
+// stopped.
 void ConsoleHold();
 void ConsoleRelease();
 

@@ -91,7 +91,8 @@ void Redraw() {
 // process by itself.
 void Stop() {
   ConsoleHold();
-  TerminalScreenEnd();
+  // A screen captured in a file is left as it is.
+  if (::isatty(STDOUT_FILENO)) TerminalScreenEnd();
   if (cursor_hidden.load()) WriteOut(kShowCursor, sizeof kShowCursor - 1);
   if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   stop_began_ns.store(NowNs());

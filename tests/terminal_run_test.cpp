@@ -91,6 +91,26 @@ std::vector<std::string> TestFiles(const std::string& dir) {
   return found;
 }
 
+using vtest::kScreenEnd;
+using vtest::kShowCursor;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The last bytes of a run that ended on its own in a terminal: the screen
+// end, the line of the exact figures over row 25, its line end, and the
+// cursor shown again.
+bool EndsAsARunEnds(const std::string& out, const std::string& screen_end = kScreenEnd) {
+  std::size_t end = out.rfind(screen_end);
+  if (end == std::string::npos) return false;
+  std::string rest = out.substr(end + screen_end.size());
+  if (!EndsWith(rest, "\n" + kShowCursor)) return false;
+  // The terminal sends a line end as "\r\n" (and so "\r\n" as "\r\r\n").
+  rest.erase(rest.find_last_not_of("\r\n", rest.size() - kShowCursor.size() - 1) + 1);
+  return rest.size() >= 79 && vtest::IsFiguresLine(rest);
+}
+
 // Drive C accepted, the form ended: the held disk tests have made their
 // first file.
 void IntoTheDiskTests(vtest::PtySession& s, const std::string& held) {
@@ -116,9 +136,22 @@ class TerminalRun : public testing::Test {
   const termios fresh_ = FreshSettings();
 };
 
+// The exact figure after `label` in the line of the figures, without its
+// separators.
+double FigureAfter(const std::string& line, const std::string& label) {
+  std::size_t at = line.find(label);
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (std::size_t i = at + label.size(); i < line.size() && line[i] != ' '; ++i)
+    if (line[i] != ',') digits += line[i];
+  return std::atof(digits.c_str());
+}
+
 TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
   std::time_t before = std::time(nullptr);
-  vtest::PtySession s(Options());
+  vtest::PtyOptions o = Options();
+  o.args = {"--json", "run.json"};
+  vtest::PtySession s(o);
   ASSERT_TRUE(s.started()) << s.error();
 
   // The drive field waits with "C" after the cursor; Enter takes drive C.
@@ -156,10 +189,23 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
   EXPECT_EQ(raw->c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(raw->c_lflag & ISIG, 0u) << "Ctrl+C still interrupts";
 
+  EXPECT_EQ(s.output().find(vtest::kHideCursor), std::string::npos) << "the cursor shows in the form";
+  std::size_t form_end = s.output().size();
   s.send(kEsc);
   vtest::PtyExit exit = s.finish();
   EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
   EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
+  EXPECT_NE(s.output().find(vtest::kHideCursor, form_end), std::string::npos) << "hidden for the tests";
+  EXPECT_TRUE(EndsAsARunEnds(s.output())) << "and shown at the end";
+  // Under the box, the record's figures to two decimals.
+  std::string line = s.render().row(24);
+  nlohmann::json record = nlohmann::json::parse(dir_.read("run.json"));
+  for (const char* figure : {"cpu", "disk"}) {
+    std::string label = figure == std::string("cpu") ? "CPU " : "disk ";
+    if (record[figure]["figure"].is_null())  // a disk faster than the processor's share of it
+      EXPECT_NE(line.find(label + "not rated: "), std::string::npos) << line;
+    else EXPECT_NEAR(FigureAfter(line, label), record[figure]["figure"].get<double>(), 0.0051) << line;
+  }
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
   EXPECT_TRUE(SameSettings(*end, fresh_)) << "the terminal is left as it was found";
@@ -216,26 +262,6 @@ vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
   if (us > 0) env.push_back("VORLA_HOLD_US=" + std::to_string(us));
   o.env = env;
   return o;
-}
-
-using vtest::kScreenEnd;
-using vtest::kShowCursor;
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The last bytes of a run that ended on its own in a terminal: the screen
-// end, the line of the exact figures over row 25, its line end, and the
-// cursor shown again.
-bool EndsAsARunEnds(const std::string& out, const std::string& screen_end = kScreenEnd) {
-  std::size_t end = out.rfind(screen_end);
-  if (end == std::string::npos) return false;
-  std::string rest = out.substr(end + screen_end.size());
-  if (!EndsWith(rest, "\n" + kShowCursor)) return false;
-  // The terminal sends a line end as "\r\n" (and so "\r\n" as "\r\r\n").
-  rest.erase(rest.find_last_not_of("\r\n", rest.size() - kShowCursor.size() - 1) + 1);
-  return rest.size() >= 79 && vtest::IsFiguresLine(rest);
 }
 
 // Runs into the form, ends it, and holds the disk tests at their first
@@ -407,11 +433,10 @@ TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
       },
       kWaitMs);
   EXPECT_TRUE(given_back) << "the terminal is the shell's while the run is stopped";
-  // The settings are given back just before the stop: a line typed before
-  // the shell says the job stopped could still be the run's.
+  // Once the shell has it: a line typed before the stop took hold would
+  // reach the run.
   ASSERT_TRUE(
-      s.waitFor([](const std::string& out) { return out.find("Stopped") != std::string::npos; }, kWaitMs))
-      << s.output();
+      s.waitFor([](const std::string& out) { return out.find("Stopped") != std::string::npos; }, kWaitMs));
   s.send("\n");  // the shell's read, then fg
   ASSERT_TRUE(s.waitForRawInput(kWaitMs));
   s.send("Box");
@@ -422,6 +447,151 @@ TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
   std::optional<termios> end_settings = s.settings();
   ASSERT_TRUE(end_settings);
   EXPECT_TRUE(SameSettings(*end_settings, fresh_));
+}
+
+// Ctrl+Z while the disk tests run, under a job-control shell: before the
+// stop the screen is left as the end leaves it (colours reset, the cursor
+// under the picture and shown), so that the shell's lines come under the
+// box in its own colours; `fg` draws the screen again, hides the cursor and
+// the run goes on to its end.
+TEST_F(TerminalRun, SuspendedDuringTheTestsTheShellWritesUnderThePicture) {
+  std::string held = dir_.path() + "/held";
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  vtest::PtyOptions o = Held(Options(), held, 1000);
+  o.program = "/bin/bash";
+  o.args = {"-c", std::string("set -m; '") + kProgram + "'; read -r line; fg"};
+  vtest::PtySession s(o);
+  ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
+  std::size_t at = s.output().size();
+  s.send("\x1a");  // Ctrl+Z
+  ASSERT_TRUE(s.waitFor([&](const std::string& out) { return out.find("Stopped", at) != std::string::npos; },
+                        kWaitMs))
+      << s.output().substr(at);
+  std::size_t stopped = s.output().find("Stopped", at);
+  EXPECT_NE(s.output().substr(at, stopped - at).find(kScreenEnd + kShowCursor), std::string::npos)
+      << "the screen's end before the shell's line: " << s.output().substr(at, stopped - at);
+  vtest::VtermScreen screen = s.render();
+  int row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (screen.row(r).find("Stopped") != std::string::npos) row = r;
+  EXPECT_GE(row, 24) << "under the picture";
+  int col = static_cast<int>(screen.row(row).find("Stopped")) + 1;  // ASCII before it
+  EXPECT_EQ(screen.cell(row, col), (vtest::Cell{U'S', vtest::kDefaultColour, vtest::kDefaultColour, false}))
+      << vtest::Describe(screen.cell(row, col));
+  at = s.output().size();
+  s.send("\n");  // the shell's read, then fg
+  ASSERT_TRUE(s.waitFor(
+      [&](const std::string& out) { return out.find(vtest::kHideCursor, at) != std::string::npos; }, kWaitMs))
+      << "hidden again for the rest of the tests";
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 1) << vtest::Describe(exit) << ": a stop is in the times";
+  EXPECT_TRUE(EndsWith(s.output(), kShowCursor));
+  EXPECT_NE(s.output().find("; disk not rated: stopped during the tests"), std::string::npos);
+}
+
+// The frame's bottom row (row 24 of the picture).
+std::string FrameBottom() {
+  std::string row = "╚";
+  for (int i = 0; i < 38; ++i) row += "═╩";
+  return row + "═╝ ";
+}
+
+// In 80 x 24 the picture fills the terminal: row 25's hints and messages
+// stand over row 24 and row 24 comes back when they go; at the end the
+// picture scrolls up, the figures under it and the prompt under them.
+TEST_F(TerminalRun, AnEightyByTwentyFourTerminalShowsRow25OverRow24) {
+  std::string held = dir_.path() + "/held";
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  vtest::PtyOptions o = Held(Options(), held, 100);
+  o.rows = 24;
+  vtest::PtySession s(o);
+  ASSERT_TRUE(s.started()) << s.error();
+  ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
+  EXPECT_EQ(s.render().row(1).substr(0, 9), "╔═╦") << "the top row stays";
+  EXPECT_EQ(s.render().text(24, 1, 22), "Enter: test this drive");
+  s.send(
+      "\x7f"
+      "d\r");
+  ASSERT_TRUE(s.waitFor(
+      [&](const std::string&) {
+        return s.render().row(24).rfind("drive d: VORLA_DRIVE_D is not set", 0) == 0;
+      },
+      kWaitMs))
+      << s.render().row(24);
+  s.send(
+      "\x7f"
+      "c\r");
+  ASSERT_TRUE(CursorAt(s, 13, 28));
+  EXPECT_EQ(s.render().text(24, 1, 25), "Enter or Down: next field");
+  s.send(kEsc);
+  ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
+  EXPECT_EQ(s.render().row(24), FrameBottom()) << "row 24 back from the kept screen";
+  vtest::PtyExit exit = s.finish();
+  EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
+  // The screen's end scrolled a row in under the picture for the figures
+  // (messages may follow them on standard error).
+  const std::string sent = vtest::kFoldedScreenEnd.substr(0, vtest::kFoldedScreenEnd.size() - 1) + "\r\n";
+  std::size_t folded = s.output().rfind(sent);  // the terminal sends "\n" as "\r\n"
+  ASSERT_NE(folded, std::string::npos) << s.output().substr(s.output().size() - 300);
+  std::string after = s.output().substr(folded + sent.size());
+  EXPECT_TRUE(vtest::IsFiguresLine(after.substr(0, after.find('\r')))) << after;
+  vtest::VtermScreen end = s.render();
+  int figures = 0;
+  for (int r = 1; r <= 24; ++r)
+    if (vtest::IsFiguresLine(end.row(r))) figures = r;
+  ASSERT_GT(figures, 1);
+  EXPECT_LT(figures, 24) << "the prompt comes under the figures";
+  EXPECT_EQ(end.row(figures - 1), FrameBottom()) << "the figures come under the picture";
+}
+
+// Made too small during the disk tests: the note stands; large enough
+// again before the end, the end is drawn whole; still too small at the
+// end, the note's line is ended and the results come as plain lines.
+TEST_F(TerminalRun, ARunThatEndsWhileTheTerminalIsTooSmallSaysItsResults) {
+  for (bool again : {true, false}) {
+    SCOPED_TRACE(again ? "large enough again" : "too small at the end");
+    vtest::TempDir dir;
+    std::string held = dir.path() + "/held";
+    ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+    vtest::PtyOptions o = Options();
+    o.dir = dir.path();
+    vtest::PtySession s(Held(o, held, 1000));
+    ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
+    std::size_t at = s.output().size();
+    s.resize(20, 70);
+    const std::string note =
+        "the terminal is 70 x 20; the benchmark needs at least 80 x 24 (the run goes on)";
+    ASSERT_TRUE(
+        s.waitFor([&](const std::string& out) { return out.find(note, at) != std::string::npos; }, kWaitMs));
+    if (again) s.resize(25, 80);
+    vtest::PtyExit exit = s.finish();
+    EXPECT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit);
+    if (again) {
+      vtest::VtermScreen end = s.render();
+      EXPECT_TRUE(EndsAsARunEnds(s.output()));
+      EXPECT_EQ(end.text(10, 19, 36), "CPU Speed (relative to 8 MHz 80286):");
+      EXPECT_TRUE(vtest::IsFiguresLine(end.row(24))) << end.row(24);
+      continue;
+    }
+    std::string rest = s.output().substr(s.output().rfind(note) + note.size());
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, to; (to = rest.find('\n', from)) != std::string::npos; from = to + 1) {
+      std::string line = rest.substr(from, to - from);
+      line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+      lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 12u) << rest;
+    EXPECT_EQ(lines[0], "") << "the note's line ends";
+    EXPECT_NE(lines[1].find("CPU Speed (relative to 8 MHz 80286):"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("Write Test"), std::string::npos) << lines[2];
+    for (int test = 0; test < 5; ++test)
+      EXPECT_EQ(std::count(lines[4 + test].begin(), lines[4 + test].end(), ' ') < 40, true)
+          << lines[4 + test];
+    EXPECT_NE(lines[9].find("Disk Subsystem Speed (relative to type 1):"), std::string::npos) << lines[9];
+    EXPECT_EQ(lines[10], "Status: complete");
+    EXPECT_TRUE(vtest::IsFiguresLine(lines[11])) << lines[11];
+    EXPECT_EQ(rest.substr(rest.rfind('\n') + 1), kShowCursor) << "nothing drawn";
+  }
 }
 
 // `printf ... | vorla`: a pipe scripts the keys.

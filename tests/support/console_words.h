@@ -52,12 +52,15 @@ inline const std::string kHideCursor = "\x1b[?25l", kShowCursor = "\x1b[?25h";
 
 // Whether a line is the one that says the exact figures at the end ("CPU
 // 8,145.70 x an 8 MHz 80286, disk 39,140.63 x type 1 (above: last
-// digits)"), blanks after it allowed.
+// digits)", or with a figure not rated: "...; disk not rated: a disk test
+// failed"), blanks after it allowed.
 inline bool IsFiguresLine(std::string line) {
   line.erase(line.find_last_not_of(' ') + 1);
-  const std::string tail = " (above: last digits)";
-  return line.rfind("CPU ", 0) == 0 && line.find(" x an 8 MHz 80286, disk ") != std::string::npos &&
-         line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  const std::string rated = " (above: last digits)";
+  bool both = line.size() > rated.size() &&
+              line.compare(line.size() - rated.size(), rated.size(), rated) == 0 &&
+              line.find(" x an 8 MHz 80286, disk ") != std::string::npos;
+  return line.rfind("CPU ", 0) == 0 && (both || line.find("; disk ") != std::string::npos);
 }
 
 }  // namespace vtest
