@@ -258,6 +258,15 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The machine's load, which the figures are to be read with: the machine
+// may be shared.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 std::string Self() {
   char path[4096];
   ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -291,6 +300,7 @@ int main(int argc, char** argv) {
   cpu_set_t cpus;
   int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 
+  std::string load_before = LoadAverage();
   std::vector<double> ours[kFigures], bare[kFigures], ratio[kFigures];
   for (int r = -2; r < rounds; ++r) {  // two rounds to warm up
     Figures o, b;
@@ -313,8 +323,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("cached mode, ours (%s) against a bare loop, in %s\n", vorla.c_str(), dir.c_str());
-  std::printf("%d interleaved rounds on %d processors; medians; ratio: median of the rounds' ours / bare\n",
-              rounds, cores);
+  std::printf("%d interleaved rounds on %d processors (load average %s before, %s after)\n", rounds, cores,
+              load_before.c_str(), LoadAverage().c_str());
+  std::printf("medians; ratio: median of the rounds' ours / bare\n");
   std::printf(
       "test  rec size  records |  write: ours us  bare us  ratio |   read: ours us  bare us  ratio\n");
   for (int t = 0; t < kTests; ++t) {

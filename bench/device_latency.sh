@@ -55,16 +55,17 @@ theirs() {
   fio --output-format=json "$work/jobs.fio" >"$work/fio$1.json"
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 r=0
 while [ $r -lt "$rounds" ]; do
   if [ $((r % 2)) -eq 0 ]; then ours; theirs $r; else theirs $r; ours; fi
   r=$((r + 1))
 done
 
-python3 - "$work" "$rounds" "$dir" <<'EOF'
+python3 - "$work" "$rounds" "$dir" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
 import json, statistics, sys
 
-work, rounds, where = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+work, rounds, where, load_before, load_after = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 ours = [json.loads(line) for line in open(f"{work}/ours.jsonl")]
 fio = [json.load(open(f"{work}/fio{r}.json")) for r in range(rounds)]
 sizes = [1, 10, 100, 1000, 10000]
@@ -82,6 +83,7 @@ def ratio(a, b):
     return None if a is None or not b else a / b
 
 print(f"device mode (--sync) against fio, {rounds} interleaved rounds in {where}")
+print(f"load average {load_before} before, {load_after} after")
 print("medians; us; ratio: median of the rounds' ours / fio")
 print("test  rec size  phase |  p50: ours    fio  ratio |  p99: ours    fio  ratio")
 for i, size in enumerate(sizes):
