@@ -48,7 +48,7 @@ tests="1:3000 10:2000 100:1000 1000:300 10000:100"
 } >"$work/jobs.fio"
 
 ours() {
-  (cd "$dir" && printf '\r\033' | "$vorla" --sync --json "$work/ours.jsonl" | cat >/dev/null)
+  (cd "$dir" && printf '\r\033' | "$vorla" --sync --json "$work/ours.jsonl" 2>/dev/null | cat >/dev/null)
   rm -f "$dir/VORLA.LOG"
 }
 theirs() {
