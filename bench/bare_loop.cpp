@@ -15,7 +15,10 @@
 // (made once on another file), the processor busy as long as the
 // program's processor loop keeps it.
 //
-//   bare_loop VORLA [ROUNDS [DIR]]   ROUNDS interleaved rounds (300) in DIR (a new one here)
+//   bare_loop [--screen=null] VORLA [ROUNDS [DIR]]
+//                                    ROUNDS interleaved rounds (300) in DIR (a new one
+//                                    here); --screen=null: the program's screen goes to
+//                                    /dev/null instead, to tell its cost from the calls'.
 //   bare_loop --round                one bare round in the current directory: its
 //                                    times in ns (write, read per test, then the wall)
 #include <fcntl.h>
@@ -184,15 +187,24 @@ int BareRound() {
 // ---- the comparison ----
 
 // Runs argv in `dir` with "Enter, Esc" as its keys and its standard output
-// a pipe read to its end; returns what it wrote there.
-std::string RunPiped(const std::vector<std::string>& args, const std::string& dir) {
+// a pipe read to its end (or, with `null`, /dev/null); returns what it
+// wrote there. `quiet`: its standard error (the program's closing line of
+// figures when its screen is not a terminal) goes to /dev/null.
+std::string RunPiped(const std::vector<std::string>& args, const std::string& dir, bool quiet,
+                     bool null = false) {
   int keys[2], screen[2];
   Check(::pipe2(keys, O_CLOEXEC) == 0 && ::pipe2(screen, O_CLOEXEC) == 0, "pipe");
   pid_t pid = ::fork();
   Check(pid >= 0, "fork");
   if (pid == 0) {
     ::dup2(keys[0], 0);
-    ::dup2(screen[1], 1);
+    int sink = ::open("/dev/null", O_WRONLY);
+    if (quiet) ::dup2(sink, 2);
+    if (null) {
+      ::dup2(sink, 1);
+    } else {
+      ::dup2(screen[1], 1);
+    }
     if (::chdir(dir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -223,11 +235,11 @@ std::string RunPiped(const std::vector<std::string>& args, const std::string& di
 
 using Figures = std::vector<double>;  // kFigures of them, ns
 
-Figures Ours(const std::string& vorla, const std::string& dir) {
+Figures Ours(const std::string& vorla, const std::string& dir, bool null) {
   std::string record = dir + "/bench-record.json";
   ::unlink(record.c_str());
   ::unlink((dir + "/VORLA.LOG").c_str());
-  RunPiped({vorla, "--json", record}, dir);
+  RunPiped({vorla, "--json", record}, dir, true, null);
   std::ifstream in(record);
   std::string line;
   std::getline(in, line);
@@ -246,7 +258,7 @@ Figures Ours(const std::string& vorla, const std::string& dir) {
 }
 
 Figures Bare(const std::string& self, const std::string& dir) {
-  std::istringstream out(RunPiped({self, "--round"}, dir));
+  std::istringstream out(RunPiped({self, "--round"}, dir, false));
   Figures f(kFigures);
   for (double& x : f) Check(static_cast<bool>(out >> x), "the bare round's figures");
   return f;
@@ -256,6 +268,15 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   std::size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The machine's load, which the figures are to be read with: the machine
+// may be shared.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 std::string Self() {
@@ -269,8 +290,13 @@ std::string Self() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--round") == 0) return BareRound();
+  bool null_screen = argc > 1 && std::strcmp(argv[1], "--screen=null") == 0;
+  if (null_screen) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bare_loop VORLA [ROUNDS [DIR]]\n");
+    std::fprintf(stderr, "usage: bare_loop [--screen=null] VORLA [ROUNDS [DIR]]\n");
     return 2;
   }
   std::string vorla = argv[1];
@@ -291,12 +317,13 @@ int main(int argc, char** argv) {
   cpu_set_t cpus;
   int cores = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 
+  std::string load_before = LoadAverage();
   std::vector<double> ours[kFigures], bare[kFigures], ratio[kFigures];
   for (int r = -2; r < rounds; ++r) {  // two rounds to warm up
     Figures o, b;
     // Alternate the order so that neither side always runs on a warmer cache.
     if (r % 2) b = Bare(self, dir);
-    o = Ours(vorla, dir);
+    o = Ours(vorla, dir, null_screen);
     if (r % 2 == 0) b = Bare(self, dir);
     if (r < 0) continue;
     for (int i = 0; i < kFigures; ++i) {
@@ -312,9 +339,11 @@ int main(int argc, char** argv) {
     ::rmdir(dir.c_str());
   }
 
-  std::printf("cached mode, ours (%s) against a bare loop, in %s\n", vorla.c_str(), dir.c_str());
-  std::printf("%d interleaved rounds on %d processors; medians; ratio: median of the rounds' ours / bare\n",
-              rounds, cores);
+  std::printf("cached mode, ours (%s, its screen %s) against a bare loop, in %s\n", vorla.c_str(),
+              null_screen ? "to /dev/null" : "a pipe read as it goes", dir.c_str());
+  std::printf("%d interleaved rounds on %d processors (load average %s before, %s after)\n", rounds, cores,
+              load_before.c_str(), LoadAverage().c_str());
+  std::printf("medians; ratio: median of the rounds' ours / bare\n");
   std::printf(
       "test  rec size  records |  write: ours us  bare us  ratio |   read: ours us  bare us  ratio\n");
   for (int t = 0; t < kTests; ++t) {

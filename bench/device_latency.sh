@@ -1,0 +1,101 @@
+#!/bin/sh
+# The device mode's per-record latencies beside fio's for the same five
+# jobs: each round runs `vorla --sync` once (keys piped in, its screen a
+# pipe, its record appended to a file) and fio once, in turn first, in the
+# same directory. fio's jobs are the program's tests: synchronous writes
+# (sync=dsync) of the record size to a file of the test's size, made
+# beforehand at its full size, then the file's cached pages dropped and it
+# read back in records; the five write jobs run at once, and each read job
+# starts when its own write job has ended. Prints per test and phase the
+# medians over the rounds of our p50 and p99 (from the record's
+# tests[].write_latency and read_latency) and of fio's completion latency
+# percentiles, and the median of the rounds' ours / fio. A figure-printing
+# script, not a test; fio is needed here only.
+#
+#   bench/device_latency.sh VORLA [ROUNDS [DIR]]   (ROUNDS 11, DIR a new one in the current one)
+set -eu
+
+vorla=${1:?usage: device_latency.sh VORLA [ROUNDS [DIR]]}
+rounds=${2:-11}
+case $vorla in /*) ;; *) vorla=$(pwd)/$vorla ;; esac
+command -v fio >/dev/null || { echo "device_latency.sh: fio is needed (apt-get install fio)" >&2; exit 77; }
+if [ $# -ge 3 ]; then
+  dir=$3
+  made=false
+else
+  # The current directory's file system, not /tmp (which may be memory).
+  dir=$(mktemp -d "$(pwd)/vorla-device-XXXXXX")
+  made=true
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"; if $made; then rm -rf "$dir"; fi' EXIT
+
+# The five tests: record size and record count.
+tests="1:3000 10:2000 100:1000 1000:300 10000:100"
+{
+  printf '[global]\nioengine=sync\nsync=dsync\ninvalidate=1\nfallocate=native\n'
+  printf 'percentile_list=50:90:99:99.9\ndirectory=%s\n' "$dir"
+  n=1
+  for t in $tests; do
+    size=${t%%:*}
+    count=${t##*:}
+    file=VORLAF0$n.TMP
+    printf '[write%d]\nrw=write\nbs=%d\nsize=%d\nfilename=%s\n' "$n" "$size" $((size * count)) "$file"
+    printf '[read%d]\nrw=read\nbs=%d\nsize=%d\nfilename=%s\nwait_for=write%d\nunlink=1\n' \
+      "$n" "$size" $((size * count)) "$file" "$n"
+    n=$((n + 1))
+  done
+} >"$work/jobs.fio"
+
+ours() {
+  (cd "$dir" && printf '\r\033' | "$vorla" --sync --json "$work/ours.jsonl" 2>/dev/null | cat >/dev/null)
+  rm -f "$dir/VORLA.LOG"
+}
+theirs() {
+  fio --output-format=json "$work/jobs.fio" >"$work/fio$1.json"
+}
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+r=0
+while [ $r -lt "$rounds" ]; do
+  if [ $((r % 2)) -eq 0 ]; then ours; theirs $r; else theirs $r; ours; fi
+  r=$((r + 1))
+done
+
+python3 - "$work" "$rounds" "$dir" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
+import json, statistics, sys
+
+work, rounds, where, load_before, load_after = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+ours = [json.loads(line) for line in open(f"{work}/ours.jsonl")]
+fio = [json.load(open(f"{work}/fio{r}.json")) for r in range(rounds)]
+sizes = [1, 10, 100, 1000, 10000]
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+def show(ns):
+    if ns is None:
+        return "n/a"
+    return f"{ns / 1000:.2f}" if ns < 10000 else f"{ns / 1000:.1f}"
+
+def ratio(a, b):
+    return None if a is None or not b else a / b
+
+print(f"device mode (--sync) against fio, {rounds} interleaved rounds in {where}")
+print(f"load average {load_before} before, {load_after} after")
+print("medians; us; ratio: median of the rounds' ours / fio")
+print("test  rec size  phase |  p50: ours    fio  ratio |  p99: ours    fio  ratio")
+for i, size in enumerate(sizes):
+    for phase in ("write", "read"):
+        key = f"{phase}_latency"
+        mine = {p: [((run["tests"][i].get(key) or {}).get(f"{p}_ns")) for run in ours] for p in ("p50", "p99")}
+        job = [next(j for j in f["jobs"] if j["jobname"] == f"{phase}{i + 1}") for f in fio]
+        pct = {"p50": "50.000000", "p99": "99.000000"}
+        theirs = {p: [j[phase]["clat_ns"]["percentile"][pct[p]] for j in job] for p in pct}
+        line = f"{i + 1:4d}  {size:8d}  {phase:5s} |"
+        for p in ("p50", "p99"):
+            r = median([ratio(a, b) for a, b in zip(mine[p], theirs[p])])
+            line += f"  {show(median(mine[p])):>9s} {show(median(theirs[p])):>6s}  {'n/a' if r is None else f'{r:.3f}':>5s} |"
+        print(line.rstrip("|").rstrip())
+EOF
