@@ -738,11 +738,14 @@ TEST(DiskTests, RowTwentyFiveShowsTheProgressOfASlowDeviceModeRun) {
     std::uint32_t done = static_cast<std::uint32_t>(std::stoul(digits));
     EXPECT_STREQ(all, "12,800");
     EXPECT_GE(done, last) << "never back";
-    EXPECT_LT(done, 12'800u) << "drawn while the run goes on";
+    if (&line != &lines.back()) {
+      EXPECT_LT(done, 12'800u) << "drawn while the run goes on";
+    }
     last = done;
   }
-  EXPECT_NE(lines.front(), lines.back()) << "it changes";
-  EXPECT_GE(last, 100u) << "the last test's writes are all done by its reads";
+  EXPECT_EQ(last, 12'800u) << "the line drawn last is the end";
+  ASSERT_GE(lines.size(), 3u) << "two while the run goes on, one at its end";
+  EXPECT_NE(lines[0], lines[1]) << "it changes";
 }
 
 // Each test's one account, which the tables and the record both give, as
