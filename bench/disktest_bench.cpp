@@ -2,7 +2,9 @@
 // the build's file system, or the one given) and, in the same process run,
 // a bare loop of the same system calls on five threads; for the cached
 // mode and the device mode (--sync), prints each phase's time in
-// microseconds per record, ours and bare, and their ratio. The program's
+// microseconds per record, ours and bare, and their ratio, and for the
+// device mode also our records' median and 99th percentile from the
+// histograms its workers fill. The program's
 // own times come from its stamps (nanoseconds of the same readings as its
 // milliseconds). A figure-printing program, not a test.
 //
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "disktest/disktest.h"
+#include "disktest/latency.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
 #include "os/posix_backend.h"
@@ -37,9 +40,11 @@ constexpr Shape kShapes[5] = {{"VORLA001.TMP", 1, 3000},
                               {"VORLA004.TMP", 1000, 300},
                               {"VORLA005.TMP", 10000, 100}};
 
-// Nanoseconds of one phase pair: write, read.
+// Nanoseconds of one phase pair: write, read; in the device mode also our
+// records' median and 99th percentile of each.
 struct Phases {
   double write = 0, read = 0;
+  double p50[2] = {}, p99[2] = {};
 };
 
 // The real services with the screen thrown away: the same one call of the
@@ -74,6 +79,12 @@ void Ours(bool sync, Phases out[5]) {
   for (int i = 0; i < 5; ++i) {
     const disktest::TDATA& d = disktest::test_data[i];
     out[i] = {static_cast<double>(d.t1_ns - d.t0_ns), static_cast<double>(d.t3_ns - d.t2_ns)};
+    if (!sync) continue;
+    for (int p = 0; p < 2; ++p) {
+      const disktest::LatencyHistogram& h = disktest::PhaseLatency(i, p == 1);
+      out[i].p50[p] = static_cast<double>(h.Percentile(0.5));
+      out[i].p99[p] = static_cast<double>(h.Percentile(0.99));
+    }
   }
 }
 
@@ -135,7 +146,7 @@ double Median(std::vector<double> v) {
 }
 
 void Mode(bool sync, int rounds) {
-  std::vector<double> ours[5][2], bare[5][2], ratio[5][2];
+  std::vector<double> ours[5][2], bare[5][2], ratio[5][2], p50[5][2], p99[5][2];
   for (int r = -1; r < rounds; ++r) {  // one round to warm up
     Phases o[5], b[5];
     // Alternate the order so that neither side always runs on a warmer cache.
@@ -149,6 +160,8 @@ void Mode(bool sync, int rounds) {
         ours[i][p].push_back(od[p] / 1000.0 / static_cast<double>(kShapes[i].count));
         bare[i][p].push_back(bd[p] / 1000.0 / static_cast<double>(kShapes[i].count));
         ratio[i][p].push_back(od[p] / bd[p]);
+        p50[i][p].push_back(o[i].p50[p] / 1000.0);
+        p99[i][p].push_back(o[i].p99[p] / 1000.0);
       }
     }
   }
@@ -162,6 +175,13 @@ void Mode(bool sync, int rounds) {
       std::printf("  %14.3f  %7.3f  %5.3f %s", Median(ours[i][p]), Median(bare[i][p]), Median(ratio[i][p]),
                   p == 0 ? "|" : "\n");
   }
+  if (!sync) return;
+  // The records' own times, from the histograms the device mode fills.
+  std::printf("our record times, us (medians of the rounds)\n");
+  std::printf("test  rec size  records |  write: p50       p99 |   read: p50       p99\n");
+  for (int i = 0; i < 5; ++i)
+    std::printf("%4d  %8zu  %7zu |  %12.1f  %8.1f |  %11.1f  %8.1f\n", i + 1, kShapes[i].size,
+                kShapes[i].count, Median(p50[i][0]), Median(p99[i][0]), Median(p50[i][1]), Median(p99[i][1]));
 }
 
 }  // namespace

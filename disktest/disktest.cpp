@@ -63,25 +63,33 @@ void WaitForWorkers() {
 }
 
 // The same, waking also every 250 ms to draw on row 25 how far the
-// workers have come (a hint: a message standing there wins). Its elapsed
-// time is the main thread's own clock, not a stamp: the run's readings
-// stay the ones it takes anyway.
+// workers have come (a hint: a message standing there wins), and once
+// more at their end, so that a line once drawn does not stay behind. Its
+// elapsed time is the main thread's own clock, not a stamp: the run's
+// readings stay the ones it takes anyway.
 void WaitShowingProgress() {
   using Clock = std::chrono::steady_clock;
   constexpr auto kEvery = std::chrono::milliseconds(250);
   const std::uint32_t all = AllRecords();
   const Clock::time_point start = Clock::now();
+  auto draw = [&](Clock::time_point now) {
+    char line[96];
+    ProgressText(
+        AllRecordsDone(), all,
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count()),
+        line, sizeof line);
+    console::ShowHint(line);
+  };
   Clock::time_point next = start + kEvery;
+  bool drawn = false;
   while (PendingTests() != 0) {
     if (worker_end_signal.try_acquire_until(next)) continue;
     Clock::time_point now = Clock::now();
     next = now + kEvery;
-    char line[96];
-    ProgressText(AllRecordsDone(), all,
-                 std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count(), line,
-                 sizeof line);
-    console::ShowHint(line);
+    draw(now);
+    drawn = true;
   }
+  if (drawn) draw(Clock::now());
 }
 
 }  // namespace

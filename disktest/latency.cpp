@@ -29,6 +29,9 @@ std::uint64_t LatencyHistogram::Percentile(double share) const {
   std::uint64_t rank = wanted < 1                             ? 1
                        : wanted > static_cast<double>(count_) ? count_
                                                               : static_cast<std::uint64_t>(wanted);
+  // The first and the last record are known exactly.
+  if (rank == 1) return min_;
+  if (rank == count_) return max_;
   std::uint64_t seen = 0;
   for (int i = 0; i < kSlots; ++i) {
     seen += counts_[i];

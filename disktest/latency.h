@@ -65,7 +65,8 @@ class LatencyHistogram {
   std::uint64_t Mean() const { return count_ ? (sum_ + count_ / 2) / count_ : 0; }
   // The time below or at which the given share (0 to 1) of the records
   // lie: the middle of the bucket of the record of rank ceil(share x
-  // count), kept within the exact least and greatest; 0 when empty.
+  // count), kept within the exact least and greatest (which the first and
+  // the last rank give); 0 when empty.
   std::uint64_t Percentile(double share) const;
 
   // The non-empty buckets from the shortest: f(low_ns, high_ns, count)

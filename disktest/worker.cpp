@@ -71,12 +71,17 @@ struct RecordsEnd {
 };
 
 // The records of a phase, one call each, tested at once; nothing else
-// between the calls in the cached mode. Timed (the device mode), one
-// reading of the clock ends each record and begins the next, its time
-// goes to the phase's histogram, and the records done so far are
-// published for the progress line with one relaxed store.
+// between the calls in the cached mode. Timed (the device mode), the
+// phase's stamp begins the first record and one reading of the clock ends
+// each record and begins the next, so that a phase takes records + 1
+// readings and its records' times add up to it: the first record's time
+// holds the phase's open, and the last one, which the end stamp ends
+// (EndLastRecord), what follows the calls. Each time goes to the phase's
+// histogram, and the records done so far are published for the progress
+// line with one relaxed store. *last is the phase's start stamp in ns on
+// the way in, the last reading on the way out.
 template <bool kRead, bool kDirect, bool kTimed>
-RecordsEnd Records(int n, os::FileHandle h) {
+RecordsEnd Records(int n, os::FileHandle h, [[maybe_unused]] std::uint64_t* last) {
   const TestSetup& t = kTests[n];
   unsigned char* const buffer = t.buffer;
   const std::uint16_t size = t.record_size, count = t.record_count;
@@ -85,8 +90,6 @@ RecordsEnd Records(int n, os::FileHandle h) {
   [[maybe_unused]] std::atomic<std::uint32_t>& done = RecordsDone(n);
   [[maybe_unused]] const std::uint32_t before = kRead ? count : 0;
   [[maybe_unused]] const os::GINFOSEG* g = info_segment;
-  [[maybe_unused]] std::uint64_t last = 0;
-  if constexpr (kTimed) g->msecs(&last);
   for (std::uint16_t i = 0; i < count; ++i) {
     std::uint16_t rc = Transfer<kRead, kDirect>(h, buffer, size, &end.moved);
     if (rc != os::kNoError || end.moved != size) [[unlikely]] {
@@ -95,10 +98,12 @@ RecordsEnd Records(int n, os::FileHandle h) {
       return end;
     }
     if constexpr (kTimed) {
-      std::uint64_t now;
-      g->msecs(&now);
-      latency.Add(now - last);
-      last = now;
+      if (i + 1 < count) {
+        std::uint64_t now;
+        g->msecs(&now);
+        latency.Add(now - *last);
+        *last = now;
+      }
       done.store(before + i + 1u, std::memory_order_relaxed);
     }
   }
@@ -106,7 +111,13 @@ RecordsEnd Records(int n, os::FileHandle h) {
   return end;
 }
 
-using RecordsLoop = RecordsEnd (*)(int n, os::FileHandle h);
+// The device mode's last record of a phase: from the last reading to the
+// phase's end stamp.
+void EndLastRecord(int n, bool read, std::uint64_t last, std::uint64_t end_ns) {
+  if (device_mode) PhaseLatency(n, read).Add(end_ns - last);
+}
+
+using RecordsLoop = RecordsEnd (*)(int n, os::FileHandle h, std::uint64_t* last);
 
 // The loop for a phase, chosen before its stamp.
 RecordsLoop ChooseLoop(bool read, bool direct, bool timed) {
@@ -179,8 +190,9 @@ std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode, bool* foreign) {
 }
 
 // Between the stamps of a phase only its measured calls are made, each
-// tested at once; everything else (the mode, what a failure costs) is
-// decided before or after. The thread ends by returning once its bit is
+// tested at once (and in the device mode a reading of the clock between
+// two records); everything else (the mode, the loop, what a failure
+// costs) is decided before or after. The thread ends by returning once its bit is
 // published, not by DosExit: from then on the main thread may end the run,
 // and the worker must touch nothing of it any more.
 void RunTest(int n) {
@@ -203,10 +215,12 @@ void RunTest(int n) {
   d.T0 = g->msecs(&d.t0_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.initial_size, 0, kReplace, wmode, 0);
   if (StepFailed(rc)) return FailTest(n, Step::kCreate, rc);
-  if (!RecordsFinished(n, Step::kWrite, writes(n, d.HAN))) return;
+  std::uint64_t last = d.t0_ns;
+  if (!RecordsFinished(n, Step::kWrite, writes(n, d.HAN, &last))) return;
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kWriteClose, rc, false);
   d.T1 = g->msecs(&d.t1_ns);
+  EndLastRecord(n, false, last, d.t1_ns);
   ShowTime(d.T1 - d.T0, t.write_position, time_digits[n]);
 
   bool foreign = false;
@@ -216,11 +230,13 @@ void RunTest(int n) {
   d.T2 = g->msecs(&d.t2_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, rmode, 0);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kOpen, rc, false);
-  if (!RecordsFinished(n, Step::kRead, reads(n, d.HAN))) return;
+  last = d.t2_ns;
+  if (!RecordsFinished(n, Step::kRead, reads(n, d.HAN, &last))) return;
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kReadClose, rc, false);
   std::uint16_t deleted = os::DosDelete(d.FNM, 0);
   d.T3 = g->msecs(&d.t3_ns);
+  EndLastRecord(n, true, last, d.t3_ns);
   if (deleted != os::kNoError) TestFileNotDeleted(n, deleted);
   ShowTime(d.T3 - d.T2, t.read_position, time_digits[n]);
 

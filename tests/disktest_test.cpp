@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,13 +22,16 @@
 #include "console/notice.h"
 #include "control/sequence.h"
 #include "disktest/disktest.h"
+#include "disktest/latency.h"
 #include "disktest/outcome.h"
+#include "disktest/progress.h"
 #include "disktest/status.h"
 #include "disktest/table.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "os/screen_model.h"
+#include "report/latency_line.h"
 #include "report/report.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
@@ -244,18 +251,31 @@ std::string TailOf(const std::string& log) {
   return at == std::string::npos ? "(no tables) " + log : log.substr(at);
 }
 
-// The report's lines of record times in the device mode, every record
-// one clock step (1 ms) long: the write phases, then the read phases, of
-// the tests measured (all but `failed`, whose write phase stands when it
-// failed reading).
+// The report's lines of record times in the device mode, each call one
+// clock step (1 ms) long: a record's time is its call's, but the first
+// holds the phase's open too, and the last the close (and in the read
+// phase the deletion). The write phases, then the read phases, of the
+// tests measured: all but `failed`, whose write phase stands when it
+// failed reading.
 std::string LatencyLines(int failed = -1, bool failed_reading = false) {
   const char* sizes[] = {"1", "10", "100", "1,000", "10,000"};
-  const std::string times = "-byte records: median 1.00 ms, 99% 1.00 ms, 99.9% 1.00 ms, max 1.00 ms\r\n";
+  auto line = [&](int i, bool read) {
+    std::vector<std::uint64_t> times(kTests[i].count, 1'000'000);
+    times.front() += 1'000'000;
+    times.back() += read ? 2'000'000 : 1'000'000;
+    std::sort(times.begin(), times.end());
+    auto at = [&](double share) {
+      std::size_t rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
+      return report::ShortDuration(times[rank - 1]);
+    };
+    return std::string(read ? "Read" : "Write") + " latency, " + sizes[i] + "-byte records: median " +
+           at(0.5) + ", 99% " + at(0.99) + ", 99.9% " + at(0.999) + ", max " + at(1.0) + "\r\n";
+  };
   std::string lines;
   for (int i = 0; i < 5; ++i)
-    if (i != failed || failed_reading) lines += "Write latency, " + std::string(sizes[i]) + times;
+    if (i != failed || failed_reading) lines += line(i, false);
   for (int i = 0; i < 5; ++i)
-    if (i != failed) lines += "Read latency, " + std::string(sizes[i]) + times;
+    if (i != failed) lines += line(i, true);
   return lines;
 }
 
@@ -320,10 +340,9 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   for (const DiskTest& t : kTests) {
     std::string rec = std::to_string(t.size) + " " + t.file;
     auto records = [&](const std::string& call, std::vector<std::string>& into) {
-      into.push_back("msecs");
       for (int i = 0; i < t.count; ++i) {
         into.push_back(call + " " + rec);
-        into.push_back("msecs");
+        if (i + 1 < t.count) into.push_back("msecs");
       }
     };
     std::vector<std::string> expected = {"msecs",
@@ -587,6 +606,9 @@ class QuietScreen : public os::ForwardingBackend {
     *a = n;
     return os::kNoError;
   }
+  // The files are the real ones, untouched: the workers make their
+  // calls themselves, as in a real run.
+  bool plainFiles() const override { return true; }
 
  private:
   os::PosixBackend posix_;
@@ -616,6 +638,114 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
     }
   }
   EXPECT_TRUE(TestFiles(dir.path()).empty());
+}
+
+// A real --sync run in a temporary directory: every test and phase has
+// one time per record, and the records' times add up to the phase's.
+TEST(DiskTests, OnTheRealClockTheDeviceModesRecordTimesMakeUpThePhases) {
+  vtest::TempDir dir;
+  QuietScreen quiet;
+  unsigned char fs[18];
+  ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::kNoError);
+  os::Selector global = 0, local = 0;
+  os::DosGetInfoSeg(&global, &local);
+  report::ResetReport();
+  disktest::ResetTests();
+  disktest::device_mode = true;
+  report::OpenReport();
+  disktest::RunDiskTests(os::InfoSegmentOf(global));
+  report::CloseReport();
+  disktest::device_mode = false;
+  ASSERT_FALSE(disktest::AnyTestFailed());
+  for (int i = 0; i < 5; ++i) {
+    disktest::TestOutcome o = disktest::Outcome(i);
+    for (bool read : {false, true}) {
+      SCOPED_TRACE(kTests[i].file + (read ? " read" : " write"));
+      const disktest::LatencyHistogram& h = disktest::PhaseLatency(i, read);
+      double phase = static_cast<double>(read ? o.read_ns : o.write_ns);
+      EXPECT_EQ(h.count(), kTests[i].count);
+      EXPECT_EQ(h.sum(), read ? o.read_ns : o.write_ns);
+      EXPECT_NEAR(static_cast<double>(h.Mean() * h.count()), phase, phase * 0.02);
+      EXPECT_LE(h.min(), h.Percentile(0.5));
+      EXPECT_LE(h.Percentile(0.5), h.Percentile(0.99));
+      EXPECT_LE(h.Percentile(0.999), h.max());
+    }
+  }
+  EXPECT_EQ(disktest::AllRecordsDone(), disktest::AllRecords()) << "every record published";
+  EXPECT_TRUE(TestFiles(dir.path()).empty());
+}
+
+// Row 25 of a slow --sync run: the last test's writes and then its reads
+// wait at their 50th record until the main thread has drawn progress
+// there (a new line the second time), so that the run shows it changing
+// however fast the disk is.
+class SlowDisk : public vtest::FaultBackend {
+ public:
+  std::vector<std::string> seen;  // the progress lines in the order drawn
+
+  std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
+    if (h != os::kStdout && name(h) == "VORLA005.TMP" && ++writes_ == 50) AwaitProgress();
+    return FaultBackend::DosWrite(h, b, n, a);
+  }
+  std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override {
+    if (name(h) == "VORLA005.TMP" && ++reads_ == 50) AwaitProgress();
+    return FaultBackend::DosRead(h, b, n, a);
+  }
+
+  // The progress lines on the screen so far.
+  std::vector<std::string> Lines() {
+    const std::string blank = vtest::Row25("");
+    const std::string before = blank.substr(0, blank.size() - 79 - 2);  // cursor saved, row 25, colours
+    const std::string start = before + "synchronous writes, cold reads: ";
+    std::vector<std::string> lines;
+    std::string screen = test().screen();
+    for (std::size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at + 1)) {
+      std::string text = screen.substr(at + before.size(), 79);
+      lines.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return lines;
+  }
+
+ private:
+  // Until the screen holds more progress lines than the last time; at
+  // most half a minute, whatever the machine.
+  void AwaitProgress() {
+    for (int i = 0; i < 3000 && Lines().size() <= seen.size(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    seen = Lines();
+  }
+  int writes_ = 0, reads_ = 0;
+};
+
+TEST(DiskTests, RowTwentyFiveShowsTheProgressOfASlowDeviceModeRun) {
+  vtest::TempDir dir;
+  SlowDisk r;
+  ASSERT_EQ(vtest::WholeRun(r.test(), {{kEnter, kEsc}, true}), 0);
+  std::vector<std::string> lines = r.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  std::uint32_t last = 0;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    char done_text[16] = {}, all[16] = {};
+    unsigned seconds = 0, tenths = 0;
+    ASSERT_EQ(
+        std::sscanf(line.c_str(), "synchronous writes, cold reads: %15[0-9,] of %15[0-9,] records, %u.%1u s",
+                    done_text, all, &seconds, &tenths),
+        4);
+    std::string digits;
+    for (char c : std::string(done_text))
+      if (c != ',') digits += c;
+    std::uint32_t done = static_cast<std::uint32_t>(std::stoul(digits));
+    EXPECT_STREQ(all, "12,800");
+    EXPECT_GE(done, last) << "never back";
+    if (&line != &lines.back()) {
+      EXPECT_LT(done, 12'800u) << "drawn while the run goes on";
+    }
+    last = done;
+  }
+  EXPECT_EQ(last, 12'800u) << "the line drawn last is the end";
+  ASSERT_GE(lines.size(), 3u) << "two while the run goes on, one at its end";
+  EXPECT_NE(lines[0], lines[1]) << "it changes";
 }
 
 // Each test's one account, which the tables and the record both give, as
