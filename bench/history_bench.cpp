@@ -101,7 +101,9 @@ report::RunRecord Record(unsigned long i) {
   r.sync = i % 4 == 0;
   r.host = {i % 2 ? "build-01" : "laptop", "Linux", "6.1.0-18-amd64", "x86_64",
             "AMD Ryzen 7 5800X",           16,      33554432000ull};
-  r.drive = {"/home/user/bench", "ext4", "/dev/nvme0n1p2", 123456789012ull, true};
+  r.drive.path = "/home/user/bench";
+  r.drive.fs = "ext4";
+  r.drive.device = "/dev/nvme0n1p2";
   r.fields[0] = "Compaq Deskpro 386/20";
   r.fields[4] = "run " + std::to_string(i);
   r.cpu_measured = true;

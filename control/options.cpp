@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <utility>
 
 #include "build_info.h"
 #include "control/record.h"

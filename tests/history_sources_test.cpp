@@ -61,7 +61,9 @@ report::RunRecord Ran(const char* host, const char* start, std::uint64_t loop_ns
   r.version = "1.1.0";
   r.start = start;
   r.host = {host, "Linux", "6.1.0", "x86_64", "", 8, 0};
-  r.drive = {"/srv/bench", "ext4", "/dev/sda1", 0, false};
+  r.drive.path = "/srv/bench";
+  r.drive.fs = "ext4";
+  r.drive.device = "/dev/sda1";
   r.fields[0] = "Compaq Deskpro 386/20";
   r.cpu_measured = true;
   r.cpu_loop_ns = loop_ns;
