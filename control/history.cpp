@@ -6,8 +6,10 @@
 #include "control/options.h"
 #include "disktest/table.h"
 #include "os/drives.h"
+#include "os/handles.h"
 #include "os/terminal_text.h"
 #include "report/file_write.h"
+#include "report/history_record.h"
 #include "report/history_svg.h"
 #include "report/report.h"
 
@@ -15,53 +17,79 @@ namespace control {
 
 namespace {
 
-// A figure as the row holds it, when it is digits with a decimal point.
-template <unsigned N>
-std::optional<double> FigureOf(const report::KeptText<N>& text) {
-  std::string s(text.b, text.n);
+// The table's lines fit this many columns where standard output is no
+// terminal (a pipe, a file): the width the benchmark itself needs.
+constexpr std::size_t kPlainWidth = 80;
+
+// A figure a report shows, when it is digits with a decimal point.
+std::optional<double> FigureOf(std::string_view text) {
+  std::string s(text);
   if (s.empty() || s.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
   return std::strtod(s.c_str(), nullptr);
 }
 
-std::optional<std::uint64_t> NanosecondsOf(const report::TimeCell& cell) {
-  if (cell.kind != report::CellKind::kTime) return std::nullopt;
-  return std::uint64_t{cell.ms} * 1'000'000;
+std::optional<std::uint64_t> NanosecondsOf(const report::PhaseTime& phase) {
+  if (phase.has_ns) return phase.ns;
+  if (phase.has_ms) return std::uint64_t{phase.ms} * 1'000'000;
+  return std::nullopt;
 }
 
-// Each report's row as the picture takes it; what is not a report is left out.
-void KeepRun(const report::HistoryRow& row, void* context) {
-  if (row.unread) return;
-  report::SvgRun run;
-  run.number = row.number;
-  run.start = std::string(row.date.b, row.date.n);
-  if (row.time.n != 0) run.start += (run.start.empty() ? "" : " ") + std::string(row.time.b, row.time.n);
-  run.cpu = FigureOf(row.cpu);
-  if (!row.not_rated) run.disk = FigureOf(row.disk);
-  switch (report::StateOf(row)) {
-    case report::RowState::kFailed:
-      run.state = report::SvgState::kFailed;
-      break;
-    case report::RowState::kCutShort:
-      run.state = report::SvgState::kCutShort;
-      break;
+report::SvgState SvgStateOf(report::RunState state) {
+  switch (state) {
+    case report::RunState::kFailed:
+    case report::RunState::kDamaged:
+      return report::SvgState::kFailed;
+    case report::RunState::kCutShort:
+      return report::SvgState::kCutShort;
+    case report::RunState::kStopped:
+      return report::SvgState::kStopped;
+    case report::RunState::kInProgress:
+      return report::SvgState::kInProgress;
     default:
-      run.state = report::SvgState::kComplete;
-      break;
+      return report::SvgState::kComplete;
   }
-  for (int t = 0; t < report::kTestCount; ++t) {
-    run.write_ns[t] = NanosecondsOf(row.write[t]);
-    run.read_ns[t] = NanosecondsOf(row.read[t]);
+}
+
+// Each run as the picture takes it: the exact figures and nanoseconds of
+// a record, what a report shows of a report; what is no run is left out.
+void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
+  std::uint32_t number = 0;
+  for (const report::HistoryRun& row : runs.rows) {
+    if (!report::IsRun(row.state)) continue;
+    report::SvgRun run;
+    run.number = ++number;
+    run.start = std::string(report::DateOf(runs, row));
+    std::string_view time = report::TimeOf(runs, row);
+    if (!time.empty()) run.start += (run.start.empty() ? "" : " ") + std::string(time);
+    if (row.origin == report::RunOrigin::kRecord) {
+      if (row.has_cpu) run.cpu = row.cpu;
+      if (row.has_disk) run.disk = row.disk;
+    } else {
+      run.cpu = FigureOf(runs.Text(row.cpu_shown));
+      run.disk = FigureOf(runs.Text(row.disk_shown));
+    }
+    run.state = SvgStateOf(row.state);
+    for (int t = 0; t < report::kTestCount; ++t) {
+      run.write_ns[t] = NanosecondsOf(row.tests[t].write);
+      run.read_ns[t] = NanosecondsOf(row.tests[t].read);
+    }
+    history.runs.push_back(std::move(run));
   }
-  static_cast<report::SvgHistory*>(context)->runs.push_back(std::move(run));
 }
 
 // --svg: the history drawn, the file replaced whole.
-int DrawHistory(const char* path, const char* svg) {
+int DrawHistory(const report::HistoryInputs& inputs, const char* svg) {
   report::SvgHistory history;
-  history.source = path;
+  for (const char* path : inputs.paths) {
+    if (!history.source.empty()) history.source += ", ";
+    history.source += path ? path : inputs.report_file;
+  }
+  if (history.source.empty()) history.source = inputs.report_file;
   for (int t = 0; t < report::kTestCount; ++t)
     history.tests[t] = {disktest::kTests[t].record_size, disktest::kTests[t].record_count};
-  if (int code = report::ReadHistory(path, KeepRun, &history, stderr)) return code;
+  report::HistoryRuns runs;
+  if (int code = report::ReadHistory(inputs, runs, stderr)) return code;
+  KeepRuns(runs, history);
   char why[os::kPathNameSize + 128];
   if (report::ReplaceWithText(svg, report::HistorySvg(history), why, sizeof why) != os::kNoError) {
     std::fprintf(stderr, "vorla: --svg: %s\n", os::TerminalSafe(why).c_str());
@@ -72,14 +100,16 @@ int DrawHistory(const char* path, const char* svg) {
 
 }  // namespace
 
-// The bars are for a person at a terminal.
+// The bars are for a person at a terminal; the table takes its width.
 int ListHistory(const Options& options) {
-  const char* path = options.history ? options.history : report::LOGNAM;
-  if (options.svg) return DrawHistory(path, options.svg);
+  report::HistoryInputs inputs{options.history, report::LOGNAM};
+  if (options.svg) return DrawHistory(inputs, options.svg);
   std::uint16_t type = 0, attribute = 0;
   bool terminal = os::DosQHandType(os::kStdout, &type, &attribute) == os::kNoError &&
                   type == os::HANDTYPE_DEVICE && attribute == os::DEVATTR_CONSOLE;
-  report::HistoryOptions h{path, options.csv, terminal && !options.csv};
+  int columns = terminal ? os::TerminalColumns(os::kStdout) : 0;
+  report::HistoryOptions h{inputs, options.csv, terminal && !options.csv,
+                           columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth};
   return report::PrintHistory(h, stdout, stderr);
 }
 

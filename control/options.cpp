@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "build_info.h"
 #include "control/record.h"
@@ -51,8 +52,10 @@ constexpr char kHelpText[] =
     "      --sync           measure the device instead of the file cache: every\n"
     "                       write reaches the disk before it returns, reads start\n"
     "                       from the disk (much slower on a slow disk)\n"
-    "      --history[=FILE] list every run of VORLA.LOG (or FILE) side by side\n"
-    "      --csv            with --history: the same rows as CSV\n"
+    "      --history[=FILE] list every run of VORLA.LOG, or of FILE (a report or a\n"
+    "                       --json record; - for standard input), side by side;\n"
+    "                       once per file to merge several by start time\n"
+    "      --csv            with --history: every value of the rows as CSV\n"
     "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
     "                       SVG picture in FILE instead\n"
     "  -h, --help           show this help and exit\n"
@@ -109,7 +112,7 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
         break;
       case kHistory:
         history = true;
-        o.history = optarg;
+        o.history.push_back(optarg);
         break;
       case kCsv:
         o.csv = true;
@@ -141,7 +144,9 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     return UsageError(err);
   }
   // An empty name names no file: said now rather than found at the end.
-  for (const auto& [option, name] : {std::pair{"--json", o.json}, {"--history", o.history}}) {
+  std::vector<std::pair<const char*, const char*>> names = {{"--json", o.json}};
+  for (const char* h : o.history) names.emplace_back("--history", h);
+  for (const auto& [option, name] : names) {
     if (name && !*name) {
       std::fprintf(err, "vorla: %s: the file name is empty\n", option);
       return UsageError(err);

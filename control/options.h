@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 namespace control {
 
@@ -11,9 +12,11 @@ struct Options {
   const char* json = nullptr;       // --json: the record to append to
   const char* metrics = nullptr;    // --metrics: the metrics file to replace
   bool sync = false;                // --sync: measure the device
-  const char* history = nullptr;    // --history=FILE, null for the report itself
-  bool csv = false;                 // --csv, with --history
-  const char* svg = nullptr;        // --svg, with --history: the picture to write instead of the table
+  // --history[=FILE], once per input, in the order given; null for the
+  // report file itself.
+  std::vector<const char*> history;
+  bool csv = false;           // --csv, with --history
+  const char* svg = nullptr;  // --svg, with --history: the picture to write instead of the table
 };
 
 // Parses the arguments. A usage error is said on err (what was wrong,

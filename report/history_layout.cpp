@@ -43,11 +43,9 @@ struct Capture {
   const char* p;
   std::size_t n;
 };
-constexpr int kMaxPieces = 8;
+constexpr int kMaxPieces = 16;
 
 constexpr char kDigits[] = "0123456789";
-constexpr char kDate[] = "0123456789/";
-constexpr char kTime[] = "0123456789:";
 constexpr char kWord[] = "abcdefghijklmnopqrstuvwxyz";
 
 // The digits of the tests, a set for Span.
@@ -128,11 +126,21 @@ using Store = void (*)(HistoryRow& row, const Capture* caps, int count, const ch
 
 void StoreNothing(HistoryRow&, const Capture*, int, const char*, std::size_t, bool, int) {}
 
+// The text from capture `from` to the end of the last capture up to `to`
+// that the line reached (a partial line did not reach them all).
+void KeepSpan(KeptText<16>& into, const Capture* caps, int from, int to) {
+  const char* start = caps[from].p;
+  const char* end = start;
+  for (int i = from; i <= to; ++i)
+    if (caps[i].p >= start && caps[i].p + caps[i].n > end) end = caps[i].p + caps[i].n;
+  into.set(start, static_cast<std::size_t>(end - start));
+}
+
 // Pieces a partial line did not reach are empty.
 void StoreDate(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool, int) {
-  row.date.set(caps[1].p, caps[1].n);
-  row.time.set(caps[3].p, caps[3].n);
-  row.operating_system.set(caps[5].p, caps[5].n);
+  KeepSpan(row.date, caps, 1, 5);
+  KeepSpan(row.time, caps, 7, 11);
+  row.operating_system.set(caps[13].p, caps[13].n);
 }
 
 void StoreSystem(HistoryRow& row, const Capture* caps, int, const char*, std::size_t, bool, int) {
@@ -192,6 +200,12 @@ void StoreFailure(HistoryRow& row, const Capture* caps, int, const char* line, s
   fail.line.set(line, n);
 }
 
+void StoreStopped(HistoryRow& row, const Capture*, int, const char* line, std::size_t n, bool full, int) {
+  if (!full) return;
+  row.stopped = true;
+  row.stop.set(line, n);
+}
+
 void StoreMode(HistoryRow& row, const Capture*, int, const char*, std::size_t, bool full, int) {
   if (full) row.sync = true;
 }
@@ -222,7 +236,11 @@ struct LayoutLine {
 // clang-format off
 // The banner's own lines may say anything but that the run was cut short.
 constexpr Piece kAnyLine[] = {Not(kCutShortText), Rest(0, 255)};
-constexpr Piece ROW03[] = {Literal(MSG22A), Span(kDate, 1, 10), Literal(MSG23A), Span(kTime, 1, 10), Literal(MSG24A), Rest(1, 40)};
+// Every number at the digits its field shows: month, day and year 1 or 2
+// (no leading zero), the hour 1 or 2, minutes and seconds 2.
+constexpr Piece ROW03[] = {Literal(MSG22A), Span(kDigits, 1, 2), Literal(console::MSG12A), Span(kDigits, 1, 2), Literal(console::MSG12A), Span(kDigits, 1, 2),
+                           Literal(MSG23A), Span(kDigits, 1, 2), Literal(console::MSG13A), Span(kDigits, 2, 2), Literal(console::MSG13A), Span(kDigits, 2, 2),
+                           Literal(MSG24A), Rest(1, 40)};
 // The description rows, each field at its width; the drive letter after
 // the first.
 constexpr Piece ROW04[] = {Literal(MSG26A), Fixed(kFieldWidths[0]), Literal(MSG27A), Fixed(1)};
@@ -232,7 +250,8 @@ constexpr Piece ROW07[] = {Literal(MSG30A), Fixed(kFieldWidths[3])};
 constexpr Piece ROW08[] = {Literal(MSG31A), Fixed(kFieldWidths[4])};
 constexpr Piece ROW09[] = {Fixed(kFieldWidths[5])};
 constexpr Piece ROW10[] = {Fixed(kFieldWidths[6])};
-constexpr Piece ROW11[] = {Literal(MSG32A), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 2, 2)};
+// The CPU figure's field: three integer digits, two decimals.
+constexpr Piece ROW11[] = {Literal(MSG32A), Span(kDigits, 1, 3), Literal(console::MSG06A), Span(kDigits, 2, 2)};
 constexpr Piece ROW11N[] = {Literal(MSG32A), Literal(kNotRatedShort)};
 constexpr Piece kWriteHead[] = {Literal(LineOf(MSG33A, 1))};
 constexpr Piece kWriteColumns[] = {Literal(LineOf(MSG33A, 2))};
@@ -244,7 +263,8 @@ constexpr Piece TROW3[] = {Literal(MSG36A), Cell()};
 constexpr Piece TROW4[] = {Literal(MSG37A), Cell()};
 constexpr Piece TROW5[] = {Literal(MSG38A), Cell()};
 constexpr Piece kFailureLine[] = {Literal(kTestFilePrefix), Span(kTestDigits.set, 1, 1), Literal(kTestFileSuffix), Literal(kFileSeparatorText), Span(kWord, 1, 15), Literal(kStepFailedText), Rest(0, 200)};
-constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 10), Literal(console::MSG06A), Span(kDigits, 3, 3)};
+// The disk figure's: two integer digits, three decimals.
+constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 2), Literal(console::MSG06A), Span(kDigits, 3, 3)};
 constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
 constexpr Piece kStopLine[] = {Literal(kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
@@ -288,12 +308,13 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(kFailureLine, StoreFailure)}, kOptional | kRepeated},
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
-    {{FormOf(kStopLine, StoreNothing)}, kOptional | kRepeated},
+    {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
     {{FormOf(kWriteLatencyLine, StoreNothing), FormOf(kReadLatencyLine, StoreNothing)}, kOptional | kRepeated},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
+static_assert(kLayout[kDateStep].forms[0].pieces == ROW03, "the date line's step");
 
 // How many forms of the layout store their values with store.
 constexpr int CountStores(Store store) {

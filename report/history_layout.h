@@ -22,6 +22,9 @@ constexpr console::Text LineOf(console::Text text, int k) {
   return console::Text{text.bytes + at, static_cast<unsigned short>(end - at)};
 }
 
+// The step of the layout that is the date line (ROW03).
+inline constexpr int kDateStep = 3;
+
 // How a line compares with a line of the layout.
 enum class LineMatch : unsigned char {
   kNo,    // it is not that line

@@ -55,6 +55,12 @@ bool TakeCutReason(HistoryRow& row, const char* p, std::size_t n) {
 // The open row, if any, ends.
 void EndRow(ReportReader& s) {
   if (s.in_report) {
+    // A line cut off that no cut line followed: the file was cut there.
+    if (s.unended && !s.row.cut && !s.row.damaged) {
+      s.row.damaged = true;
+      s.row.fault_line = s.unended;
+    }
+    s.unended = 0;
     s.in_report = false;
     s.sink(s.row, s.context);
   }
@@ -74,14 +80,31 @@ void BeginReport(ReportReader& s) {
   s.row.first = s.row.last = s.lines;
   s.in_report = true;
   s.ended = false;
+  s.unended = 0;
   s.step = 0;
+}
+
+// The open report has a line that is not as its layout has it.
+void Damage(ReportReader& s) {
+  if (s.row.damaged) return;
+  s.row.damaged = true;
+  s.row.fault_line = s.lines;
+  s.row.fault_at_end = s.at_end;
+}
+
+// Where a run pauses with a line open: after the time, while the drive is
+// asked for. A file that ends there was left by a run at its prompt.
+bool AtPause(const HistoryRow& row, int step) {
+  return step == kDateStep && row.time.n > 0 && row.operating_system.n == 0;
 }
 
 // Whether the line belongs to the open report: its next line of the
 // layout, the cut line, or its last line cut off (perhaps with the cut
-// line glued on).
+// line glued on). A damaged report takes every line up to the next
+// separator or banner.
 bool InReport(ReportReader& s, const char* p, std::size_t n) {
   HistoryRow& row = s.row;
+  if (row.damaged) return true;
   if (row.cut) return false;
   if (!s.ended && MatchLayoutLine(&s.step, p, n, false, row) == LineMatch::kFull) return true;
   if (n >= kCutShortText.count && std::memcmp(p, kCutShortText.bytes, kCutShortText.count) == 0)
@@ -93,8 +116,21 @@ bool InReport(ReportReader& s, const char* p, std::size_t n) {
     s.ended = true;
     return TakeCutReason(row, p + at, n - at);
   }
-  if (MatchLayoutLine(&s.step, p, n, true, row) != LineMatch::kPart) return false;
-  s.ended = true;
+  int step = s.step;
+  LineMatch m = MatchLayoutLine(&step, p, n, true, row);
+  if (m == LineMatch::kPart) {
+    // A line cut off where the writer never stops is a file cut there.
+    if (!AtPause(row, s.step)) {
+      if (s.at_end) Damage(s);
+      else s.unended = s.lines;
+    }
+    s.ended = true;
+    return true;
+  }
+  // After its last row a report may be followed by anything; before it,
+  // a line out of the layout damages it.
+  if (row.whole) return false;
+  Damage(s);
   return true;
 }
 
@@ -150,7 +186,9 @@ void KeepPart(ReportReader& s, const char* p, std::size_t n) {
 
 RowState StateOf(const HistoryRow& row) {
   if (row.unread) return RowState::kUnread;
+  if (row.damaged) return RowState::kDamaged;
   if (row.cut || !row.whole) return RowState::kCutShort;
+  if (row.stopped) return RowState::kStopped;
   if (row.not_rated) return RowState::kFailed;
   for (int i = 0; i < kTestCount; ++i) {
     if (row.failures[i].line.n || row.write[i].kind != CellKind::kTime || row.read[i].kind != CellKind::kTime)
@@ -176,6 +214,8 @@ void BeginReading(ReportReader& s, RowSink sink, void* context) {
   s.reports = 0;
   s.in_report = false;
   s.ended = false;
+  s.at_end = false;
+  s.unended = 0;
   s.step = 0;
   s.junk = false;
   s.junk_first = s.junk_last = 0;
@@ -202,7 +242,9 @@ void FeedReader(ReportReader& s, const char* bytes, std::size_t count) {
 
 void EndReading(ReportReader& s) {
   if (s.line_length) {
+    s.at_end = true;
     TakeLine(s, s.buffer, s.line_length);
+    s.at_end = false;
     s.line_length = s.kept_length = 0;
   }
   EndRow(s);

@@ -52,21 +52,26 @@ struct HistoryRow {
   KeptText<40> operating_system;
   char drive = 0;  // 0: not in the report
   KeptText<kWidestField> fields[kFieldCount];
-  KeptText<16> cpu, disk;  // the figures as written
-  bool not_rated = false;  // the disk figure says a test failed
-  bool whole = false;      // the disk line, the report's last row, is there
-  bool sync = false;       // the mode line: device rather than cache
-  bool cut = false;        // the report says it was cut short
-  KeptText<160> why;       // and why
+  KeptText<16> cpu, disk;     // the figures as written
+  bool not_rated = false;     // the disk figure says a test failed
+  bool whole = false;         // the disk line, the report's last row, is there
+  bool sync = false;          // the mode line: device rather than cache
+  bool cut = false;           // the report says it was cut short
+  KeptText<160> why;          // and why
+  bool stopped = false;       // the report says the run was stopped in a timed phase
+  KeptText<200> stop;         // the line that says so
+  bool damaged = false;       // a line is not as the layout has it
+  bool fault_at_end = false;  // that line is the file's last, cut off without its line end
+  std::uint32_t fault_line = 0;
   TimeCell write[kTestCount], read[kTestCount];
   FailureLine failures[kTestCount];
 };
 
-enum class RowState : unsigned char { kComplete, kFailed, kCutShort, kUnread };
+enum class RowState : unsigned char { kComplete, kFailed, kCutShort, kUnread, kDamaged, kStopped };
 
-// What the row amounts to: unreadable; cut short (it says so, or it ends
-// before its last row); failed (a failure line, a time not measured, or a
-// disk figure not rated); else complete.
+// What the row amounts to: unreadable; damaged; cut short (it says so, or
+// it ends before its last row); stopped (it says so); failed (a failure
+// line, a time not measured, or a disk figure not rated); else complete.
 RowState StateOf(const HistoryRow& row);
 
 // The sum of five times into ms; false unless all five are numbers.
@@ -85,6 +90,8 @@ struct ReportReader {
   std::uint32_t reports;  // reports begun
   bool in_report;         // a report is open
   bool ended;             // its last line came cut off: only the cut line may follow
+  bool at_end;            // the line being read is the file's last, without its line end
+  std::uint32_t unended;  // a line cut off, then ended: only the cut line makes it whole
   int step;               // the next line of the layout
   bool junk;              // a part that is not a report is open
   std::uint32_t junk_first, junk_last;

@@ -1,115 +1,22 @@
 #include "report/history_print.h"
 
-#include <cstring>
+#include <charconv>
+#include <cstdlib>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "os/cp437.h"
 #include "os/terminal_text.h"
 #include "report/history_layout.h"
-#include "report/record.h"
+#include "report/history_numbers.h"
+#include "report/history_record.h"
 #include "report/texts.h"
 
 namespace report {
 
 namespace {
 
-// One output line, built whole and written with one call. Room for the
-// longest row: every text at three UTF-8 bytes per code page 437 byte,
-// quotes doubled.
-struct OutLine {
-  char bytes[16384];
-  std::size_t length = 0;
-
-  void put(const char* p, std::size_t n) {
-    if (n > sizeof bytes - length) n = sizeof bytes - length;
-    std::memcpy(bytes + length, p, n);
-    length += n;
-  }
-  void put(const char* s) { put(s, std::strlen(s)); }
-  void put(console::Text t) { put(t.bytes, t.count); }
-  void chr(char c) { put(&c, 1); }
-  void spaces(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) chr(' ');
-  }
-  void num(std::uint32_t v) {
-    char d[12];
-    int k = std::snprintf(d, sizeof d, "%lu", static_cast<unsigned long>(v));
-    put(d, static_cast<std::size_t>(k));
-  }
-  // Code page 437 bytes as UTF-8.
-  void text(const char* p, std::size_t n) {
-    std::size_t room = (sizeof bytes - length) / os::Cp437Utf8Max(1);
-    if (n > room) n = room;
-    length += os::Cp437ToUtf8(reinterpret_cast<const unsigned char*>(p), n, bytes + length);
-  }
-  // The same for the table read on a terminal: a control byte from the
-  // file (a name typed into the form may hold one) escaped. The CSV keeps
-  // the bytes.
-  void shown(const char* p, std::size_t n) {
-    std::string safe = os::TerminalSafe(os::Cp437ToUtf8(std::string_view(p, n)));
-    put(safe.data(), safe.size());
-  }
-  void out(std::FILE* f) const { std::fwrite(bytes, 1, length, f); }
-};
-
-template <unsigned K>
-std::size_t TrimmedLength(const KeptText<K>& t) {
-  std::size_t n = t.n;
-  while (n > 0 && t.b[n - 1] == ' ') --n;
-  return n;
-}
-
-// Test n's failure in a few words ("VORLA003.TMP write"), from its
-// failure line or else from its cells; false when it did not fail.
-bool PutFailure(const HistoryRow& r, int n, OutLine& o) {
-  const FailureLine& f = r.failures[n];
-  const char* step = nullptr;
-  if (!f.line.n) {
-    if (r.write[n].kind == CellKind::kFailed) step = "write";
-    else if (r.read[n].kind == CellKind::kFailed) step = "read";
-    else if (r.write[n].kind != CellKind::kBlank && r.read[n].kind != CellKind::kBlank) return false;
-  }
-  char name[kTestFileNameLength];
-  PutTestFileName(n, name);
-  o.put(name, sizeof name);
-  if (f.line.n) {
-    o.chr(' ');
-    o.shown(f.step.b, f.step.n);
-  } else if (step) {
-    o.chr(' ');
-    o.put(step);
-  }
-  return true;
-}
-
-void PutLines(const HistoryRow& r, OutLine& o) {
-  o.put(r.first == r.last ? "line " : "lines ");
-  o.num(r.first);
-  if (r.first == r.last) return;
-  o.chr('-');
-  o.num(r.last);
-}
-
-// The word for a row's state: the record's own for the ends of a run.
-constexpr const char* StateWord(RowState state) {
-  switch (state) {
-    case RowState::kComplete:
-      return StatusWord(RunStatus::kComplete);
-    case RowState::kFailed:
-      return StatusWord(RunStatus::kFailed);
-    case RowState::kCutShort:
-      return StatusWord(RunStatus::kCutShort);
-    case RowState::kUnread:
-      return "unreadable";
-  }
-  return "";
-}
-
 // ---- table ----
 
-constexpr std::size_t kSystem = 20;  // columns of the test system
-constexpr std::size_t kBar = 12;     // columns of the bar
 constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x8F",
                                     "\xE2\x96\x8E",
@@ -119,270 +26,540 @@ constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x8A",
                                     "\xE2\x96\x89"};
 constexpr const char* kFull = "\xE2\x96\x88";
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
-constexpr char kMark = '*';  // on the disk figure of a run in the mode that measures the device
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // a column's text cut short
+constexpr std::string_view kDots = "...";               // a detail line cut at the width
+constexpr char kMark = '*';         // on the disk figure of a run in the mode that measures the device
+constexpr std::size_t kIndent = 6;  // of a detail line
+constexpr std::size_t kBarWidest = 16, kBarNarrowest = 4;
+constexpr std::size_t kCutNarrowest = 6;  // a column cut to fit keeps at least this much
 
-// Text in a column of width cells (one cell per byte, before the UTF-8
-// conversion), left or right.
-void PutCell(OutLine& o, const char* p, std::size_t n, std::size_t width, bool right) {
-  if (right && n < width) o.spaces(width - n);
-  o.shown(p, n);
-  if (!right && n < width) o.spaces(width - n);
-  o.put("  ");
-}
-
-void PutBar(OutLine& o, std::uint32_t total, std::uint32_t slow) {
-  std::size_t eighths = 0;
-  if (slow > 0 && total > 0) {
-    eighths = static_cast<std::size_t>((static_cast<unsigned long long>(total) * kBar * 8 * 2 + slow) /
-                                       (2ull * slow));
-    if (eighths == 0) eighths = 1;
-    if (eighths > kBar * 8) eighths = kBar * 8;
-  }
-  for (std::size_t i = 0; i < eighths / 8; ++i) o.put(kFull);
-  o.put(kEighths[eighths % 8]);
-  o.spaces(kBar - eighths / 8 - (eighths % 8 ? 1 : 0));
-  o.put("  ");
-}
-
-// The columns before the status, widths in cells.
-enum : unsigned char {
-  kNumberColumn,
-  kDateColumn,
-  kTimeColumn,
-  kDriveColumn,
-  kSystemColumn,
-  kCpuColumn,
-  kDiskColumn,
-  kWriteColumn,
-  kReadColumn,
-  kBarColumn
+enum Column : int {
+  kNumber,
+  kDate,
+  kTime,
+  kHost,
+  kDrive,
+  kSystem,
+  kModel,
+  kCpu,
+  kDisk,
+  kWrite,
+  kRead,
+  kStatus,
+  kBar,
+  kColumnCount
 };
-struct Column {
+struct ColumnSpec {
   const char* title;
-  std::size_t width;
   bool right;
+  bool cut;  // may be cut to fit
 };
-constexpr Column kColumns[] = {
-    {"#", 5, true},
-    {"Date", 8, false},
-    {"Time", 8, false},
-    {"Drive", 5, false},
-    {"Test system", kSystem, false},
-    {"CPU", 6, true},
-    {"Disk", 6, true},
-    {"Write ms", 8, true},
-    {"Read ms", 8, true},
-    {"Write + read", kBar, false},
+// clang-format off
+constexpr ColumnSpec kColumns[kColumnCount] = {
+    {"#", true, false},
+    {"Date", false, false},
+    {"Time", false, false},
+    {"Host", false, true},
+    {"Dr", false, false},
+    {"Test system", false, true},
+    {"Disk model", false, true},
+    {"CPU", true, false},
+    {"Disk", true, false},
+    {"Write ms", true, false},
+    {"Read ms", true, false},
+    {"Status", false, false},
+    {"", false, false},
 };
+// clang-format on
+// The order in which columns give way when the line is too long: cut to
+// their narrowest first, then left out.
+constexpr Column kCutFirst[] = {kModel, kSystem, kHost};
+constexpr Column kLeaveOutFirst[] = {kModel, kBar, kDrive, kSystem, kHost, kTime};
 
-void PutColumn(OutLine& o, int c, const char* p, std::size_t n) {
-  PutCell(o, p, n, kColumns[c].width, kColumns[c].right);
-}
-void PutNumberColumn(OutLine& o, int c, bool has, std::uint32_t v) {
-  char d[12] = "";
-  int k = has ? std::snprintf(d, sizeof d, "%lu", static_cast<unsigned long>(v)) : 0;
-  PutColumn(o, c, d, static_cast<std::size_t>(k));
-}
-// The disk figure, and the mark right after it.
-void PutDiskColumn(OutLine& o, const char* p, std::size_t n, bool mark) {
-  PutColumn(o, kDiskColumn, p, n);
-  o.length -= 2;
-  o.chr(mark ? kMark : ' ');
-  o.put("  ");
-}
+std::string Safe(std::string_view text) { return os::TerminalSafe(text); }
 
-void PrintTableHeader(HistoryPrinter& pr) {
-  OutLine o;
-  for (int c = kNumberColumn; c < kDiskColumn; ++c)
-    PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));
-  PutDiskColumn(o, kColumns[kDiskColumn].title, std::strlen(kColumns[kDiskColumn].title), false);
-  for (int c = kWriteColumn; c <= (pr.bars ? kBarColumn : kReadColumn); ++c)
-    PutColumn(o, c, kColumns[c].title, std::strlen(kColumns[c].title));
-  o.put("Status\n");
-  o.out(pr.out);
-}
-
-void PrintTableRow(HistoryPrinter& pr, const HistoryRow& r) {
-  OutLine o;
-  RowState st = StateOf(r);
-  PutNumberColumn(o, kNumberColumn, !r.unread, r.number);
-  PutColumn(o, kDateColumn, r.date.b, r.date.n);
-  PutColumn(o, kTimeColumn, r.time.b, r.time.n);
-  PutColumn(o, kDriveColumn, &r.drive, r.drive ? 1 : 0);
-
-  // Trimmed, and cut to fit with an ellipsis.
-  const KeptText<kWidestField>& sys = r.fields[0];
-  std::size_t from = 0, to = TrimmedLength(sys);
-  while (from < to && sys.b[from] == ' ') ++from;
-  if (to - from > kSystem) {
-    o.shown(sys.b + from, kSystem - 1);
-    o.put(kEllipsis);
-    o.put("  ");
-  } else {
-    PutColumn(o, kSystemColumn, sys.b + from, to - from);
+// The disk figure a row is compared by: exact from a record, as shown
+// from a report (the report keeps its last digits only).
+bool DiskFigure(const HistoryRuns& runs, const HistoryRun& r, double* figure) {
+  if (r.origin == RunOrigin::kRecord) {
+    *figure = r.disk;
+    return r.has_disk;
   }
+  std::string_view shown = runs.Text(r.disk_shown);
+  if (shown.empty() || shown == std::string_view(kNotRatedShort.bytes, kNotRatedShort.count)) return false;
+  *figure = std::strtod(std::string(shown).c_str(), nullptr);
+  return true;
+}
 
-  PutColumn(o, kCpuColumn, r.cpu.b, r.cpu.n);
-  if (r.not_rated) PutDiskColumn(o, kNotRatedShort.bytes, kNotRatedShort.count, r.sync);
-  else PutDiskColumn(o, r.disk.b, r.disk.n, r.sync);
-  pr.marked = pr.marked || r.sync;
+std::string Total(const HistoryRun& r, bool write) {
+  std::uint64_t ns = 0, ms = 0;
+  bool all_ns = true, all_ms = true;
+  for (const RunTest& t : r.tests) {
+    const PhaseTime& p = write ? t.write : t.read;
+    all_ns = all_ns && p.has_ns;
+    all_ms = all_ms && p.has_ms;
+    ns += p.ns;
+    ms += p.ms;
+  }
+  if (r.origin == RunOrigin::kRecord) return all_ns ? MsOfNs(ns) : "";
+  return all_ms ? Grouped(ms) : "";
+}
 
-  std::uint32_t w = 0, rd = 0;
-  bool hw = SumTimes(r.write, &w), hr = SumTimes(r.read, &rd);
-  PutNumberColumn(o, kWriteColumn, hw, w);
-  PutNumberColumn(o, kReadColumn, hr, rd);
-  if (pr.bars) PutBar(o, st == RowState::kComplete ? w + rd : 0, pr.slowest);
+std::string LinesOf(const HistoryRun& r) {
+  if (r.origin == RunOrigin::kReport && r.state == RunState::kUnreadable && r.first_line != r.last_line)
+    return "lines " + std::to_string(r.first_line) + "-" + std::to_string(r.last_line);
+  return "line " + std::to_string(r.fault_line);
+}
 
-  o.put(StateWord(st));
-  if (st == RowState::kFailed) {
-    const char* sep = ": ";
-    for (int n = 0; n < kTestCount; ++n) {
-      std::size_t at = o.length;
-      o.put(sep);
-      if (PutFailure(r, n, o)) sep = ", ";
-      else o.length = at;
+// Lines that are no run say so from where the date would be, so that
+// their status does not widen the runs' status column.
+std::string UnreadableLine(const HistoryRun& r) {
+  return std::string(RunStateWord(r.state)) + " (" + LinesOf(r) + ")";
+}
+
+// What the line under a row says: why the run failed, was cut short or
+// stopped, or where its report is damaged.
+std::string DetailOf(const HistoryRuns& runs, const HistoryRun& r) {
+  std::string detail(runs.Text(r.detail));
+  if (r.state != RunState::kDamaged) return detail;
+  std::string where = "line " + std::to_string(r.fault_line) + " is not as the report's layout has it";
+  return detail.empty() ? where : where + "; " + detail;
+}
+
+// marks: some run is in the mode that measures the device, so that the
+// disk figures keep a place for its mark.
+std::string Cell(const HistoryRuns& runs, const HistoryRun& r, std::uint32_t number, int c, bool marks) {
+  bool run = IsRun(r.state);
+  bool record = r.origin == RunOrigin::kRecord;
+  switch (c) {
+    case kNumber:
+      return run ? std::to_string(number) : "";
+    case kDate:
+      return Safe(DateOf(runs, r));
+    case kTime:
+      return Safe(TimeOf(runs, r));
+    case kHost:
+      return Safe(runs.Text(r.host));
+    case kDrive:
+      return r.drive ? Safe(std::string_view(&r.drive, 1)) : "";
+    case kSystem: {
+      std::string_view system = runs.Text(r.fields[0]);
+      std::size_t from = system.find_first_not_of(' ');
+      return from == std::string_view::npos ? "" : Safe(system.substr(from));
     }
-  } else if (st == RowState::kCutShort && r.why.n) {
-    o.put(": ");
-    o.shown(r.why.b, r.why.n);
-  } else if (st == RowState::kUnread) {
-    o.put(" (");
-    PutLines(r, o);
-    o.chr(')');
+    case kModel:
+      return Safe(runs.Text(r.disk_model));
+    case kCpu:
+      if (!run) return "";
+      if (record)
+        return r.has_cpu ? Grouped(r.cpu, 2) : std::string(kNotRatedShort.bytes, kNotRatedShort.count);
+      return Safe(runs.Text(r.cpu_shown));
+    case kDisk: {
+      if (!run) return "";
+      std::string s =
+          record ? r.has_disk ? Grouped(r.disk, 2) : std::string(kNotRatedShort.bytes, kNotRatedShort.count)
+                 : Safe(runs.Text(r.disk_shown));
+      if (!s.empty() && marks) s += r.sync ? kMark : ' ';
+      return s;
+    }
+    case kWrite:
+      return run ? Total(r, true) : "";
+    case kRead:
+      return run ? Total(r, false) : "";
+    case kStatus:
+      return run ? RunStateWord(r.state) : "";
+    default:
+      return "";
   }
-  o.chr('\n');
-  o.out(pr.out);
 }
 
-// ---- CSV ----
+std::string Bar(double figure, double best, std::size_t width) {
+  std::size_t eighths = 0;
+  if (best > 0 && figure > 0) {
+    eighths = static_cast<std::size_t>(figure / best * static_cast<double>(width * 8) + 0.5);
+    if (eighths == 0) eighths = 1;
+    if (eighths > width * 8) eighths = width * 8;
+  }
+  std::string s;
+  for (std::size_t i = 0; i < eighths / 8; ++i) s += kFull;
+  s += kEighths[eighths % 8];
+  return s;
+}
 
-constexpr const char* kCsvHead =
-    "number,first_line,last_line,date,time,operating_system,drive,"
-    "test_system,drive_type,controller_type,conducted_by,remarks_1,remarks_2,remarks_3,"
-    "cpu,disk,mode,"
-    "write_1,write_10,write_100,write_1000,write_10000,"
-    "read_1,read_10,read_100,read_1000,read_10000,"
-    "write_total,read_total,status,detail\r\n";
+void PutPadded(std::string& line, const std::string& text, std::size_t width, bool right) {
+  std::size_t n = Columns(text);
+  std::string cut = n > width ? CutTo(text, width, kEllipsis) : text;
+  n = Columns(cut);
+  if (right) line.append(width - n, ' ');
+  line += cut;
+  if (!right) line.append(width - n, ' ');
+}
 
-// A field, quoted when it holds a comma, a quote or a line end.
-void PutCsvText(OutLine& o, const char* p, std::size_t n) {
-  bool quote = false;
-  for (std::size_t i = 0; i < n && !quote; ++i)
-    quote = p[i] == ',' || p[i] == '"' || p[i] == '\r' || p[i] == '\n';
-  if (!quote) {
-    o.text(p, n);
-    o.chr(',');
+void PutLine(std::string line, std::size_t width, std::FILE* out) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (Columns(line) > width) line = CutTo(line, width, kDots);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
+}
+
+// The table's shape: which columns, how wide, with what between them.
+struct Layout {
+  bool marks = false;
+  bool shown[kColumnCount] = {};
+  std::size_t width[kColumnCount] = {};
+  std::size_t gap = 2;
+
+  std::size_t Total() const {
+    std::size_t total = 0, count = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (!shown[c]) continue;
+      total += width[c];
+      ++count;
+    }
+    return count ? total + gap * (count - 1) : 0;
+  }
+};
+
+Layout Fit(const HistoryRuns& runs, TableShape shape) {
+  Layout l;
+  std::vector<std::string_view> hosts;
+  bool model = false;
+  std::uint32_t number = 0;
+  for (int c = 0; c < kColumnCount; ++c) l.width[c] = Columns(kColumns[c].title);
+  for (const HistoryRun& r : runs.rows) l.marks = l.marks || (IsRun(r.state) && r.sync);
+  for (const HistoryRun& r : runs.rows) {
+    if (IsRun(r.state)) ++number;
+    for (int c = 0; c < kBar; ++c) {
+      std::size_t n = Columns(Cell(runs, r, number, c, l.marks));
+      if (n > l.width[c]) l.width[c] = n;
+    }
+    std::string_view host = runs.Text(r.host);
+    if (!host.empty() && hosts.size() < 2 && (hosts.empty() || hosts[0] != host)) hosts.push_back(host);
+    model = model || r.disk_model != 0;
+  }
+  for (int c = 0; c < kColumnCount; ++c) l.shown[c] = true;
+  l.shown[kHost] = hosts.size() > 1;
+  l.shown[kModel] = model;
+  l.shown[kBar] = shape.bars;
+  l.width[kBar] = kBarWidest;
+
+  // Columns cut to fit, further apart when they can be.
+  const Layout natural = l;
+  for (std::size_t gap : {2, 1}) {
+    l = natural;
+    l.gap = gap;
+    l.shown[kBar] = false;
+    for (Column c : kCutFirst) {
+      while (l.shown[c] && l.Total() > shape.width && l.width[c] > kCutNarrowest) --l.width[c];
+    }
+    if (l.Total() <= shape.width) break;
+  }
+  // The bar takes what is left, up to its widest.
+  if (shape.bars) {
+    std::size_t used = l.Total() + l.gap;
+    l.width[kBar] = used < shape.width ? std::min(kBarWidest, shape.width - used) : 0;
+    l.shown[kBar] = l.width[kBar] >= kBarNarrowest;
+  }
+  for (Column c : kLeaveOutFirst) {
+    if (l.Total() <= shape.width) break;
+    l.shown[c] = false;
+  }
+  return l;
+}
+
+void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
+  std::string line;
+  bool first = true;
+  for (int c = 0; c < kBar; ++c) {
+    if (!l.shown[c]) continue;
+    if (!first) line.append(l.gap, ' ');
+    first = false;
+    PutPadded(line, kColumns[c].title, l.width[c], kColumns[c].right);
+  }
+  PutLine(line, width, out);
+}
+
+// The medians of the exact figures and their spread (the interquartile
+// range: robust against the one run a busy machine spoils), with three
+// runs or more; on two lines where one is too long.
+void PrintSpread(const HistoryRuns& runs, std::size_t width, std::FILE* out) {
+  std::vector<double> cpu, disk;
+  for (const HistoryRun& r : runs.rows) {
+    if (r.origin != RunOrigin::kRecord || !IsRun(r.state)) continue;
+    if (r.has_cpu) cpu.push_back(r.cpu);
+    if (r.has_disk) disk.push_back(r.disk);
+  }
+  constexpr std::size_t kFewest = 3;
+  Spread c = SpreadOf(cpu), d = SpreadOf(disk);
+  auto part = [](const char* what, const Spread& s, bool count) {
+    std::string p = std::string(what) + " median " + Grouped(s.median, 2) + " (IQR " +
+                    Grouped(s.upper - s.lower, 2) + ")";
+    if (count) p += " of " + Grouped(static_cast<std::uint64_t>(s.count)) + " runs";
+    return p;
+  };
+  bool both = c.count >= kFewest && d.count >= kFewest;
+  std::string first, second;
+  if (both && c.count == d.count) {
+    first = Grouped(static_cast<std::uint64_t>(c.count)) + " runs: " + part("CPU", c, false) + ",";
+    second = part("disk", d, false);
+  } else if (both) {
+    first = part("CPU", c, true) + ",";
+    second = part("disk", d, true);
+  } else if (c.count >= kFewest) {
+    first = part("CPU", c, true);
+  } else if (d.count >= kFewest) {
+    first = part("disk", d, true);
+  } else {
     return;
   }
-  o.chr('"');
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] != '"') continue;
-    o.text(p + from, i + 1 - from);
-    o.chr('"');
-    from = i + 1;
+  if (!second.empty() && Columns(first) + 1 + Columns(second) <= width) {
+    PutLine(first + " " + second, width, out);
+    return;
   }
-  o.text(p + from, n - from);
-  o.put("\",");
-}
-void PutCsvNumber(OutLine& o, bool has, std::uint32_t v) {
-  if (has) o.num(v);
-  o.chr(',');
-}
-
-void PutCsvCell(OutLine& o, const TimeCell& c) {
-  if (c.kind == CellKind::kTime) o.num(c.ms);
-  else if (c.kind == CellKind::kFailed) o.put(kFailedText);
-  o.chr(',');
-}
-
-// The cut reason, then each failure: its line, or what the cells say.
-void PutDetail(OutLine& o, const HistoryRow& r) {
-  OutLine d;
-  const char* sep = "";
-  if (r.unread) PutLines(r, d);
-  if (r.cut) {
-    d.put(r.why.b, r.why.n);
-    sep = "; ";
-  }
-  for (int n = 0; n < kTestCount; ++n) {
-    std::size_t at = d.length;
-    d.put(sep);
-    if (r.failures[n].line.n) d.put(r.failures[n].line.b, r.failures[n].line.n);
-    else if (!PutFailure(r, n, d)) {
-      d.length = at;
-      continue;
-    }
-    sep = "; ";
-  }
-  PutCsvText(o, d.bytes, d.length);
-}
-
-void PrintCsvRow(HistoryPrinter& pr, const HistoryRow& r) {
-  OutLine o;
-  PutCsvNumber(o, !r.unread, r.number);
-  PutCsvNumber(o, true, r.first);
-  PutCsvNumber(o, true, r.last);
-  PutCsvText(o, r.date.b, r.date.n);
-  PutCsvText(o, r.time.b, r.time.n);
-  PutCsvText(o, r.operating_system.b, r.operating_system.n);
-  PutCsvText(o, &r.drive, r.drive ? 1 : 0);
-  for (const KeptText<kWidestField>& f : r.fields) PutCsvText(o, f.b, TrimmedLength(f));
-  PutCsvText(o, r.cpu.b, r.cpu.n);
-  PutCsvText(o, r.disk.b, r.disk.n);
-  o.put(r.sync ? "sync," : r.whole ? "cached," : ",");
-  for (const TimeCell& c : r.write) PutCsvCell(o, c);
-  for (const TimeCell& c : r.read) PutCsvCell(o, c);
-  std::uint32_t w = 0, rd = 0;
-  bool hw = SumTimes(r.write, &w);
-  bool hr = SumTimes(r.read, &rd);
-  PutCsvNumber(o, hw, w);
-  PutCsvNumber(o, hr, rd);
-  o.put(StateWord(StateOf(r)));
-  o.chr(',');
-  PutDetail(o, r);
-  --o.length;  // no comma after the last field
-  o.put("\r\n");
-  o.out(pr.out);
+  PutLine(first, width, out);
+  if (!second.empty()) PutLine(second, width, out);
 }
 
 }  // namespace
 
-void BeginPrinting(HistoryPrinter& pr, std::FILE* out, bool csv, bool bars) {
-  pr = HistoryPrinter{out, csv, bars && !csv, 0, 0, false, false};
-  if (csv) std::fputs(kCsvHead, out);
+std::size_t Columns(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
 
-void FindSlowest(const HistoryRow& row, void* print) {
-  auto& pr = *static_cast<HistoryPrinter*>(print);
-  std::uint32_t w = 0, r = 0;
-  if (StateOf(row) == RowState::kComplete && SumTimes(row.write, &w) && SumTimes(row.read, &r) &&
-      w + r > pr.slowest)
-    pr.slowest = w + r;
-}
-
-void PrintRow(const HistoryRow& row, void* print) {
-  auto& pr = *static_cast<HistoryPrinter*>(print);
-  ++pr.rows;
-  if (pr.csv) return PrintCsvRow(pr, row);
-  if (!pr.header_out) {
-    PrintTableHeader(pr);
-    pr.header_out = true;
+std::string CutTo(std::string_view utf8, std::size_t width, std::string_view cut_mark) {
+  if (Columns(utf8) <= width) return std::string(utf8);
+  std::size_t mark = Columns(cut_mark);
+  if (width < mark) cut_mark = {}, mark = 0;
+  std::size_t at = 0, n = 0;
+  while (at < utf8.size() && n < width - mark) {
+    ++at;
+    while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+    ++n;
   }
-  PrintTableRow(pr, row);
+  std::string s(utf8.substr(0, at));
+  return s + std::string(cut_mark);
 }
 
-void EndPrinting(HistoryPrinter& pr) {
-  if (pr.marked) {
-    OutLine o;
-    o.chr(kMark);
-    o.chr(' ');
-    o.put(LineOf(kSyncModeText, 0));
-    o.chr('\n');
-    o.out(pr.out);
+void PrintHistoryTable(const HistoryRuns& runs, TableShape shape, std::FILE* out) {
+  Layout l = Fit(runs, shape);
+  PrintHeader(l, shape.width, out);
+  double best = 0;
+  for (const HistoryRun& r : runs.rows) {
+    double f = 0;
+    if (IsRun(r.state) && DiskFigure(runs, r, &f) && f > best) best = f;
   }
-  std::fflush(pr.out);
+  std::uint32_t number = 0;
+  bool marked = false;
+  for (const HistoryRun& r : runs.rows) {
+    if (IsRun(r.state)) ++number;
+    std::string line;
+    if (!IsRun(r.state)) {
+      line.append(l.width[kNumber] + l.gap, ' ');
+      PutLine(line + UnreadableLine(r), shape.width, out);
+      continue;
+    }
+    bool first = true;
+    for (int c = 0; c < kBar; ++c) {
+      if (!l.shown[c]) continue;
+      if (!first) line.append(l.gap, ' ');
+      first = false;
+      PutPadded(line, Cell(runs, r, number, c, l.marks), l.width[c], kColumns[c].right);
+    }
+    double f = 0;
+    if (l.shown[kBar] && IsRun(r.state) && DiskFigure(runs, r, &f)) {
+      line.append(l.gap, ' ');
+      line += Bar(f, best, l.width[kBar]);
+    }
+    marked = marked || (IsRun(r.state) && r.sync);
+    PutLine(line, shape.width, out);
+    std::string detail = DetailOf(runs, r);
+    if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape.width, out);
+  }
+  if (marked) {
+    std::string legend(1, kMark);
+    legend += ' ';
+    console::Text mode = LineOf(kSyncModeText, 0);
+    legend.append(mode.bytes, mode.count);
+    PutLine(legend, shape.width, out);
+  }
+  PrintSpread(runs, shape.width, out);
+}
+
+// ---- CSV ----
+
+namespace {
+
+const char* const kTestNames[kTestCount] = {"1", "10", "100", "1000", "10000"};
+
+class CsvLine {
+ public:
+  void Text(std::string_view s) {
+    Comma();
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+      line_ += s;
+      return;
+    }
+    line_ += '"';
+    for (char c : s) {
+      if (c == '"') line_ += '"';
+      line_ += c;
+    }
+    line_ += '"';
+  }
+  void Number(bool has, std::uint64_t v) {
+    Comma();
+    if (has) line_ += std::to_string(v);
+  }
+  void Exact(bool has, double v) {
+    Comma();
+    if (!has) return;
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    line_.append(b, r.ptr);
+  }
+  void Out(std::FILE* out) {
+    line_ += "\r\n";
+    std::fwrite(line_.data(), 1, line_.size(), out);
+    line_.clear();
+    first_ = true;
+  }
+
+ private:
+  void Comma() {
+    if (!first_) line_ += ',';
+    first_ = false;
+  }
+  std::string line_;
+  bool first_ = true;
+};
+
+void Header(std::FILE* out) {
+  CsvLine h;
+  for (const char* name : {"number",
+                           "origin",
+                           "input",
+                           "first_line",
+                           "last_line",
+                           "start",
+                           "date",
+                           "time",
+                           "operating_system",
+                           "host",
+                           "kernel",
+                           "drive",
+                           "drive_path",
+                           "fs",
+                           "device",
+                           "disk_model",
+                           "test_system",
+                           "drive_type",
+                           "controller_type",
+                           "conducted_by",
+                           "remarks_1",
+                           "remarks_2",
+                           "remarks_3",
+                           "cpu",
+                           "cpu_shown",
+                           "disk",
+                           "disk_shown",
+                           "mode"})
+    h.Text(name);
+  for (const char* phase : {"write", "read"})
+    for (const char* t : kTestNames) h.Text(std::string(phase) + "_" + t);
+  for (const char* t : kTestNames) {
+    for (const char* what : {"size", "records", "write_ns", "read_ns", "write_p50_ns", "write_p99_ns",
+                             "write_max_ns", "read_p50_ns", "read_p99_ns", "read_max_ns", "step", "reason"})
+      h.Text(std::string(what) + "_" + t);
+  }
+  for (const char* name : {"write_total", "read_total", "write_total_ns", "read_total_ns", "stopped_ns",
+                           "status", "fault_line", "detail"})
+    h.Text(name);
+  h.Out(out);
+}
+
+void Latency(CsvLine& o, const PhaseLatency* p) {
+  o.Number(p && (p->has & PhaseLatency::kP50), p ? p->p50_ns : 0);
+  o.Number(p && (p->has & PhaseLatency::kP99), p ? p->p99_ns : 0);
+  o.Number(p && (p->has & PhaseLatency::kMax), p ? p->max_ns : 0);
+}
+
+void Row(const HistoryRuns& runs, const HistoryRun& r, std::uint32_t number, std::FILE* out) {
+  CsvLine o;
+  bool run = IsRun(r.state);
+  bool record = r.origin == RunOrigin::kRecord;
+  o.Number(run, number);
+  o.Text(record ? "record" : "report");
+  o.Text(r.input < runs.inputs.size() ? std::string_view(runs.inputs[r.input]) : "");
+  o.Number(true, r.first_line);
+  o.Number(true, r.last_line);
+  o.Text(runs.Text(r.start));
+  o.Text(DateOf(runs, r));
+  o.Text(TimeOf(runs, r));
+  for (TextId t : {r.operating_system, r.host, r.kernel}) o.Text(runs.Text(t));
+  o.Text(r.drive ? std::string_view(&r.drive, 1) : "");
+  for (TextId t : {r.drive_path, r.fs, r.device, r.disk_model}) o.Text(runs.Text(t));
+  for (TextId t : r.fields) o.Text(runs.Text(t));
+  if (record) o.Exact(r.has_cpu, r.cpu);
+  else o.Text(runs.Text(r.cpu_shown));
+  o.Text(runs.Text(r.cpu_shown));
+  if (record) o.Exact(r.has_disk, r.disk);
+  else o.Text(r.disk_shown && runs.Text(r.disk_shown) != "n/a" ? runs.Text(r.disk_shown) : "");
+  o.Text(runs.Text(r.disk_shown));
+  o.Text(r.has_mode ? ModeWord(r.sync) : "");
+  for (bool write : {true, false}) {
+    for (const RunTest& t : r.tests) {
+      const PhaseTime& p = write ? t.write : t.read;
+      if (p.has_ms) o.Number(true, p.ms);
+      else o.Text(t.failed && runs.Text(t.step) == (write ? "write" : "read") ? "failed" : "");
+    }
+  }
+  for (int n = 0; n < kTestCount; ++n) {
+    const RunTest& t = r.tests[n];
+    o.Number(t.size != 0, t.size);
+    o.Number(t.records != 0, t.records);
+    o.Number(t.write.has_ns, t.write.ns);
+    o.Number(t.read.has_ns, t.read.ns);
+    const TestLatency* l = LatencyOf(runs, r, n);
+    Latency(o, l ? &l->phase[0] : nullptr);
+    Latency(o, l ? &l->phase[1] : nullptr);
+    o.Text(runs.Text(t.step));
+    o.Text(runs.Text(t.reason));
+  }
+  std::uint64_t totals[2][2] = {};
+  bool has[2][2] = {{true, true}, {true, true}};
+  for (const RunTest& t : r.tests) {
+    for (int w = 0; w < 2; ++w) {
+      const PhaseTime& p = w == 0 ? t.write : t.read;
+      totals[w][0] += p.ms;
+      totals[w][1] += p.ns;
+      has[w][0] = has[w][0] && p.has_ms;
+      has[w][1] = has[w][1] && p.has_ns;
+    }
+  }
+  o.Number(run && has[0][0], totals[0][0]);
+  o.Number(run && has[1][0], totals[1][0]);
+  o.Number(run && has[0][1], totals[0][1]);
+  o.Number(run && has[1][1], totals[1][1]);
+  o.Number(r.has_stopped, r.stopped_ns);
+  o.Text(RunStateWord(r.state));
+  o.Number(r.fault_line != 0, r.fault_line);
+  std::string detail(runs.Text(r.detail));
+  if (r.origin == RunOrigin::kReport && r.state == RunState::kUnreadable) detail = LinesOf(r);
+  o.Text(detail);
+  o.Out(out);
+}
+
+}  // namespace
+
+void PrintHistoryCsv(const HistoryRuns& runs, std::FILE* out) {
+  Header(out);
+  std::uint32_t number = 0;
+  for (const HistoryRun& r : runs.rows) {
+    if (IsRun(r.state)) ++number;
+    Row(runs, r, number, out);
+  }
 }
 
 }  // namespace report

@@ -1,30 +1,34 @@
 // The rows of the history as a table to read or as CSV (RFC 4180).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
-#include "report/history_parse.h"
+#include "report/history_run.h"
 
 namespace report {
 
-struct HistoryPrinter {
-  std::FILE* out;
-  bool csv;
-  bool bars;              // the table's bar column
-  std::uint32_t slowest;  // the largest write + read total of a complete run: a full bar
-  std::uint32_t rows;     // rows printed
-  bool header_out;        // the table's header is out
-  bool marked;            // a row carries the mode mark: its legend follows the table
+struct TableShape {
+  std::size_t width;  // no line is longer (in terminal columns)
+  bool bars;          // a bar for each run's disk figure, against the best
 };
 
-// Before the first row; the CSV header row goes out at once, the table's
-// with its first row.
-void BeginPrinting(HistoryPrinter& print, std::FILE* out, bool csv, bool bars);
-// A sink that only finds the slowest complete run, for the bars.
-void FindSlowest(const HistoryRow& row, void* print);
-// The sink that prints each row.
-void PrintRow(const HistoryRow& row, void* print);
-// After the last row.
-void EndPrinting(HistoryPrinter& print);
+// The table: a header, a row per run (its failures, why it was cut short
+// or stopped on an indented line under it), the mode's legend, and with
+// three runs or more that have exact figures a line of their medians and
+// spread. Bytes from the inputs are escaped before they are measured.
+void PrintHistoryTable(const HistoryRuns& runs, TableShape shape, std::FILE* out);
+
+// CSV: a header, then every value of every row in a column of its own.
+void PrintHistoryCsv(const HistoryRuns& runs, std::FILE* out);
+
+// The columns a text takes on a terminal: one a character (the history
+// writes no wide ones; control characters are escaped before).
+std::size_t Columns(std::string_view utf8);
+
+// The text cut to at most width columns, ending in cut_mark when cut.
+std::string CutTo(std::string_view utf8, std::size_t width, std::string_view cut_mark);
 
 }  // namespace report

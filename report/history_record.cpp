@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <future>
 #include <optional>
 
 namespace report {
@@ -361,19 +362,42 @@ bool ParseIsoTime(std::string_view s, std::int64_t* seconds) {
   return true;
 }
 
-void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, std::string_view text) {
-  static thread_local Values v;
+// A line parsed, not yet a row: done away from the rows (on a worker) so
+// that several lines can be parsed at once.
+struct Parsed {
+  std::uint32_t line = 0;
+  bool ok = false;
+  RunState state = RunState::kUnreadable;
+  Values v;
+};
+
+// Lines gathered to be parsed together.
+struct Batch {
+  std::string bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // of each line in bytes
+  std::vector<std::uint32_t> lines;
+};
+
+namespace {
+
+void Parse(std::string_view text, Parsed& out) {
+  Values& v = out.v;
   v.clear();
   Reader reader(v);
   bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json, true);
   std::optional<RunState> state = StateOf(v.status);
-  if (!parsed || !reader.object_at_top() || !v.schema || *v.schema < 1 || *v.schema > kRecordSchema ||
-      v.bad_type || !state)
-    return Unreadable(runs, input, line);
+  out.ok = parsed && reader.object_at_top() && v.schema && *v.schema >= 1 && *v.schema <= kRecordSchema &&
+           !v.bad_type && state;
+  out.state = state.value_or(RunState::kUnreadable);
+}
 
+void AddRow(HistoryRuns& runs, std::uint16_t input, const Parsed& p) {
+  if (!p.ok) return Unreadable(runs, input, p.line);
+  const Values& v = p.v;
+  const std::uint32_t line = p.line;
   HistoryRun row;
   row.origin = RunOrigin::kRecord;
-  row.state = *state;
+  row.state = p.state;
   row.input = input;
   row.number = line;
   row.first_line = row.last_line = line;
@@ -385,12 +409,9 @@ void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, 
   row.disk = v.disk.value_or(0);
   row.has_stopped = v.stopped_ns.has_value();
   row.stopped_ns = v.stopped_ns.value_or(0);
+  // The date and the time are the start's own (DateOf, TimeOf).
   row.start = runs.Keep(v.start);
   row.has_start = ParseIsoTime(v.start, &row.start_seconds);
-  if (row.has_start) {
-    row.date = runs.Keep(std::string_view(v.start).substr(0, 10));
-    row.time = runs.Keep(std::string_view(v.start).substr(11, 8));
-  }
   row.host = runs.Keep(v.host);
   std::string kernel = v.sysname;
   for (const std::string* part : {&v.release, &v.machine}) {
@@ -428,23 +449,93 @@ void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, 
   runs.rows.push_back(row);
 }
 
-void BeginRecords(RecordReader& r, HistoryRuns& runs, std::uint16_t input) {
+std::vector<Parsed> ParseBatch(Batch batch) {
+  std::vector<Parsed> out(batch.spans.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i].line = batch.lines[i];
+    Parse(std::string_view(batch.bytes).substr(batch.spans[i].first, batch.spans[i].second), out[i]);
+  }
+  return out;
+}
+
+// The oldest batch in flight, waited for, becomes rows.
+void TakeOldest(RecordReader& r) {
+  std::vector<Parsed> parsed = r.pending.front().get();
+  r.pending.pop_front();
+  for (const Parsed& p : parsed) AddRow(*r.runs, r.input, p);
+}
+
+void Submit(RecordReader& r) {
+  if (r.batch->spans.empty()) return;
+  if (r.pending.size() >= r.workers) TakeOldest(r);
+  r.pending.push_back(std::async(std::launch::async, ParseBatch, std::move(*r.batch)));
+  *r.batch = Batch{};
+}
+
+// A line of the record, to be parsed with the others of its batch.
+void Add(RecordReader& r, std::string_view text) {
+  Batch& b = *r.batch;
+  b.spans.emplace_back(b.bytes.size(), text.size());
+  b.lines.push_back(r.lines);
+  b.bytes.append(text);
+  if (b.bytes.size() >= kBatchBytes) Submit(r);
+}
+
+}  // namespace
+
+void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, std::string_view text) {
+  Parsed p;
+  p.line = line;
+  Parse(text, p);
+  AddRow(runs, input, p);
+}
+
+std::string_view DateOf(const HistoryRuns& runs, const HistoryRun& row) {
+  if (row.origin == RunOrigin::kReport || !row.has_start) return runs.Text(row.date);
+  return runs.Text(row.start).substr(0, 10);
+}
+
+std::string_view TimeOf(const HistoryRuns& runs, const HistoryRun& row) {
+  if (row.origin == RunOrigin::kReport || !row.has_start) return runs.Text(row.time);
+  return runs.Text(row.start).substr(11, 8);
+}
+
+RecordReader::RecordReader() : batch(std::make_unique<Batch>()) {}
+RecordReader::~RecordReader() {
+  for (auto& f : pending) f.wait();
+}
+
+void BeginRecords(RecordReader& r, HistoryRuns& runs, std::uint16_t input, unsigned workers) {
   r.runs = &runs;
   r.input = input;
   r.lines = 0;
   r.too_long = false;
   r.line.clear();
+  r.workers = workers;
 }
 
 namespace {
+
+// A line, at once or (with workers) with its batch, keeping the order.
+void Take(RecordReader& r, std::string_view text) {
+  if (r.workers == 0) return TakeRecordLine(*r.runs, r.input, r.lines, text);
+  Add(r, text);
+}
+
+void Unread(RecordReader& r) {
+  if (r.workers == 0) return Unreadable(*r.runs, r.input, r.lines);
+  Submit(r);
+  while (!r.pending.empty()) TakeOldest(r);
+  Unreadable(*r.runs, r.input, r.lines);
+}
 
 void EndLine(RecordReader& r) {
   ++r.lines;
   std::string_view text = r.line;
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   bool blank = text.find_first_not_of(" \t\r") == std::string_view::npos;
-  if (r.too_long) Unreadable(*r.runs, r.input, r.lines);
-  else if (!blank) TakeRecordLine(*r.runs, r.input, r.lines, text);
+  if (r.too_long) Unread(r);
+  else if (!blank) Take(r, text);
   r.line.clear();
   r.too_long = false;
 }
@@ -472,9 +563,8 @@ void FeedRecords(RecordReader& r, const char* bytes, std::size_t count) {
       std::string_view text(p, static_cast<std::size_t>(nl - p));
       ++r.lines;
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-      if (text.size() > kLongestRecord) Unreadable(*r.runs, r.input, r.lines);
-      else if (text.find_first_not_of(" \t") != std::string_view::npos)
-        TakeRecordLine(*r.runs, r.input, r.lines, text);
+      if (text.size() > kLongestRecord) Unread(r);
+      else if (text.find_first_not_of(" \t") != std::string_view::npos) Take(r, text);
     } else {
       Keep(r, p, static_cast<std::size_t>(nl - p));
       EndLine(r);
@@ -485,6 +575,9 @@ void FeedRecords(RecordReader& r, const char* bytes, std::size_t count) {
 
 void EndRecords(RecordReader& r) {
   if (!r.line.empty() || r.too_long) EndLine(r);
+  if (r.workers == 0) return;
+  Submit(r);
+  while (!r.pending.empty()) TakeOldest(r);
 }
 
 InputKind KindOf(const char* bytes, std::size_t count) {

@@ -7,8 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/history_run.h"
 
@@ -21,18 +25,37 @@ inline constexpr std::size_t kLongestRecord = 1 << 20;
 // in the input, from 1.
 void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, std::string_view text);
 
+struct Batch;
+struct Parsed;
+
 struct RecordReader {
+  RecordReader();
+  ~RecordReader();
   HistoryRuns* runs = nullptr;
   std::uint16_t input = 0;
   std::uint32_t lines = 0;
   bool too_long = false;  // the line being read has passed kLongestRecord
   std::string line;
+  // Parsing is the work: lines go in batches to as many threads, and come
+  // back as rows in their order.
+  unsigned workers = 0;
+  std::unique_ptr<Batch> batch;
+  std::deque<std::future<std::vector<Parsed>>> pending;
 };
 
-void BeginRecords(RecordReader& reader, HistoryRuns& runs, std::uint16_t input);
+// Lines to a batch, about.
+inline constexpr std::size_t kBatchBytes = 256 * 1024;
+
+// workers: threads that parse at once, 0 to parse each line as it comes.
+void BeginRecords(RecordReader& reader, HistoryRuns& runs, std::uint16_t input, unsigned workers = 0);
 void FeedRecords(RecordReader& reader, const char* bytes, std::size_t count);
 // The end of the input: the last line, even without its line end.
 void EndRecords(RecordReader& reader);
+
+// The date ("2026-12-22", a report's "3/5/91") and the time ("18:05:31")
+// the table shows for a row.
+std::string_view DateOf(const HistoryRuns& runs, const HistoryRun& row);
+std::string_view TimeOf(const HistoryRuns& runs, const HistoryRun& row);
 
 // Whether bytes at the start of an input are a record's: its first byte
 // that is not white space opens a JSON object. A report never starts so.

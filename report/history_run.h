@@ -63,9 +63,9 @@ using TextId = std::uint32_t;
 
 // One phase (write or read) of a disk test.
 struct PhaseTime {
-  bool has_ns = false, has_ms = false;
   std::uint64_t ns = 0;  // the record's time at full resolution
   std::uint32_t ms = 0;  // the time shown (the report's, or the record's write_ms/read_ms)
+  bool has_ns = false, has_ms = false;
 };
 
 // Latency of single calls within a phase (the record's tests[].write_latency
@@ -82,10 +82,10 @@ struct TestLatency {
 };
 
 struct RunTest {
-  std::uint32_t size = 0, records = 0;  // 0: not known (a report gives them by the row only)
   PhaseTime write, read;
+  std::uint32_t size = 0, records = 0;  // 0: not known (a report gives them by the row only)
+  TextId step = 0, reason = 0;          // when failed: "write", "No space left on device"
   bool failed = false;
-  TextId step = 0, reason = 0;  // when failed: "write", "No space left on device"
 };
 
 struct HistoryRun {
@@ -122,8 +122,9 @@ class HistoryRuns {
   HistoryRuns();
   TextId Keep(std::string_view text);
   std::string_view Text(TextId id) const { return *texts_[id]; }
-  std::vector<HistoryRun> rows;
+  std::deque<HistoryRun> rows;         // a deque: no copy of them all as they grow
   std::vector<TestLatency> latencies;  // kTestCount for each row that has them
+  std::vector<std::string> inputs;     // the inputs' names as given, by HistoryRun::input
 
  private:
   std::deque<std::string> store_;

@@ -169,7 +169,7 @@ TEST(CommandLine, HistoryListsTheRunsOfTheReport) {
   dir.write("empty.log", "");
   Ran empty = Start(dir, "--history=empty.log");
   EXPECT_EQ(empty.code, 0);
-  EXPECT_EQ(empty.err, "vorla: empty.log: no reports\n");
+  EXPECT_EQ(empty.err, "vorla: empty.log: no runs\n");
   // The picture in place of the table: a point per run for the disk
   // figure, the file put in place whole.
   dir.write("runs.svg", "an older picture");

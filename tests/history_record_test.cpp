@@ -58,10 +58,12 @@ report::RunRecord SampleRun() {
   return r;
 }
 
-HistoryRuns Read(const std::string& text, std::size_t piece = 0) {
+// The rows of a record fed in pieces of a size, parsed line by line or
+// by worker threads in batches.
+HistoryRuns Read(const std::string& text, std::size_t piece = 0, unsigned workers = 0) {
   HistoryRuns runs;
   report::RecordReader reader;
-  report::BeginRecords(reader, runs, 3);
+  report::BeginRecords(reader, runs, 3, workers);
   if (piece == 0) piece = text.size() ? text.size() : 1;
   for (std::size_t at = 0; at < text.size(); at += piece)
     report::FeedRecords(reader, text.data() + at, std::min(piece, text.size() - at));
@@ -83,8 +85,8 @@ TEST(HistoryRecord, ALineTheProgramWroteGivesBackItsValues) {
   EXPECT_FALSE(row.has_disk) << "null where not rated";
   ASSERT_TRUE(row.has_start);
   EXPECT_EQ(row.start_seconds, 1797959131) << "17:05:31 UTC";
-  EXPECT_EQ(runs.Text(row.date), "2026-12-22");
-  EXPECT_EQ(runs.Text(row.time), "18:05:31");
+  EXPECT_EQ(report::DateOf(runs, row), "2026-12-22");
+  EXPECT_EQ(report::TimeOf(runs, row), "18:05:31");
   EXPECT_EQ(runs.Text(row.host), "alpha");
   EXPECT_EQ(runs.Text(row.kernel), "Linux 6.1.0 x86_64");
   EXPECT_EQ(row.drive, 'D');
@@ -157,7 +159,7 @@ TEST(HistoryRecord, LinesThatAreNoRecordAreUnreadableAndTheRestIsRead) {
   for (const auto& c : bad) {
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
       SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
-      HistoryRuns runs = Read(good + "\n\n" + c.line + "\r\n" + good, piece);
+      HistoryRuns runs = Read(good + "\n\n" + c.line + "\r\n" + good, piece, piece == 7 ? 2 : 0);
       ASSERT_EQ(runs.rows.size(), 3u);
       EXPECT_EQ(runs.rows[0].state, RunState::kFailed);
       EXPECT_EQ(runs.rows[1].state, RunState::kUnreadable);
@@ -166,11 +168,24 @@ TEST(HistoryRecord, LinesThatAreNoRecordAreUnreadableAndTheRestIsRead) {
       EXPECT_EQ(runs.rows[2].first_line, 4u);
     }
   }
-  // A line longer than any record, and one as long as the limit allows.
-  HistoryRuns runs = Read(std::string(report::kLongestRecord + 5, ' ') + "x\n" + good, 4096);
-  ASSERT_EQ(runs.rows.size(), 2u);
-  EXPECT_EQ(runs.rows[0].state, RunState::kUnreadable);
-  EXPECT_EQ(runs.rows[1].state, RunState::kFailed);
+  // A line longer than any record between others.
+  for (unsigned workers : {0u, 3u}) {
+    HistoryRuns runs =
+        Read(good + "\n" + std::string(report::kLongestRecord + 5, ' ') + "x\n" + good, 4096, workers);
+    ASSERT_EQ(runs.rows.size(), 3u);
+    EXPECT_EQ(runs.rows[1].state, RunState::kUnreadable);
+    EXPECT_EQ(runs.rows[1].fault_line, 2u);
+    EXPECT_EQ(runs.rows[2].state, RunState::kFailed);
+  }
+  // Many batches on worker threads come back in their order.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += (i % 500 == 9 ? std::string("oops") : good) + "\n";
+  HistoryRuns runs = Read(many, 65536, 4);
+  ASSERT_EQ(runs.rows.size(), 3000u);
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    EXPECT_EQ(runs.rows[i].first_line, i + 1);
+    EXPECT_EQ(runs.rows[i].state, i % 500 == 9 ? RunState::kUnreadable : RunState::kFailed) << i;
+  }
 }
 
 TEST(HistoryRecord, IsoTimesAndTheKindOfAnInput) {

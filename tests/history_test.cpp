@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -21,6 +22,7 @@
 #include "os/posix_backend.h"
 #include "report/history.h"
 #include "report/history_parse.h"
+#include "report/history_print.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
@@ -139,11 +141,16 @@ struct Result {
   int code;
   std::string out, err;
 };
-Result History(const char* path, bool csv, bool bars = false) {
+// The history of the inputs (none: the report file), as the command line
+// gives them.
+report::HistoryOptions Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
+  return report::HistoryOptions{{std::move(paths), "VORLA.LOG"}, csv, bars, width};
+}
+Result History(std::vector<const char*> paths, bool csv, bool bars = false, std::size_t width = 80) {
   Watch watch;
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int code = report::PrintHistory({path, csv, bars}, out, err);
+  int code = report::PrintHistory(Inputs(std::move(paths), csv, bars, width), out, err);
   return {code, Slurp(out), Slurp(err)};
 }
 
@@ -196,7 +203,7 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& s) {
 
 // The CSV of a file, one record per row, by column name.
 std::vector<Record> CsvOf(const char* path) {
-  Result r = History(path, true);
+  Result r = History({path}, true);
   EXPECT_EQ(r.code, 0) << r.err;
   auto rows = ParseCsv(r.out);
   std::vector<Record> records;
@@ -350,7 +357,8 @@ std::vector<std::string> ByteByByte(const std::string& bytes) {
   struct Sink {
     static void Row(const report::HistoryRow& row, void* ctx) {
       auto* out = static_cast<std::vector<std::string>*>(ctx);
-      static const char* const states[] = {"complete", "failed", "cut short", "unreadable"};
+      static const char* const states[] = {"complete",   "failed",  "cut short",
+                                           "unreadable", "damaged", "stopped"};
       out->push_back((row.unread ? std::string("-") : std::to_string(row.number)) + " " +
                      states[static_cast<int>(report::StateOf(row))] + " " + std::to_string(row.first) + "-" +
                      std::to_string(row.last));
@@ -391,7 +399,29 @@ TEST(History, DamagedLogsGiveTheRowsTheyStillHold) {
        Head(r, 4) + "Date: 3/5/91   Time: 17:05:20" + kSep + r,
        {"1 cut short 1-5", "2 complete 6-36"}},
       {"truncated in a table", Head(r, 20), {"1 cut short 1-20"}},
-      {"truncated inside a time", Head(r, 16) + last_cell + "   3", {"1 cut short 1-17"}},
+      // A file cut inside a line is damaged there, unless it is cut where
+      // a run waits with the line open (the time written, the drive asked for).
+      {"truncated inside a time", Head(r, 16) + last_cell + "   3", {"1 damaged 1-17"}},
+      {"truncated at the drive prompt", Head(r, 4) + "Date: 3/5/91   Time: 17:05:20", {"1 cut short 1-5"}},
+      {"truncated inside the mode line", r + kMode.substr(0, 10), {"1 damaged 1-32"}},
+      {"truncated inside the date line", Head(r, 4) + "Date: 3/5/9", {"1 damaged 1-5"}},
+      // Every value at the digits and separators of its field.
+      {"a CPU figure out of its field",
+       Replace(r, "): 4.00", "): 4294967296.00") + kSep + r,
+       {"1 damaged 1-31", "2 complete 33-63"}},
+      {"a disk figure out of its field",
+       Replace(r, "type 1): 2.210", "type 1): 999999.673") + kSep + r,
+       {"1 damaged 1-31", "2 complete 33-63"}},
+      {"a disk figure without its decimals",
+       Replace(r, "type 1): 2.210", "type 1): 2.21") + kSep + r,
+       {"1 damaged 1-31", "2 complete 33-63"}},
+      {"a damaged time",
+       Replace(r, "9:04:07", "23::6:21") + kSep + r,
+       {"1 damaged 1-31", "2 complete 33-63"}},
+      {"a time with three-digit minutes",
+       Replace(r, "9:04:07", "9:004:07") + kSep + r,
+       {"1 damaged 1-31", "2 complete 33-63"}},
+      {"a damaged date", Replace(r, "3/5/91", "3//91") + kSep + r, {"1 damaged 1-31", "2 complete 33-63"}},
       {"truncated inside the banner", Head(r, 2), {"1 cut short 1-2"}},
       {"CR LF missing at the end", r.substr(0, r.size() - 2), {"1 complete 1-31"}},
       {"lines ending in LF alone", Replace(r, "\r\n", "\n"), {"1 complete 1-31"}},
@@ -404,9 +434,7 @@ TEST(History, DamagedLogsGiveTheRowsTheyStillHold) {
       {"a note after a report, no separator",
        r + "checked by hand\r\n" + r,
        {"1 complete 1-31", "- unreadable 32-32 (line 32)", "2 complete 33-63"}},
-      {"a damaged line inside a report",
-       typo + kSep + r,
-       {"1 cut short 1-6", "- unreadable 7-31 (lines 7-31)", "2 complete 33-63"}},
+      {"a damaged line inside a report", typo + kSep + r, {"1 damaged 1-31", "2 complete 33-63"}},
       {"a report without its banner",
        Replace(r, "UVO Disk", "UVO Disc") + kSep + r,
        {"- unreadable 1-31 (lines 1-31)", "1 complete 33-63"}},
@@ -416,9 +444,9 @@ TEST(History, DamagedLogsGiveTheRowsTheyStillHold) {
   for (const auto& c : cases) {
     vtest::TempDir dir;
     dir.write("VORLA.LOG", c.log);
-    Result res = History("VORLA.LOG", true);
+    Result res = History({"VORLA.LOG"}, true);
     EXPECT_EQ(res.code, 0) << c.what;
-    EXPECT_EQ(res.err, c.rows.empty() ? "vorla: VORLA.LOG: no reports\n" : "") << c.what;
+    EXPECT_EQ(res.err, c.rows.empty() ? "vorla: VORLA.LOG: no runs\n" : "") << c.what;
     auto recs = CsvOf("VORLA.LOG");
     EXPECT_EQ(Summary(recs), c.rows) << c.what;
     std::vector<std::string> bare;
@@ -436,90 +464,65 @@ TEST(History, ManyReportsAcrossReadChunksAllComplete) {
   EXPECT_EQ(recs[149]["test_system"], kRead[0]);
 }
 
-// The reports of the other tests side by side, as a person reads them.
+// The reports of the other tests side by side, as a person reads them:
+// within 80 columns, details on a line of their own.
 TEST(History, TheTableShowsEachRunOnOneLine) {
   const Written& w = Reports();
   std::string log = w.complete + kSep + w.slower + kMode + kSep + w.failed + kSep + Head(w.complete, 13) +
                     kCut + kSep + "stray line\r\n" + kSep + Head(w.complete, 20);
   vtest::TempDir dir;
   dir.write("VORLA.LOG", log);
-  const std::string head =
-      "    #  Date      Time      Drive  Test system              CPU    Disk   Write ms   Read ms  ";
-  const std::string rows[] = {
-      "    1  3/5/91    9:04:07   C      Compaq, \"Deskpro\" 3…    4.00   2.210       6410      6415  ",
-      "    2  3/5/91    9:04:07   C      Zenith Z-386/33 wit…    4.00   2.210*     12820     12830  ",
-      "    3  3/5/91    9:04:07   C                              4.00     n/a                       ",
-      "    4  3/5/91    9:04:07   C      Compaq, \"Deskpro\" 3…    4.00                               ",
-      "                                                                                             ",
-      "    5  3/5/91    9:04:07   C      Compaq, \"Deskpro\" 3…    4.00                               ",
-  };
-  const std::string bars[] = {"██████        ", "████████████  ", "              ",
-                              "              ", "              ", "              "};
-  const std::string status[] = {"complete",
-                                "complete",
-                                "failed: VORLA003.TMP write, VORLA005.TMP read",
-                                "cut short: interrupted (SIGINT)",
-                                "unreadable (line 115)",
-                                "cut short"};
-  std::string plain = head + "Status\n", barred = head + "Write + read  Status\n";
-  for (int i = 0; i < 6; ++i) {
-    plain += rows[i] + status[i] + "\n";
-    barred += rows[i] + bars[i] + status[i] + "\n";
-  }
-  const std::string legend = "* Mode: synchronous writes, cold reads\n";
-  Result a = History("VORLA.LOG", false, false);
+  const std::string plain =
+      "#  Date    Time     Dr  Test system    CPU    Disk  Write ms  Read ms  Status\n"
+      "1  3/5/91  9:04:07  C   Compaq, \"De…  4.00  2.210      6,410    6,415  complete\n"
+      "2  3/5/91  9:04:07  C   Zenith Z-38…  4.00  2.210*    12,820   12,830  complete\n"
+      "3  3/5/91  9:04:07  C                 4.00    n/a                      failed\n"
+      "      VORLA003.TMP: write failed: No space left on device; VORLA005.TMP: read...\n"
+      "4  3/5/91  9:04:07  C   Compaq, \"De…  4.00                             cut short\n"
+      "      interrupted (SIGINT)\n"
+      "   unreadable (line 115)\n"
+      "5  3/5/91  9:04:07  C   Compaq, \"De…  4.00                             cut short\n"
+      "* Mode: synchronous writes, cold reads\n";
+  Result a = History({"VORLA.LOG"}, false, false);
   EXPECT_EQ(a.code, 0);
-  EXPECT_EQ(a.out, plain + legend);
-  Result b = History("VORLA.LOG", false, true);
-  EXPECT_EQ(b.out, barred + legend);
-  EXPECT_EQ(b.err, "");
+  EXPECT_EQ(a.out, plain);
+  EXPECT_EQ(a.err, "");
+  // A wider terminal: the test system in full, and the bars.
+  Result b = History({"VORLA.LOG"}, false, true, 120);
+  EXPECT_NE(b.out.find("  Compaq, \"Deskpro\" 386/20 Müller  "), std::string::npos) << b.out;
+  EXPECT_NE(b.out.find("complete   ███████████████\n"), std::string::npos) << b.out;
+  for (int width : {80, 60, 40, 20}) {
+    Result n = History({"VORLA.LOG"}, false, true, width);
+    std::size_t at = 0, lines = 0;
+    for (std::size_t nl; (nl = n.out.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
+      EXPECT_LE(report::Columns(n.out.substr(at, nl - at)), static_cast<std::size_t>(width)) << n.out;
+    EXPECT_EQ(lines, 10u) << width;
+  }
 }
 
-// A report with its ten times replaced (write table, then read table),
-// and a line inserted after the read table.
-std::string WithTimes(const std::string& report, const std::vector<std::uint32_t>& ms,
-                      const std::string& after = "") {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < report.size();) {
-    std::size_t nl = report.find('\n', at);
-    lines.push_back(report.substr(at, nl + 1 - at));
-    at = nl + 1;
+// The number of eighths of a cell in the bar that ends a line.
+std::size_t BarEighths(const std::string& line) {
+  std::size_t eighths = 0;
+  for (std::size_t at = line.size(); at >= 3 && line.compare(at - 3, 2, "\xE2\x96") == 0; at -= 3) {
+    auto glyph = static_cast<unsigned char>(line[at - 1]);
+    eighths += glyph == 0x88 ? 8 : 0x90 - glyph;
   }
-  for (int i = 0; i < 10; ++i) {
-    std::string& line = lines[(i < 5 ? 16 : 19) + i];
-    std::string v = std::to_string(ms[i]);
-    line = line.substr(0, 19) + std::string(6 - v.size(), ' ') + v + "\r\n";
-  }
-  lines.insert(lines.begin() + 29, after);
-  std::string out;
-  for (const std::string& l : lines) out += l;
-  return out;
+  return eighths;
 }
 
-TEST(History, BarsAreEighthsOfACellAgainstTheSlowestCompleteRun) {
-  const std::string& r = Reports().slower;
+TEST(History, BarsCompareTheDiskFiguresAgainstTheBest) {
+  const std::string& r = Reports().complete;
   const struct {
-    std::uint32_t total;
-    std::string after, bar, status;
-  } rows[] = {
-      {48, "", "██████", "complete"},
-      {96, "", "████████████", "complete"},
-      {13, "", "█▋", "complete"},
-      {50, "", "██████▎", "complete"},
-      {1, "", "▏", "complete"},
-      {0, "", "", "complete"},
-      // Slower, but a test failed: no bar, and not the measure of the others.
-      {960, "VORLA004.TMP: delete failed: Permission denied\r\n", "", "failed: VORLA004.TMP delete"},
-  };
+    const char* disk;
+    double share;  // of the best
+  } rows[] = {{"4.000", 1}, {"2.000", 0.5}, {"1.000", 0.25}, {"0.003", 0.00075}, {"3.300", 0.825}};
   std::string log;
-  for (const auto& row : rows) {
-    std::vector<std::uint32_t> ms(10, 0);
-    ms[0] = row.total;
-    log += WithTimes(r, ms, row.after) + kSep;
-  }
+  for (const auto& row : rows)
+    log += Replace(r, "type 1): 2.210", std::string("type 1): ") + row.disk) + kSep;
+  log += Reports().failed;
   vtest::TempDir dir;
   dir.write("VORLA.LOG", log);
-  Result res = History("VORLA.LOG", false, true);
+  Result res = History({"VORLA.LOG"}, false, true, 120);
   EXPECT_EQ(res.code, 0);
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < res.out.size();) {
@@ -528,14 +531,13 @@ TEST(History, BarsAreEighthsOfACellAgainstTheSlowestCompleteRun) {
     at = nl + 1;
   }
   ASSERT_EQ(lines.size(), 8u) << res.out;
-  for (std::size_t i = 0; i < 7; ++i) {
-    std::size_t cells = rows[i].bar.size() / 3;  // three UTF-8 bytes a glyph
-    std::string tail = "  " + rows[i].bar + std::string(12 - cells, ' ') + "  " + rows[i].status;
-    const std::string& line = lines[i + 1];
-    EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-        << "total " << rows[i].total << ":\n"
-        << line;
+  const std::size_t full = BarEighths(lines[1]);
+  EXPECT_EQ(full, 16u * 8) << "the best run: a full bar";
+  for (std::size_t i = 1; i < 5; ++i) {
+    std::size_t want = static_cast<std::size_t>(rows[i].share * static_cast<double>(full) + 0.5);
+    EXPECT_EQ(BarEighths(lines[i + 1]), want ? want : 1) << lines[i + 1];
   }
+  EXPECT_EQ(BarEighths(lines[6]), 0u) << "not rated: no bar\n" << lines[6];
 }
 
 TEST(History, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
@@ -553,7 +555,7 @@ TEST(History, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
   };
   for (const auto& c : cases) {
     for (bool csv : {false, true}) {
-      Result r = History(c.path, csv, true);
+      Result r = History({c.path}, csv, true);
       EXPECT_EQ(r.code, 1) << c.path;
       EXPECT_EQ(r.err, c.err) << c.path;
       if (!csv) {
@@ -576,7 +578,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::PrintHistory({"VORLA.LOG", false, true}, out, stderr), 0);
+    EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, false, true), out, stderr), 0);
     std::fclose(out);
     EXPECT_EQ(watch.file_writes, 0);
     ASSERT_EQ(watch.opens.size(), 1u);
@@ -589,17 +591,41 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::PrintHistory({"VORLA.LOG", true, false}, out, stderr), 0);
+    EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, true, false), out, stderr), 0);
     auto rows = ParseCsv(Slurp(out));
-    EXPECT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
+    ASSERT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
+    std::size_t status = std::find(rows[0].begin(), rows[0].end(), "status") - rows[0].begin();
+    ASSERT_LT(status, rows[0].size());
+    EXPECT_EQ(rows[1][status], "complete");
+    EXPECT_EQ(rows[2][status], "in progress");
     EXPECT_EQ(watch.opens, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{os::FILE_OPEN, 0x20},
                                                                                  {os::FILE_OPEN, 0x40}}));
     EXPECT_EQ(watch.file_writes, 0);
   }
+  // Held, its last line half written, or its last row written: in
+  // progress all the same; a report that says it was cut short is not.
+  const std::string& whole = Reports().complete;
+  for (const auto& [tail, state] : std::vector<std::pair<std::string, std::string>>{
+           {Head(whole, 16) + "1         3,000       3", "in progress"},
+           {whole, "in progress"},
+           {Head(whole, 9) + kCut, "cut short"}}) {
+    dir.write("held.log", Reports().complete + kSep + tail);
+    int held = ::open("held.log", O_RDWR);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    auto recs = CsvOf("held.log");
+    ::close(held);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0]["status"], "complete");
+    EXPECT_EQ(recs[1]["status"], state) << tail;
+    EXPECT_EQ(CsvOf("held.log")[1]["status"], state == "cut short" ? "cut short"
+                                              : tail == whole      ? "complete"
+                                                                   : "damaged")
+        << "no longer held";
+  }
   ::close(fd);
   EXPECT_EQ(dir.read("VORLA.LOG"), log);
   EXPECT_FALSE(dir.exists("missing.log"));
-  EXPECT_EQ(History("missing.log", false).code, 1);
+  EXPECT_EQ(History({"missing.log"}, false).code, 1);
   EXPECT_FALSE(dir.exists("missing.log")) << "never created";
 }
 

@@ -1,0 +1,311 @@
+// The history of records and of several inputs: the exact figures and the
+// hosts shown within the width, inputs merged by start time, standard
+// input and FIFOs read once or refused without blocking, a run that holds
+// its report shown in progress, and the closing line of medians.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/posix_backend.h"
+#include "report/history.h"
+#include "report/history_numbers.h"
+#include "report/history_print.h"
+#include "report/record.h"
+#include "tests/support/test_backend.h"
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+std::string Slurp(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  char b[4096];
+  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
+  std::fclose(f);
+  return s;
+}
+
+Result History(std::vector<const char*> paths, bool csv = false, std::size_t width = 80, bool bars = false) {
+  os::PosixBackend posix;
+  os::Backend* previous = os::InstallBackend(&posix);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width}, out, err);
+  os::InstallBackend(previous);
+  return {code, Slurp(out), Slurp(err)};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  return lines;
+}
+
+// A complete run: loop ns and disk ns give the figures, each test's phases
+// the totals.
+report::RunRecord Ran(const char* host, const char* start, std::uint64_t loop_ns, double disk) {
+  report::RunRecord r;
+  r.version = "1.1.0";
+  r.start = start;
+  r.host = {host, "Linux", "6.1.0", "x86_64", "", 8, 0};
+  r.drive.path = "/srv/bench";
+  r.drive.fs = "ext4";
+  r.drive.device = "/dev/sda1";
+  r.fields[0] = "Compaq Deskpro 386/20";
+  r.cpu_measured = true;
+  r.cpu_loop_ns = loop_ns;
+  r.cpu_figure = 1e10 / static_cast<double>(loop_ns);
+  r.cpu_shown = "0.00";
+  for (int n = 0; n < report::kTestCount; ++n) {
+    report::TestRecord& t = r.tests[n];
+    t.size = 1;
+    t.records = 3000;
+    t.write_measured = t.read_measured = true;
+    t.write_ns = 1234567;  // five of them: 6.172835 ms
+    t.read_ns = 2000400;   // 10.002 ms
+  }
+  r.disk_measured = true;
+  r.disk_figure = disk;
+  r.disk_shown = "49.673";
+  return r;
+}
+
+std::string Jsonl(std::initializer_list<report::RunRecord> runs) {
+  std::string s;
+  for (const report::RunRecord& r : runs) s += report::RecordJson(r) + "\n";
+  return s;
+}
+
+TEST(HistorySources, ARecordShowsItsExactFiguresAndTheHostsWhenThereAreTwo) {
+  vtest::TempDir dir;
+  dir.write("one.json", Jsonl({Ran("alpha", "2026-12-22T18:05:31+01:00", 1227640, 39140.625),
+                               Ran("alpha", "2026-12-22T18:06:00+01:00", 68192, 146642.004)}));
+  Result r = History({"one.json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[0].find("Host"), std::string::npos) << "one host: no host column\n" << r.out;
+  EXPECT_NE(lines[1].find("2026-12-22 18:05:31"), std::string::npos) << r.out;
+  EXPECT_NE(lines[1].find(" 8,145.71 "), std::string::npos) << r.out;
+  EXPECT_NE(lines[1].find(" 39,140.63 "), std::string::npos) << r.out;
+  EXPECT_NE(lines[1].find(" 6.173 "), std::string::npos) << "write total in ms\n" << r.out;
+  EXPECT_NE(lines[1].find(" 10.002 "), std::string::npos) << "read total in ms\n" << r.out;
+  EXPECT_NE(lines[2].find(" 146,644.77 "), std::string::npos) << r.out;
+  EXPECT_NE(lines[2].find(" 146,642.00 "), std::string::npos) << r.out;
+
+  // Gathered from two hosts: both, in their own column.
+  dir.write("two.json", Jsonl({Ran("beta", "2026-12-22T18:05:45+01:00", 1000000, 20000)}));
+  r = History({"one.json", "two.json"});
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 6u) << "the header, three runs, two lines of medians\n" << r.out;
+  EXPECT_NE(lines[0].find("Host"), std::string::npos) << r.out;
+  EXPECT_NE(lines[1].find("alpha"), std::string::npos) << r.out;
+  EXPECT_NE(lines[2].find("beta"), std::string::npos) << "merged by start time\n" << r.out;
+  EXPECT_NE(lines[3].find("alpha"), std::string::npos) << r.out;
+  for (const std::string& l : lines) EXPECT_LE(report::Columns(l), 80u) << l;
+}
+
+// Every line within the width, whatever the inputs hold: bytes that
+// would steer a terminal escaped, and measured as escaped.
+TEST(HistorySources, EveryLineFitsTheWidthWithOutsideBytesEscaped) {
+  report::RunRecord hostile = Ran("\x1b]0;owned\x07-host-with-a-very-long-name.example.org",
+                                  "2026-12-22T18:05:31+01:00", 1227640, 39140.625);
+  hostile.fields[0] = std::string("\x1b[2J") + std::string(60, 'x');
+  hostile.status = report::RunStatus::kFailed;
+  hostile.tests[2].failed = true;
+  hostile.tests[2].step = "write";
+  hostile.tests[2].reason = "No space left on device \x1b[31m" + std::string(100, 'y');
+  report::RunRecord big = Ran("b", "2026-12-23T18:05:31+01:00", 1, 9e12);
+  for (report::TestRecord& t : big.tests) t.write_ns = t.read_ns = 999999999999999ull;
+  vtest::TempDir dir;
+  dir.write("r.json", Jsonl({hostile, big, Ran("c", "2026-12-24T00:00:00Z", 1227640, 1)}) + "not json\n");
+  for (std::size_t width : {80, 100, 60, 30}) {
+    for (bool bars : {false, true}) {
+      Result r = History({"r.json"}, false, width, bars);
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+      std::vector<std::string> lines = Lines(r.out);
+      // The header, three rows, a failure, the unreadable line, the medians on one or two.
+      EXPECT_GE(lines.size(), 7u) << r.out;
+      EXPECT_LE(lines.size(), 8u) << r.out;
+      for (const std::string& l : lines) EXPECT_LE(report::Columns(l), width) << width << ": " << l;
+    }
+  }
+  Result r = History({"r.json"});
+  EXPECT_NE(r.out.find("\n      VORLA003.TMP: write failed: No space left on device \\033[31myyy"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("yyy...\n"), std::string::npos) << "cut at the width\n" << r.out;
+  EXPECT_NE(r.out.find("unreadable (line 4)\n"), std::string::npos) << r.out;
+}
+
+TEST(HistorySources, TheClosingLineGivesTheMediansAndTheirSpread) {
+  vtest::TempDir dir;
+  // CPU figures 10,000, 5,000, 2,500, 2,000; disk 1, 2, 3, 10.
+  dir.write(
+      "r.json",
+      Jsonl({Ran("a", "2026-12-22T18:00:00Z", 1000000, 1), Ran("a", "2026-12-22T18:01:00Z", 2000000, 2),
+             Ran("a", "2026-12-22T18:02:00Z", 4000000, 3), Ran("a", "2026-12-22T18:03:00Z", 5000000, 10)}));
+  Result r = History({"r.json"});
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "4 runs: CPU median 3,750.00 (IQR 3,875.00), disk median 2.50 (IQR 3.00)");
+  // A failed run has no disk figure; figures too long for one line take two.
+  report::RunRecord failed = Ran("a", "2026-12-22T18:04:00Z", 1000000, 1);
+  failed.disk_figure = std::nullopt;
+  dir.write("five.json", dir.read("r.json") + Jsonl({failed}));
+  r = History({"five.json"}, false, 100);
+  lines = Lines(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "CPU median 5,000.00 (IQR 7,500.00) of 5 runs, disk median 2.50 (IQR 3.00) of 4 runs");
+  r = History({"five.json"}, false, 60);
+  lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "CPU median 5,000.00 (IQR 7,500.00) of 5 runs,");
+  EXPECT_EQ(lines.back(), "disk median 2.50 (IQR 3.00) of 4 runs");
+  // Two runs: no such line.
+  dir.write("two.json", Jsonl({Ran("a", "2026-12-22T18:00:00Z", 1000000, 1),
+                               Ran("a", "2026-12-22T18:01:00Z", 2000000, 2)}));
+  r = History({"two.json"});
+  EXPECT_EQ(r.out.find("median"), std::string::npos) << r.out;
+}
+
+TEST(HistorySources, TheCsvOfARecordHasEveryValueInItsColumn) {
+  report::RunRecord run = Ran("alpha", "2026-12-22T18:05:31+01:00", 1227640, 39140.625);
+  run.sync = true;
+  run.status = report::RunStatus::kFailed;
+  run.tests[2].failed = true;
+  run.tests[2].read_measured = false;
+  run.tests[2].step = "read";
+  run.tests[2].reason = "Input/output error, \"really\"";
+  vtest::TempDir dir;
+  dir.write("r.json", Jsonl({run}));
+  Result r = History({"r.json"}, true);
+  EXPECT_EQ(r.code, 0);
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  // A simple split: the only quoted field is the reason.
+  auto split = [](std::string line, std::vector<std::string>& out) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') field += line[++i];
+      else if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) out.push_back(field), field.clear();
+      else field += c;
+    }
+    out.push_back(field);
+  };
+  std::vector<std::string> head, row;
+  split(lines[0], head);
+  split(lines[1], row);
+  ASSERT_EQ(head.size(), row.size());
+  std::map<std::string, std::string> v;
+  for (std::size_t i = 0; i < head.size(); ++i) v[head[i]] = row[i];
+  EXPECT_EQ(v["origin"], "record");
+  EXPECT_EQ(v["input"], "r.json");
+  EXPECT_EQ(v["host"], "alpha");
+  EXPECT_EQ(v["kernel"], "Linux 6.1.0 x86_64");
+  EXPECT_EQ(v["drive_path"], "/srv/bench");
+  EXPECT_EQ(v["fs"], "ext4");
+  EXPECT_EQ(v["device"], "/dev/sda1");
+  EXPECT_EQ(v["mode"], "sync");
+  EXPECT_EQ(v["status"], "failed");
+  EXPECT_EQ(std::stod(v["cpu"]), 1e10 / 1227640);
+  EXPECT_EQ(v["disk"], "39140.625");
+  EXPECT_EQ(v["write_ns_1"], "1234567");
+  EXPECT_EQ(v["read_ns_100"], "");
+  EXPECT_EQ(v["size_10000"], "1");
+  EXPECT_EQ(v["records_1"], "3000");
+  EXPECT_EQ(v["step_100"], "read");
+  EXPECT_EQ(v["reason_100"], "Input/output error, \"really\"");
+  EXPECT_EQ(v["write_p50_ns_1"], "") << "not in this record";
+  EXPECT_EQ(v["write_total_ns"], "6172835");
+  EXPECT_EQ(v["read_total_ns"], "");
+}
+
+// Standard input and a FIFO named on the command line are read once, as
+// they come; a FIFO planted as the report file is refused at once.
+TEST(HistorySources, StreamsAreReadOnceAndAPlantedFifoDoesNotBlock) {
+  vtest::TempDir dir;
+  const std::string records =
+      Jsonl({Ran("a", "2026-12-22T18:00:00Z", 1000000, 1), Ran("b", "2026-12-22T18:01:00Z", 2000000, 2),
+             Ran("c", "2026-12-22T18:02:00Z", 4000000, 3)});
+  ASSERT_EQ(::mkfifo("VORLA.LOG", 0600), 0);
+  Result planted = History({});
+  EXPECT_EQ(planted.code, 1);
+  EXPECT_EQ(planted.err, "vorla: VORLA.LOG: not a regular file (name it to read it as a stream)\n");
+
+  // Named, the FIFO is read as its writer writes, slowly.
+  std::thread writer([&] {
+    int fd = ::open("VORLA.LOG", O_WRONLY);
+    for (std::size_t at = 0; at < records.size(); at += 100) {
+      std::size_t n = std::min<std::size_t>(100, records.size() - at);
+      EXPECT_EQ(::write(fd, records.data() + at, n), static_cast<ssize_t>(n));
+      std::this_thread::yield();
+    }
+    ::close(fd);
+  });
+  Result fifo = History({"VORLA.LOG"});
+  writer.join();
+  EXPECT_EQ(fifo.code, 0) << fifo.err;
+  EXPECT_EQ(fifo.err, "");
+  EXPECT_EQ(Lines(fifo.out).size(), 5u) << fifo.out;
+
+  // Standard input, given as "-", beside a file.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  int saved = ::dup(0);
+  ASSERT_EQ(::dup2(pipe_fds[0], 0), 0);
+  ::close(pipe_fds[0]);
+  std::thread feeder([&] {
+    EXPECT_EQ(::write(pipe_fds[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
+    ::close(pipe_fds[1]);
+  });
+  dir.write("late.json", Jsonl({Ran("d", "2026-12-22T18:01:30Z", 1000000, 1)}));
+  Result piped = History({"-", "late.json"}, true);
+  feeder.join();
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  std::vector<std::string> rows = Lines(piped.out);
+  ASSERT_EQ(rows.size(), 5u) << piped.out;
+  EXPECT_NE(rows[3].find(",late.json,"), std::string::npos) << "merged by start time\n" << piped.out;
+  EXPECT_NE(rows[1].find(",-,"), std::string::npos) << piped.out;
+}
+
+TEST(HistorySources, NumbersAsPeopleReadThem) {
+  EXPECT_EQ(report::Grouped(146642.004, 2), "146,642.00");
+  EXPECT_EQ(report::Grouped(8145.7033, 2), "8,145.70");
+  EXPECT_EQ(report::Grouped(0.125, 2), "0.13");
+  EXPECT_EQ(report::Grouped(999.999, 2), "1,000.00");
+  EXPECT_EQ(report::Grouped(1234567.0, 0), "1,234,567");
+  EXPECT_EQ(report::Grouped(std::uint64_t{100}), "100");
+  EXPECT_EQ(report::MsOfNs(6172835), "6.173");
+  EXPECT_EQ(report::MsOfNs(12820000499), "12,820.000");
+  EXPECT_EQ(report::MsOfNs(12820000500), "12,820.001");
+  EXPECT_EQ(report::MsOfNs(0), "0.000");
+  report::Spread s = report::SpreadOf({5, 1, 3});
+  EXPECT_EQ(s.count, 3u);
+  EXPECT_EQ(s.median, 3);
+  EXPECT_EQ(s.lower, 2);
+  EXPECT_EQ(s.upper, 4);
+}
+
+}  // namespace
