@@ -39,13 +39,13 @@ void KeepRun(const report::HistoryRow& row, void* context) {
   if (!row.not_rated) run.disk = FigureOf(row.disk);
   switch (report::StateOf(row)) {
     case report::RowState::kFailed:
-      run.state = report::SvgState::kFailed;
+      run.state = report::RunState::kFailed;
       break;
     case report::RowState::kCutShort:
-      run.state = report::SvgState::kCutShort;
+      run.state = report::RunState::kCutShort;
       break;
     default:
-      run.state = report::SvgState::kComplete;
+      run.state = report::RunState::kComplete;
       break;
   }
   for (int t = 0; t < report::kTestCount; ++t) {

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "os/utf8.h"
-#include "report/record.h"
 
 namespace report {
 
@@ -29,8 +28,6 @@ constexpr const char* kDiskInk = "#1f4e99";
 constexpr const char* kCpuInk = "#a34700";
 constexpr const char* kTestInk = "#1d6b63";
 
-constexpr const char* kInProgressWord = "in progress";
-
 enum class Shape { kCircle, kSquare };
 
 struct Series {
@@ -43,22 +40,6 @@ struct Series {
 constexpr Series kDisk{"disk", kDiskInk, Shape::kCircle, 2, ""};
 constexpr Series kCpu{"cpu", kCpuInk, Shape::kSquare, 2, ""};
 constexpr Series kTestSeries{"test", kTestInk, Shape::kCircle, 3, " ms"};
-
-const char* StateWord(SvgState state) {
-  switch (state) {
-    case SvgState::kComplete:
-      return StatusWord(RunStatus::kComplete);
-    case SvgState::kFailed:
-      return StatusWord(RunStatus::kFailed);
-    case SvgState::kCutShort:
-      return StatusWord(RunStatus::kCutShort);
-    case SvgState::kStopped:
-      return StatusWord(RunStatus::kStopped);
-    case SvgState::kInProgress:
-      return kInProgressWord;
-  }
-  return "";
-}
 
 std::string Number(double v, int decimals) {
   char b[64];
@@ -214,26 +195,30 @@ class Page {
 
   // The mark of a run that is not complete, in black: its shape alone
   // tells which.
-  void Mark(SvgState state, double x, double y, double r, const std::string& title) {
+  void Mark(RunState state, double x, double y, double r, const std::string& title) {
     Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk, std::max(1.0, r / 2.5));
     if (!title.empty()) out += "<title>" + Escaped(title) + "</title>";
     switch (state) {
-      case SvgState::kFailed:  // a cross
+      case RunState::kFailed:  // a cross
         Put("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
             y + r, x + r, y - r);
         break;
-      case SvgState::kCutShort:  // a triangle pointing down, filled
+      case RunState::kCutShort:  // a triangle pointing down, filled
         Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
             kInk);
         break;
-      case SvgState::kStopped:  // two bars, as a pause key has them
+      case RunState::kStopped:  // two bars, as a pause key has them
         Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
         break;
-      case SvgState::kInProgress:  // an open diamond
+      case RunState::kInProgress:  // an open diamond
         Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
             y);
         break;
-      case SvgState::kComplete:
+      case RunState::kDamaged:  // an exclamation mark
+      case RunState::kUnreadable:
+        Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x, y - r, y + r * 0.3, x, y + r * 0.7, y + r);
+        break;
+      case RunState::kComplete:
         break;
     }
     out += "</g>\n";
@@ -269,7 +254,7 @@ bool Titled(const std::vector<SvgRun>& runs) { return runs.size() <= kTitledRuns
 std::string RunName(const SvgRun& run) {
   std::string s = "run " + std::to_string(run.number);
   if (!run.start.empty()) s += " (" + run.start + ")";
-  if (run.state != SvgState::kComplete) s += ", " + std::string(StateWord(run.state));
+  if (run.state != RunState::kComplete) s += ", " + std::string(RunStateWord(run.state));
   return s;
 }
 
@@ -278,9 +263,9 @@ std::string RunName(const SvgRun& run) {
 void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, double top, double height) {
   constexpr double kThinnest = 0.5;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].state == SvgState::kComplete) continue;
+    if (runs[i].state == RunState::kComplete) continue;
     std::size_t first = i;
-    while (i + 1 < runs.size() && runs[i + 1].state != SvgState::kComplete) ++i;
+    while (i + 1 < runs.size() && runs[i + 1].state != RunState::kComplete) ++i;
     double width = std::max(kThinnest, across.Slot() * static_cast<double>(i - first + 1));
     page.Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
              across.X(first) - across.Slot() / 2, top, width, height, kBand);
@@ -332,7 +317,7 @@ void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const
   page.BeginInk(series);
   for (std::size_t i = 0; i < runs.size(); ++i)
     if (std::optional<double> v = value(runs[i]))
-      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != SvgState::kComplete,
+      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != RunState::kComplete,
                  Titled(runs)
                      ? RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit
                      : std::string());
@@ -376,7 +361,7 @@ void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double
 
 // The legend: what each shape means.
 void Legend(Page& page, double y) {
-  constexpr double kColumn = kPlotWidth / 4;
+  constexpr double kColumn = kPlotWidth / 5;
   double r = 4;
   auto at = [&](int k) { return kLeft + k * kColumn; };
   page.out += "<g class=\"legend\" font-size=\"12\">\n";
@@ -398,11 +383,11 @@ void Legend(Page& page, double y) {
       at(3), y - 10, kBand, kAxis);
   page.Text(at(3) + 15, y, "grey band: run not complete");
   y += 20;
-  const SvgState marks[] = {SvgState::kFailed, SvgState::kCutShort, SvgState::kStopped,
-                            SvgState::kInProgress};
-  for (int k = 0; k < 4; ++k) {
-    page.Mark(marks[k], at(k) + 5, y - 4, r, StateWord(marks[k]));
-    page.Text(at(k) + 15, y, StateWord(marks[k]));
+  const RunState marks[] = {RunState::kFailed, RunState::kCutShort, RunState::kStopped, RunState::kInProgress,
+                            RunState::kDamaged};
+  for (int k = 0; k < 5; ++k) {
+    page.Mark(marks[k], at(k) + 5, y - 4, r, RunStateWord(marks[k]));
+    page.Text(at(k) + 15, y, RunStateWord(marks[k]));
   }
   y += 20;
   page.Text(kLeft, y, "A gap in a line, n/a: that run has no value there (not measured, or not rated).",
@@ -415,7 +400,7 @@ void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double
   Runs across{kLeft, kPlotWidth, runs.size()};
   page.Text(kLeft - 6, marks_y + 4, "marks", " text-anchor=\"end\" font-size=\"11\"");
   for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].state != SvgState::kComplete)
+    if (runs[i].state != RunState::kComplete)
       page.Mark(runs[i].state, across.X(i), marks_y, std::min(5.0, across.Radius() + 1),
                 Titled(runs) ? RunName(runs[i]) : std::string());
   constexpr double kLabelWidth = 76;
@@ -522,7 +507,7 @@ std::string HistorySvg(const SvgHistory& history) {
   page.Rect(0, 0, kWidth, kHeight, "#ffffff");
   page.Text(kLeft, 30, title, " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
-      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != SvgState::kComplete; });
+      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != RunState::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
   if (!runs.empty() && !runs.front().start.empty() && !runs.back().start.empty())
     summary += ", " + runs.front().start + " to " + runs.back().start;
