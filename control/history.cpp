@@ -35,6 +35,7 @@ void KeepRun(const report::HistoryRow& row, void* context) {
   run.number = row.number;
   run.start = std::string(row.date.b, row.date.n);
   if (row.time.n != 0) run.start += (run.start.empty() ? "" : " ") + std::string(row.time.b, row.time.n);
+  run.sync = row.sync;
   run.cpu = FigureOf(row.cpu);
   if (!row.not_rated) run.disk = FigureOf(row.disk);
   switch (report::StateOf(row)) {

@@ -193,6 +193,14 @@ class Page {
   }
   void EndInk() { out += "</g>\n"; }
 
+  // The mark of a run measured with --sync: a bar.
+  void SyncMark(double x, double y, double r, const std::string& title) {
+    Put("<rect class=\"sync\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"", x - r,
+        y - r / 2.5, 2 * r, r / 1.25, kInk);
+    if (title.empty()) out += "/>\n";
+    else out += "><title>" + Escaped(title) + "</title></rect>\n";
+  }
+
   // The mark of a run that is not complete, in black: its shape alone
   // tells which.
   void Mark(RunState state, double x, double y, double r, const std::string& title) {
@@ -359,50 +367,56 @@ void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double
   Plot(page, runs, across, scale, series, value, name);
 }
 
-// The legend: what each shape means.
+// The legend: what each shape means, in rows of four and five.
 void Legend(Page& page, double y) {
-  constexpr double kColumn = kPlotWidth / 5;
+  constexpr double kWide = kPlotWidth / 4, kNarrow = kPlotWidth / 5;
   double r = 4;
-  auto at = [&](int k) { return kLeft + k * kColumn; };
+  auto at = [](double column, int k) { return kLeft + k * column; };
   page.out += "<g class=\"legend\" font-size=\"12\">\n";
   page.BeginInk(kDisk);
-  page.Point(kDisk, at(0) + 5, y - 4, r, false, "disk figure", "key");
+  page.Point(kDisk, at(kWide, 0) + 5, y - 4, r, false, "disk figure", "key");
   page.EndInk();
-  page.Text(at(0) + 15, y, "disk figure");
+  page.Text(at(kWide, 0) + 15, y, "disk figure");
   page.BeginInk(kCpu);
-  page.Point(kCpu, at(1) + 5, y - 4, r, false, "CPU figure", "key");
+  page.Point(kCpu, at(kWide, 1) + 5, y - 4, r, false, "CPU figure", "key");
   page.EndInk();
-  page.Text(at(1) + 15, y, "CPU figure");
+  page.Text(at(kWide, 1) + 15, y, "CPU figure");
   page.BeginInk(kDisk);
-  page.Point(kDisk, at(2) + 5, y - 4, r, true, "a run that is not complete", "key");
+  page.Point(kDisk, at(kWide, 2) + 5, y - 4, r, true, "a run that is not complete", "key");
   page.EndInk();
-  page.Text(at(2) + 15, y, "hollow: run not complete");
+  page.Text(at(kWide, 2) + 15, y, "hollow: run not complete");
   page.Put(
       "<rect x=\"%.1f\" y=\"%.1f\" width=\"10\" height=\"12\" fill=\"%s\" stroke=\"%s\" "
       "stroke-width=\"0.5\"/>\n",
-      at(3), y - 10, kBand, kAxis);
-  page.Text(at(3) + 15, y, "grey band: run not complete");
+      at(kWide, 3), y - 10, kBand, kAxis);
+  page.Text(at(kWide, 3) + 15, y, "grey band: run not complete");
   y += 20;
   const RunState marks[] = {RunState::kFailed, RunState::kCutShort, RunState::kStopped, RunState::kInProgress,
                             RunState::kDamaged};
   for (int k = 0; k < 5; ++k) {
-    page.Mark(marks[k], at(k) + 5, y - 4, r, RunStateWord(marks[k]));
-    page.Text(at(k) + 15, y, RunStateWord(marks[k]));
+    page.Mark(marks[k], at(kNarrow, k) + 5, y - 4, r, RunStateWord(marks[k]));
+    page.Text(at(kNarrow, k) + 15, y, RunStateWord(marks[k]));
   }
   y += 20;
-  page.Text(kLeft, y, "A gap in a line, n/a: that run has no value there (not measured, or not rated).",
-            " fill=\"#404040\"");
+  page.SyncMark(at(kWide, 0) + 5, y - 4, r, "--sync");
+  page.Text(at(kWide, 0) + 15, y, "--sync: the device, not the cache");
+  page.Text(at(kWide, 2), y, "n/a, a gap in a line: no value (not measured, not rated)", " fill=\"#404040\"");
   page.out += "</g>\n";
 }
 
-// The run numbers and start times under the figures, as many as fit.
-void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double y) {
+// Under the figures: the marks, the runs measured with --sync (their
+// figures rate the device, not the cache: decades apart from the others),
+// then the run numbers and start times, as many as fit.
+void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double sync_y, double y) {
   Runs across{kLeft, kPlotWidth, runs.size()};
   page.Text(kLeft - 6, marks_y + 4, "marks", " text-anchor=\"end\" font-size=\"11\"");
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].state != RunState::kComplete)
-      page.Mark(runs[i].state, across.X(i), marks_y, std::min(5.0, across.Radius() + 1),
-                Titled(runs) ? RunName(runs[i]) : std::string());
+  page.Text(kLeft - 6, sync_y + 4, "--sync", " text-anchor=\"end\" font-size=\"11\"");
+  double r = std::min(5.0, across.Radius() + 1);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::string title = Titled(runs) ? RunName(runs[i]) : std::string();
+    if (runs[i].state != RunState::kComplete) page.Mark(runs[i].state, across.X(i), marks_y, r, title);
+    if (runs[i].sync) page.SyncMark(across.X(i), sync_y, r, title.empty() ? title : title + ", --sync");
+  }
   constexpr double kLabelWidth = 76;
   std::size_t every = static_cast<std::size_t>(std::ceil(kLabelWidth / across.Slot()));
   every = std::max<std::size_t>(every, 1);
@@ -494,7 +508,7 @@ std::optional<double> CpuOf(const SvgRun& r) { return Finite(r.cpu); }
 }  // namespace
 
 std::string HistorySvg(const SvgHistory& history) {
-  constexpr double kHeight = 1040;
+  constexpr double kHeight = 1050;
   const std::vector<SvgRun>& runs = history.runs;
   Page page;
   page.Put(
@@ -513,14 +527,16 @@ std::string HistorySvg(const SvgHistory& history) {
     summary += ", " + runs.front().start + " to " + runs.back().start;
   if (marked != 0) summary += "; " + std::to_string(marked) + " not complete, marked below the figures";
   else if (!runs.empty()) summary += runs.size() == 1 ? "; complete" : "; all complete";
+  std::size_t sync = std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.sync; });
+  if (sync != 0) summary += "; " + std::to_string(sync) + " measured with --sync";
   page.Text(kLeft, 50, summary, " font-size=\"12\" fill=\"#404040\"");
   Legend(page, 76);
   FigurePanel(page, runs, 150, 180, kDisk, DiskOf, "Disk figure", "disk figure",
               "times the type 1 reference disk", "\xc3\x97 type 1 disk");
   FigurePanel(page, runs, 372, 180, kCpu, CpuOf, "CPU figure", "CPU figure", "times an 8 MHz 80286",
               "\xc3\x97 8 MHz 80286");
-  RunAxis(page, runs, 566, 592);
-  TestPanels(page, history, 680);
+  RunAxis(page, runs, 566, 582, 608);
+  TestPanels(page, history, 690);
   page.out += "</svg>\n";
   return page.out;
 }

@@ -22,6 +22,7 @@ struct SvgRun {
   std::optional<double> cpu;  // the exact figures
   std::optional<double> disk;
   RunState state = RunState::kComplete;  // marked unless complete
+  bool sync = false;                     // measured with --sync: the device rather than the cache
   std::optional<std::uint64_t> write_ns[kTestCount], read_ns[kTestCount];
 };
 

@@ -73,6 +73,7 @@ report::SvgHistory Sample() {
       MakeRun(1, RunState::kComplete, 8145.70, 39140.63), MakeRun(2, RunState::kFailed, 8013.2, std::nullopt),
       MakeRun(3, RunState::kComplete, 34837.1, 146642.0),
       MakeRun(4, RunState::kCutShort, 9000.0, std::nullopt), MakeRun(5, RunState::kComplete, 0.52, 2.21)};
+  h.runs[4].sync = true;
   h.runs[3].read_ns[2] = std::nullopt;
   h.runs[3].read_ns[4] = std::nullopt;
   return h;
@@ -107,6 +108,8 @@ TEST(HistorySvg, IsOneWellFormedDocumentWithAPointPerRunInEachSeries) {
   EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[starts-with(., 'run 4 ') and contains(., 'cut short')]"),
             1);
   EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 2 + 5);
+  EXPECT_EQ(doc.Count("//*[@class='sync']/s:title[starts-with(., 'run 5 ')]"), 1) << "the mode, once per run";
+  EXPECT_EQ(doc.Count("//*[@class='sync']"), 1 + 1);
   // Figures spanning decades are on a log scale that says so, with the
   // exact value on each point.
   EXPECT_EQ(doc.Count("//s:text[contains(., 'log scale')]"), 3);
