@@ -141,7 +141,8 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     return UsageError(err);
   }
   // An empty name names no file: said now rather than found at the end.
-  for (const auto& [option, name] : {std::pair{"--json", o.json}, {"--history", o.history}}) {
+  for (const auto& [option, name] :
+       {std::pair{"--json", o.json}, {"--history", o.history}, {"--svg", o.svg}}) {
     if (name && !*name) {
       std::fprintf(err, "vorla: %s: the file name is empty\n", option);
       return UsageError(err);
