@@ -144,7 +144,7 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     return UsageError(err);
   }
   // An empty name names no file: said now rather than found at the end.
-  std::vector<std::pair<const char*, const char*>> names = {{"--json", o.json}};
+  std::vector<std::pair<const char*, const char*>> names = {{"--json", o.json}, {"--svg", o.svg}};
   for (const char* h : o.history) names.emplace_back("--history", h);
   for (const auto& [option, name] : names) {
     if (name && !*name) {

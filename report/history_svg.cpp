@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "os/utf8.h"
-#include "report/record.h"
 
 namespace report {
 
@@ -29,8 +28,6 @@ constexpr const char* kDiskInk = "#1f4e99";
 constexpr const char* kCpuInk = "#a34700";
 constexpr const char* kTestInk = "#1d6b63";
 
-constexpr const char* kInProgressWord = "in progress";
-
 enum class Shape { kCircle, kSquare };
 
 struct Series {
@@ -43,22 +40,6 @@ struct Series {
 constexpr Series kDisk{"disk", kDiskInk, Shape::kCircle, 2, ""};
 constexpr Series kCpu{"cpu", kCpuInk, Shape::kSquare, 2, ""};
 constexpr Series kTestSeries{"test", kTestInk, Shape::kCircle, 3, " ms"};
-
-const char* StateWord(SvgState state) {
-  switch (state) {
-    case SvgState::kComplete:
-      return StatusWord(RunStatus::kComplete);
-    case SvgState::kFailed:
-      return StatusWord(RunStatus::kFailed);
-    case SvgState::kCutShort:
-      return StatusWord(RunStatus::kCutShort);
-    case SvgState::kStopped:
-      return StatusWord(RunStatus::kStopped);
-    case SvgState::kInProgress:
-      return kInProgressWord;
-  }
-  return "";
-}
 
 std::string Number(double v, int decimals) {
   char b[64];
@@ -212,28 +193,40 @@ class Page {
   }
   void EndInk() { out += "</g>\n"; }
 
+  // The mark of a run measured with --sync: a bar.
+  void SyncMark(double x, double y, double r, const std::string& title) {
+    Put("<rect class=\"sync\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"", x - r,
+        y - r / 2.5, 2 * r, r / 1.25, kInk);
+    if (title.empty()) out += "/>\n";
+    else out += "><title>" + Escaped(title) + "</title></rect>\n";
+  }
+
   // The mark of a run that is not complete, in black: its shape alone
   // tells which.
-  void Mark(SvgState state, double x, double y, double r, const std::string& title) {
+  void Mark(RunState state, double x, double y, double r, const std::string& title) {
     Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk, std::max(1.0, r / 2.5));
     if (!title.empty()) out += "<title>" + Escaped(title) + "</title>";
     switch (state) {
-      case SvgState::kFailed:  // a cross
+      case RunState::kFailed:  // a cross
         Put("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
             y + r, x + r, y - r);
         break;
-      case SvgState::kCutShort:  // a triangle pointing down, filled
+      case RunState::kCutShort:  // a triangle pointing down, filled
         Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
             kInk);
         break;
-      case SvgState::kStopped:  // two bars, as a pause key has them
+      case RunState::kStopped:  // two bars, as a pause key has them
         Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
         break;
-      case SvgState::kInProgress:  // an open diamond
+      case RunState::kInProgress:  // an open diamond
         Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
             y);
         break;
-      case SvgState::kComplete:
+      case RunState::kDamaged:  // an exclamation mark
+      case RunState::kUnreadable:
+        Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x, y - r, y + r * 0.3, x, y + r * 0.7, y + r);
+        break;
+      case RunState::kComplete:
         break;
     }
     out += "</g>\n";
@@ -269,7 +262,7 @@ bool Titled(const std::vector<SvgRun>& runs) { return runs.size() <= kTitledRuns
 std::string RunName(const SvgRun& run) {
   std::string s = "run " + std::to_string(run.number);
   if (!run.start.empty()) s += " (" + run.start + ")";
-  if (run.state != SvgState::kComplete) s += ", " + std::string(StateWord(run.state));
+  if (run.state != RunState::kComplete) s += ", " + std::string(RunStateWord(run.state));
   return s;
 }
 
@@ -278,9 +271,9 @@ std::string RunName(const SvgRun& run) {
 void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, double top, double height) {
   constexpr double kThinnest = 0.5;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].state == SvgState::kComplete) continue;
+    if (runs[i].state == RunState::kComplete) continue;
     std::size_t first = i;
-    while (i + 1 < runs.size() && runs[i + 1].state != SvgState::kComplete) ++i;
+    while (i + 1 < runs.size() && runs[i + 1].state != RunState::kComplete) ++i;
     double width = std::max(kThinnest, across.Slot() * static_cast<double>(i - first + 1));
     page.Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
              across.X(first) - across.Slot() / 2, top, width, height, kBand);
@@ -332,7 +325,7 @@ void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const
   page.BeginInk(series);
   for (std::size_t i = 0; i < runs.size(); ++i)
     if (std::optional<double> v = value(runs[i]))
-      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != SvgState::kComplete,
+      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != RunState::kComplete,
                  Titled(runs)
                      ? RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit
                      : std::string());
@@ -374,50 +367,56 @@ void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double
   Plot(page, runs, across, scale, series, value, name);
 }
 
-// The legend: what each shape means.
+// The legend: what each shape means, in rows of four and five.
 void Legend(Page& page, double y) {
-  constexpr double kColumn = kPlotWidth / 4;
+  constexpr double kWide = kPlotWidth / 4, kNarrow = kPlotWidth / 5;
   double r = 4;
-  auto at = [&](int k) { return kLeft + k * kColumn; };
+  auto at = [](double column, int k) { return kLeft + k * column; };
   page.out += "<g class=\"legend\" font-size=\"12\">\n";
   page.BeginInk(kDisk);
-  page.Point(kDisk, at(0) + 5, y - 4, r, false, "disk figure", "key");
+  page.Point(kDisk, at(kWide, 0) + 5, y - 4, r, false, "disk figure", "key");
   page.EndInk();
-  page.Text(at(0) + 15, y, "disk figure");
+  page.Text(at(kWide, 0) + 15, y, "disk figure");
   page.BeginInk(kCpu);
-  page.Point(kCpu, at(1) + 5, y - 4, r, false, "CPU figure", "key");
+  page.Point(kCpu, at(kWide, 1) + 5, y - 4, r, false, "CPU figure", "key");
   page.EndInk();
-  page.Text(at(1) + 15, y, "CPU figure");
+  page.Text(at(kWide, 1) + 15, y, "CPU figure");
   page.BeginInk(kDisk);
-  page.Point(kDisk, at(2) + 5, y - 4, r, true, "a run that is not complete", "key");
+  page.Point(kDisk, at(kWide, 2) + 5, y - 4, r, true, "a run that is not complete", "key");
   page.EndInk();
-  page.Text(at(2) + 15, y, "hollow: run not complete");
+  page.Text(at(kWide, 2) + 15, y, "hollow: run not complete");
   page.Put(
       "<rect x=\"%.1f\" y=\"%.1f\" width=\"10\" height=\"12\" fill=\"%s\" stroke=\"%s\" "
       "stroke-width=\"0.5\"/>\n",
-      at(3), y - 10, kBand, kAxis);
-  page.Text(at(3) + 15, y, "grey band: run not complete");
+      at(kWide, 3), y - 10, kBand, kAxis);
+  page.Text(at(kWide, 3) + 15, y, "grey band: run not complete");
   y += 20;
-  const SvgState marks[] = {SvgState::kFailed, SvgState::kCutShort, SvgState::kStopped,
-                            SvgState::kInProgress};
-  for (int k = 0; k < 4; ++k) {
-    page.Mark(marks[k], at(k) + 5, y - 4, r, StateWord(marks[k]));
-    page.Text(at(k) + 15, y, StateWord(marks[k]));
+  const RunState marks[] = {RunState::kFailed, RunState::kCutShort, RunState::kStopped, RunState::kInProgress,
+                            RunState::kDamaged};
+  for (int k = 0; k < 5; ++k) {
+    page.Mark(marks[k], at(kNarrow, k) + 5, y - 4, r, RunStateWord(marks[k]));
+    page.Text(at(kNarrow, k) + 15, y, RunStateWord(marks[k]));
   }
   y += 20;
-  page.Text(kLeft, y, "A gap in a line, n/a: that run has no value there (not measured, or not rated).",
-            " fill=\"#404040\"");
+  page.SyncMark(at(kWide, 0) + 5, y - 4, r, "--sync");
+  page.Text(at(kWide, 0) + 15, y, "--sync: the device, not the cache");
+  page.Text(at(kWide, 2), y, "n/a, a gap in a line: no value (not measured, not rated)", " fill=\"#404040\"");
   page.out += "</g>\n";
 }
 
-// The run numbers and start times under the figures, as many as fit.
-void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double y) {
+// Under the figures: the marks, the runs measured with --sync (their
+// figures rate the device, not the cache: decades apart from the others),
+// then the run numbers and start times, as many as fit.
+void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double sync_y, double y) {
   Runs across{kLeft, kPlotWidth, runs.size()};
   page.Text(kLeft - 6, marks_y + 4, "marks", " text-anchor=\"end\" font-size=\"11\"");
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].state != SvgState::kComplete)
-      page.Mark(runs[i].state, across.X(i), marks_y, std::min(5.0, across.Radius() + 1),
-                Titled(runs) ? RunName(runs[i]) : std::string());
+  page.Text(kLeft - 6, sync_y + 4, "--sync", " text-anchor=\"end\" font-size=\"11\"");
+  double r = std::min(5.0, across.Radius() + 1);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::string title = Titled(runs) ? RunName(runs[i]) : std::string();
+    if (runs[i].state != RunState::kComplete) page.Mark(runs[i].state, across.X(i), marks_y, r, title);
+    if (runs[i].sync) page.SyncMark(across.X(i), sync_y, r, title.empty() ? title : title + ", --sync");
+  }
   constexpr double kLabelWidth = 76;
   std::size_t every = static_cast<std::size_t>(std::ceil(kLabelWidth / across.Slot()));
   every = std::max<std::size_t>(every, 1);
@@ -509,7 +508,7 @@ std::optional<double> CpuOf(const SvgRun& r) { return Finite(r.cpu); }
 }  // namespace
 
 std::string HistorySvg(const SvgHistory& history) {
-  constexpr double kHeight = 1040;
+  constexpr double kHeight = 1050;
   const std::vector<SvgRun>& runs = history.runs;
   Page page;
   page.Put(
@@ -522,20 +521,22 @@ std::string HistorySvg(const SvgHistory& history) {
   page.Rect(0, 0, kWidth, kHeight, "#ffffff");
   page.Text(kLeft, 30, title, " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
-      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != SvgState::kComplete; });
+      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != RunState::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
   if (!runs.empty() && !runs.front().start.empty() && !runs.back().start.empty())
     summary += ", " + runs.front().start + " to " + runs.back().start;
   if (marked != 0) summary += "; " + std::to_string(marked) + " not complete, marked below the figures";
   else if (!runs.empty()) summary += runs.size() == 1 ? "; complete" : "; all complete";
+  std::size_t sync = std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.sync; });
+  if (sync != 0) summary += "; " + std::to_string(sync) + " measured with --sync";
   page.Text(kLeft, 50, summary, " font-size=\"12\" fill=\"#404040\"");
   Legend(page, 76);
   FigurePanel(page, runs, 150, 180, kDisk, DiskOf, "Disk figure", "disk figure",
               "times the type 1 reference disk", "\xc3\x97 type 1 disk");
   FigurePanel(page, runs, 372, 180, kCpu, CpuOf, "CPU figure", "CPU figure", "times an 8 MHz 80286",
               "\xc3\x97 8 MHz 80286");
-  RunAxis(page, runs, 566, 592);
-  TestPanels(page, history, 680);
+  RunAxis(page, runs, 566, 582, 608);
+  TestPanels(page, history, 690);
   page.out += "</svg>\n";
   return page.out;
 }

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "report/history_run.h"
 #include "report/rows.h"
 
 namespace report {
-
-// How a run ended, as the picture marks it.
-enum class SvgState : unsigned char { kComplete, kFailed, kCutShort, kStopped, kInProgress };
 
 // One run, as far as it is known: a value that is missing is a gap in its
 // series, never a zero.
@@ -23,7 +21,8 @@ struct SvgRun {
   std::string start;          // its start as shown, such as "2026-12-25 04:36"; "" when not known
   std::optional<double> cpu;  // the exact figures
   std::optional<double> disk;
-  SvgState state = SvgState::kComplete;
+  RunState state = RunState::kComplete;  // marked unless complete
+  bool sync = false;                     // measured with --sync: the device rather than the cache
   std::optional<std::uint64_t> write_ns[kTestCount], read_ns[kTestCount];
 };
 

@@ -93,6 +93,7 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--history --svg=missing/runs.svg", 2, "",
        "vorla: --svg: missing/runs.svg: No such file or directory\n"},
       {"--history --svg=.", 2, "", "vorla: --svg: .: Is a directory\n"},
+      {"--history --svg=", 2, "", "vorla: --svg: the file name is empty\n" + kTry},
   };
   for (const auto& c : cases) {
     vtest::TempDir dir;

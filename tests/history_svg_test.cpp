@@ -16,8 +16,8 @@
 
 namespace {
 
+using report::RunState;
 using report::SvgRun;
-using report::SvgState;
 
 // The document parsed by libxml2, strictly: any error fails it.
 class Parsed {
@@ -49,7 +49,7 @@ class Parsed {
   std::unique_ptr<xmlXPathContext, FreeContext> xpath_;
 };
 
-SvgRun MakeRun(std::uint32_t number, SvgState state, std::optional<double> cpu, std::optional<double> disk) {
+SvgRun MakeRun(std::uint32_t number, RunState state, std::optional<double> cpu, std::optional<double> disk) {
   SvgRun r;
   r.number = number;
   r.start = "2026-12-" + std::to_string(10 + number) + " 04:3" + std::to_string(number % 10);
@@ -70,9 +70,10 @@ report::SvgHistory Sample() {
   h.source = "VORLA.LOG";
   for (int t = 0; t < report::kTestCount; ++t) h.tests[t] = {1u << (2 * t), 1000u};
   h.runs = {
-      MakeRun(1, SvgState::kComplete, 8145.70, 39140.63), MakeRun(2, SvgState::kFailed, 8013.2, std::nullopt),
-      MakeRun(3, SvgState::kComplete, 34837.1, 146642.0),
-      MakeRun(4, SvgState::kCutShort, 9000.0, std::nullopt), MakeRun(5, SvgState::kComplete, 0.52, 2.21)};
+      MakeRun(1, RunState::kComplete, 8145.70, 39140.63), MakeRun(2, RunState::kFailed, 8013.2, std::nullopt),
+      MakeRun(3, RunState::kComplete, 34837.1, 146642.0),
+      MakeRun(4, RunState::kCutShort, 9000.0, std::nullopt), MakeRun(5, RunState::kComplete, 0.52, 2.21)};
+  h.runs[4].sync = true;
   h.runs[3].read_ns[2] = std::nullopt;
   h.runs[3].read_ns[4] = std::nullopt;
   return h;
@@ -106,7 +107,9 @@ TEST(HistorySvg, IsOneWellFormedDocumentWithAPointPerRunInEachSeries) {
   EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[starts-with(., 'run 2 ') and contains(., 'failed')]"), 1);
   EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[starts-with(., 'run 4 ') and contains(., 'cut short')]"),
             1);
-  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 2 + 4);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 2 + 5);
+  EXPECT_EQ(doc.Count("//*[@class='sync']/s:title[starts-with(., 'run 5 ')]"), 1) << "the mode, once per run";
+  EXPECT_EQ(doc.Count("//*[@class='sync']"), 1 + 1);
   // Figures spanning decades are on a log scale that says so, with the
   // exact value on each point.
   EXPECT_EQ(doc.Count("//s:text[contains(., 'log scale')]"), 3);
@@ -124,7 +127,7 @@ TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
     EXPECT_EQ(doc.Count("//*[starts-with(@class, 'point')]"), 0);
     EXPECT_EQ(doc.Count("//s:title[contains(., 'a<b>&\"c')]"), 1);
   }
-  SvgRun r = MakeRun(7, SvgState::kInProgress, std::nullopt, std::nullopt);
+  SvgRun r = MakeRun(7, RunState::kInProgress, std::nullopt, std::nullopt);
   r.start = "25.12.2026 <04:36>";
   h.runs = {r};
   Parsed doc(report::HistorySvg(h));
@@ -138,14 +141,14 @@ TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
 TEST(HistorySvg, ManyRunsKeepAPointEachWithoutTheirTitles) {
   report::SvgHistory h;
   for (std::uint32_t n = 1; n <= 1500; ++n)
-    h.runs.push_back(MakeRun(n, n % 3 == 0 ? SvgState::kFailed : SvgState::kComplete, 100.0 + n, 2.5));
+    h.runs.push_back(MakeRun(n, n % 3 == 0 ? RunState::kFailed : RunState::kComplete, 100.0 + n, 2.5));
   Parsed doc(report::HistorySvg(h));
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 1500);
   EXPECT_EQ(doc.Count("//*[@class='point disk']"), 1500);
   EXPECT_EQ(doc.Count("//*[@class='point test']"), 1500 * 10);
   EXPECT_EQ(doc.Count("//*[@class='point cpu' and s:title]"), 0);
-  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 500 + 4);
+  EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 500 + 5);
 }
 
 // A figure of zero (a report's field holds only its last digits) has no
