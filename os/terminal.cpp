@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,7 +15,6 @@
 #include "os/console.h"
 #include "os/cut.h"
 #include "os/input_mode.h"
-#include "os/posix_backend.h"
 #include "os/scratch.h"
 
 namespace os {
