@@ -34,22 +34,6 @@ std::optional<std::uint64_t> NanosecondsOf(const report::PhaseTime& phase) {
   return std::nullopt;
 }
 
-report::SvgState SvgStateOf(report::RunState state) {
-  switch (state) {
-    case report::RunState::kFailed:
-    case report::RunState::kDamaged:
-      return report::SvgState::kFailed;
-    case report::RunState::kCutShort:
-      return report::SvgState::kCutShort;
-    case report::RunState::kStopped:
-      return report::SvgState::kStopped;
-    case report::RunState::kInProgress:
-      return report::SvgState::kInProgress;
-    default:
-      return report::SvgState::kComplete;
-  }
-}
-
 // Each run as the picture takes it: the exact figures and nanoseconds of
 // a record, what a report shows of a report; what is no run is left out.
 void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
@@ -68,7 +52,7 @@ void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
       run.cpu = FigureOf(runs.Text(row.cpu_shown));
       run.disk = FigureOf(runs.Text(row.disk_shown));
     }
-    run.state = SvgStateOf(row.state);
+    run.state = row.state;
     for (int t = 0; t < report::kTestCount; ++t) {
       run.write_ns[t] = NanosecondsOf(row.tests[t].write);
       run.read_ns[t] = NanosecondsOf(row.tests[t].read);
