@@ -44,7 +44,10 @@ void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
     run.number = ++number;
     run.start = std::string(report::DateOf(runs, row));
     std::string_view time = report::TimeOf(runs, row);
-    if (!time.empty()) run.start += (run.start.empty() ? "" : " ") + std::string(time);
+    if (!time.empty()) {
+      if (!run.start.empty()) run.start += ' ';
+      run.start.append(time);
+    }
     if (row.origin == report::RunOrigin::kRecord) {
       if (row.has_cpu) run.cpu = row.cpu;
       if (row.has_disk) run.disk = row.disk;

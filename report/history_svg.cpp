@@ -51,10 +51,16 @@ std::string Number(double v, int decimals) {
 std::string Grouped(double v, int decimals) {
   std::string s = Number(v, decimals);
   std::size_t start = s[0] == '-' ? 1 : 0;
-  std::size_t point = s.find('.');
-  if (point == std::string::npos) point = s.size();
-  for (std::size_t at = point; at > start + 3; at -= 3) s.insert(at - 3, ",");
-  return s;
+  std::size_t point = std::min(s.find('.'), s.size());
+  // Copied digit by digit rather than inserted into: g++ 12 at -O3 takes
+  // an insert into a short string for an overlapping copy (-Wrestrict).
+  std::string out(s, 0, start);
+  for (std::size_t at = start; at < point; ++at) {
+    if (at > start && (point - at) % 3 == 0) out += ',';
+    out += s[at];
+  }
+  out.append(s, point, std::string::npos);
+  return out;
 }
 
 // Text for the document: well-formed UTF-8 with the markup's characters
