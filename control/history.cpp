@@ -1,6 +1,7 @@
 #include "report/history.h"
 
 #include <string>
+#include <string_view>
 
 #include "control/options.h"
 #include "disktest/table.h"
@@ -58,7 +59,9 @@ int DrawHistory(const report::HistoryInputs& inputs, const char* svg) {
   report::SvgHistory history;
   for (const char* path : inputs.paths) {
     if (!history.source.empty()) history.source += ", ";
-    history.source += path ? path : inputs.report_file;
+    if (!path) history.source += inputs.report_file;
+    else if (std::string_view(path) == report::kStandardInput) history.source += "standard input";
+    else history.source += path;
   }
   if (history.source.empty()) history.source = inputs.report_file;
   for (int t = 0; t < report::kTestCount; ++t)

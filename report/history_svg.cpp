@@ -86,6 +86,27 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+// The page's title fits across it in this many characters; the
+// document's own title keeps them all.
+constexpr std::size_t kTitleCharacters = 78;
+
+// Text cut to so many characters (not bytes), with "..." when cut.
+std::string Cut(const std::string& text, std::size_t characters) {
+  std::size_t at = 0, count = 0;
+  while (at < text.size() && count < characters) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
+    ++count;
+  }
+  if (at >= text.size()) return text;
+  std::size_t keep = at;
+  for (int i = 0; i < 3 && keep > 0; ++i) {
+    --keep;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xc0) == 0x80) --keep;
+  }
+  return text.substr(0, keep) + "...";
+}
+
 // A value axis: logarithmic over whole decades when every value is above
 // zero, or when the values above zero span two decades or more (a zero,
 // such as a time under a millisecond in a report, then sits on the axis
@@ -547,7 +568,7 @@ std::string HistorySvg(const SvgHistory& history) {
   std::string title = "vorla: the runs of " + history.source;
   page.out += "<title>" + Escaped(title) + "</title>\n";
   page.Rect(0, 0, kWidth, kHeight, "#ffffff");
-  page.Text(kLeft, 30, title, " font-size=\"18\" font-weight=\"bold\"");
+  page.Text(kLeft, 30, Cut(title, kTitleCharacters), " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
       std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != RunState::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");

@@ -128,6 +128,13 @@ TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
     EXPECT_EQ(doc.Count("//*[starts-with(@class, 'point')]"), 0);
     EXPECT_EQ(doc.Count("//s:title[contains(., 'a<b>&\"c')]"), 1);
   }
+  h.source = std::string(200, 'x') + "\xc3\xa9";  // too long for the page: cut there, whole in the title
+  {
+    Parsed doc(report::HistorySvg(h));
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.Count("/s:svg/s:title[contains(., 'x\xc3\xa9')]"), 1);
+    EXPECT_EQ(doc.Count("//s:text[starts-with(., 'vorla: the runs of xxx') and string-length(.) = 78]"), 1);
+  }
   SvgRun r = MakeRun(7, RunState::kInProgress, std::nullopt, std::nullopt);
   r.start = "25.12.2026 <04:36>";
   h.runs = {r};
