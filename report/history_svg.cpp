@@ -92,16 +92,45 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
+// The page's title fits across it in this many characters; the
+// document's own title keeps them all.
+constexpr std::size_t kTitleCharacters = 78;
+
+// Text cut to so many characters (not bytes), with "..." when cut.
+std::string Cut(const std::string& text, std::size_t characters) {
+  std::size_t at = 0, count = 0;
+  while (at < text.size() && count < characters) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
+    ++count;
+  }
+  if (at >= text.size()) return text;
+  std::size_t keep = at;
+  for (int i = 0; i < 3 && keep > 0; ++i) {
+    --keep;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xc0) == 0x80) --keep;
+  }
+  return text.substr(0, keep) + "...";
+}
+
 // A value axis: logarithmic over whole decades when every value is above
-// zero, else linear from zero.
+// zero, or when the values above zero span two decades or more (a zero,
+// such as a time under a millisecond in a report, then sits on the axis
+// line); else linear from zero.
 struct Scale {
   bool log = true;
-  double low = 0, high = 1;  // decades when log
+  bool zero_on_axis = false;  // log, and some value is zero
+  double low = 0, high = 1;   // decades when log
   double top = 0, height = 1;
 
   double Y(double v) const {
+    if (log && v <= 0) return top + height;
     double at = log ? std::log10(v) : v;
     return top + height - (at - low) / (high - low) * height;
+  }
+  // What the heading says of it.
+  const char* Words() const {
+    return !log ? "" : zero_on_axis ? " (log scale, 0 on the axis)" : " (log scale)";
   }
 };
 
@@ -110,17 +139,29 @@ Scale MakeScale(const std::vector<double>& values, double top, double height) {
   s.top = top;
   s.height = height;
   if (values.empty()) return s;
-  auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-  if (*lo <= 0) {
+  double lowest = 0, highest = 0;  // above zero
+  bool zero = false;
+  for (double v : values) {
+    if (v <= 0) {
+      zero = true;
+      continue;
+    }
+    lowest = lowest == 0 ? v : std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  constexpr double kWide = 100;  // two decades
+  if (highest == 0 || (zero && highest / lowest < kWide)) {
     s.log = false;
     double step = 1;
-    while (step * 5 < *hi) step *= 10;
+    while (step * 5 < highest) step *= 10;
     s.low = 0;
-    s.high = std::max(step, std::ceil(*hi / step) * step);
+    s.high = std::max(step, std::ceil(highest / step) * step);
     return s;
   }
-  s.low = std::floor(std::log10(*lo));
-  s.high = std::ceil(std::log10(*hi));
+  s.zero_on_axis = zero;
+  // A decade below the lowest value for the zeros, apart from it.
+  s.low = std::floor(std::log10(lowest)) - (zero ? 1 : 0);
+  s.high = std::ceil(std::log10(highest));
   if (s.high <= s.low) s.high = s.low + 1;
   return s;
 }
@@ -140,10 +181,13 @@ std::vector<Tick> Ticks(const Scale& s) {
   std::vector<Tick> ticks;
   if (s.log) {
     // Two and five in each decade as well when there are few decades.
+    // The axis line is zero when a value is: its decade holds no tick.
     bool fine = s.high - s.low <= 2;
-    for (int e = static_cast<int>(s.low); e <= static_cast<int>(s.high); ++e) {
+    int first = static_cast<int>(s.low), last = static_cast<int>(s.high);
+    if (s.zero_on_axis) ticks.push_back({0, "0"});
+    for (int e = s.zero_on_axis ? first + 1 : first; e <= last; ++e) {
       for (double m : {1.0, 2.0, 5.0}) {
-        if (m != 1 && (!fine || e == static_cast<int>(s.high))) continue;
+        if (m != 1 && (!fine || e == last)) continue;
         double v = m * std::pow(10.0, e);
         ticks.push_back({v, TickLabel(v)});
       }
@@ -360,16 +404,20 @@ void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double
   Runs across{kLeft, kPlotWidth, runs.size()};
   std::vector<double> values = Values(runs, value);
   Scale scale = MakeScale(values, top, height);
-  Heading(page, top - 10, heading, std::string(", ") + unit + (scale.log ? " (log scale)" : ""));
+  Heading(page, top - 10, heading, std::string(", ") + unit + (values.empty() ? "" : scale.Words()));
   Bands(page, runs, across, top, height);
-  ValueAxis(page, scale, kLeft, kPlotWidth, true);
+  ValueAxis(page, scale, kLeft, kPlotWidth, !values.empty());
   page.Put("<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">",
            18.0, top + height / 2);
   page.out += Escaped(axis);
   page.out += "</text>\n";
-  if (values.empty())
-    page.Text(kLeft + kPlotWidth / 2, top + height / 2, "no run has this figure",
-              " text-anchor=\"middle\" font-size=\"12\" fill=\"#595959\"");
+  if (values.empty()) {
+    const char* attributes = " text-anchor=\"middle\" font-size=\"12\" fill=\"#595959\"";
+    page.Text(kLeft + kPlotWidth / 2, top + height / 2 - 8, "No run here has this figure exactly.",
+              attributes);
+    page.Text(kLeft + kPlotWidth / 2, top + height / 2 + 8,
+              "A report keeps only its last digits; a record (--json) keeps the exact figure.", attributes);
+  }
   Plot(page, runs, across, scale, series, value, name);
 }
 
@@ -406,7 +454,8 @@ void Legend(Page& page, double y) {
   y += 20;
   page.SyncMark(at(kWide, 0) + 5, y - 4, r, "--sync");
   page.Text(at(kWide, 0) + 15, y, "--sync: the device, not the cache");
-  page.Text(at(kWide, 2), y, "n/a, a gap in a line: no value (not measured, not rated)", " fill=\"#404040\"");
+  page.Text(at(kWide, 2), y, "n/a, a gap: no value (not measured, not rated, from a report)",
+            " fill=\"#404040\"");
   page.out += "</g>\n";
 }
 
@@ -458,7 +507,7 @@ void TestPanels(Page& page, const SvgHistory& history, double top) {
         if (ns) values.push_back(*Milliseconds(ns));
   Scale probe = MakeScale(values, 0, 1);
   Heading(page, top, "Write and read totals of each test",
-          std::string(", milliseconds") + (probe.log ? " (log scale)" : "") + ", one scale in every panel");
+          std::string(", milliseconds") + probe.Words() + ", one scale in every panel");
   double y = top + 26;
   for (int t = 0; t < kTestCount; ++t) {
     double x = kLeft + t * (kPanel + kGap);
@@ -525,7 +574,7 @@ std::string HistorySvg(const SvgHistory& history) {
   std::string title = "vorla: the runs of " + history.source;
   page.out += "<title>" + Escaped(title) + "</title>\n";
   page.Rect(0, 0, kWidth, kHeight, "#ffffff");
-  page.Text(kLeft, 30, title, " font-size=\"18\" font-weight=\"bold\"");
+  page.Text(kLeft, 30, Cut(title, kTitleCharacters), " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
       std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != RunState::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");

@@ -171,21 +171,42 @@ TEST(CommandLine, HistoryListsTheRunsOfTheReport) {
   Ran empty = Start(dir, "--history=empty.log");
   EXPECT_EQ(empty.code, 0);
   EXPECT_EQ(empty.err, "vorla: empty.log: no runs\n");
-  // The picture in place of the table: a point per run for the disk
-  // figure, the file put in place whole.
+}
+
+// Points in the picture of the history, by their series.
+std::size_t Points(const std::string& picture, const std::string& series) {
+  std::size_t points = 0;
+  std::string mark = "class=\"point " + series + "\"";
+  for (std::size_t at = 0; (at = picture.find(mark, at)) != std::string::npos; ++at) ++points;
+  return points;
+}
+
+// --svg draws the runs in place of the table, into a file put in place
+// whole: the exact figures a record holds; of a report only the times
+// (its figures are their fields' last digits: gaps).
+TEST(CommandLine, HistorySvgDrawsTheRunsIntoAFileReplacedWhole) {
+  vtest::TempDir dir;
+  ASSERT_EQ(Start(dir, "--json=runs.json", "\\r\\033").code, 0);
+  ASSERT_EQ(Start(dir, "--json=runs.json --sync", "\\r\\033").code, 0);
   dir.write("runs.svg", "an older picture");
-  Ran svg = Start(dir, "-C there --history --svg=../runs.svg");
+  Ran svg = Start(dir, "--history=runs.json --svg=runs.svg");
   EXPECT_EQ(svg.code, 0) << svg.err;
   EXPECT_EQ(svg.out, "");
   std::string picture = dir.read("runs.svg");
   EXPECT_TRUE(StartsWith(picture, "<?xml")) << picture;
-  std::size_t points = 0;
-  for (std::size_t at = 0; (at = picture.find("class=\"point disk\"", at)) != std::string::npos; ++at)
-    ++points;
-  EXPECT_EQ(points, 2u);
+  EXPECT_EQ(Points(picture, "disk"), 2u);
+  EXPECT_EQ(Points(picture, "cpu"), 2u);
+  EXPECT_EQ(Points(picture, "test"), 2u * 10);
+  EXPECT_NE(picture.find("1 measured with --sync"), std::string::npos);
+  Ran report = Start(dir, "--history --svg=runs.svg");
+  EXPECT_EQ(report.code, 0) << report.err;
+  picture = dir.read("runs.svg");
+  EXPECT_EQ(Points(picture, "disk"), 0u);
+  EXPECT_EQ(Points(picture, "test"), 2u * 10);
   std::vector<std::string> names = Files(dir.path());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"empty.log", "runs.svg", "there"})) << "no temporary file left";
+  EXPECT_EQ(names, (std::vector<std::string>{"VORLA.LOG", "runs.json", "runs.svg"}))
+      << "no temporary file left";
 }
 
 TEST(CommandLine, DirectoryRunsThereAsIfStartedThere) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "report/history_svg.h"
 
@@ -127,6 +128,13 @@ TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
     EXPECT_EQ(doc.Count("//*[starts-with(@class, 'point')]"), 0);
     EXPECT_EQ(doc.Count("//s:title[contains(., 'a<b>&\"c')]"), 1);
   }
+  h.source = std::string(200, 'x') + "\xc3\xa9";  // too long for the page: cut there, whole in the title
+  {
+    Parsed doc(report::HistorySvg(h));
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.Count("/s:svg/s:title[contains(., 'x\xc3\xa9')]"), 1);
+    EXPECT_EQ(doc.Count("//s:text[starts-with(., 'vorla: the runs of xxx') and string-length(.) = 78]"), 1);
+  }
   SvgRun r = MakeRun(7, RunState::kInProgress, std::nullopt, std::nullopt);
   r.start = "25.12.2026 <04:36>";
   h.runs = {r};
@@ -151,20 +159,34 @@ TEST(HistorySvg, ManyRunsKeepAPointEachWithoutTheirTitles) {
   EXPECT_EQ(doc.Count("//s:g[@class='mark']"), 500 + 5);
 }
 
-// A figure of zero (a report's field holds only its last digits) has no
-// place on a log scale: that axis is linear from zero instead. A value
-// that is no number is a gap.
-TEST(HistorySvg, AZeroTurnsItsAxisLinearAndNoNumberIsAGap) {
-  report::SvgHistory h = Sample();
-  h.runs[1].cpu = 0.0;
-  h.runs[0].disk = std::nan("");  // no number: a gap, and the scale stays whole
-  Parsed doc(report::HistorySvg(h));
-  ASSERT_TRUE(doc.ok());
-  EXPECT_EQ(doc.Count("//s:text[contains(., 'CPU figure') and contains(., 'log scale')]"), 0);
-  EXPECT_EQ(doc.Count("//s:text[contains(., 'Disk figure') and contains(., 'log scale')]"), 1);
-  EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 5);
-  EXPECT_EQ(doc.Count("//*[@class='point disk']"), 2);
-  EXPECT_EQ(doc.Count("//*[contains(@d, 'nan') or contains(@cy, 'nan')]"), 0);
+// Each value axis says its scale: log over decades, with a zero (a time
+// under a millisecond in a report) on the axis line when the rest span two
+// decades or more, else linear from zero. A value that is no number is a
+// gap and leaves the scale whole.
+TEST(HistorySvg, EachAxisSaysItsScaleAndNoNumberIsAGap) {
+  const struct {
+    std::vector<double> cpu;
+    std::string words;  // after the heading's unit
+  } cases[] = {
+      {{2.21, 146642.0, 8145.7}, "times an 8 MHz 80286 (log scale)"},
+      {{0.0, 0.52, 8145.7}, "times an 8 MHz 80286 (log scale, 0 on the axis)"},
+      {{0.0, 8145.7, 9000.0}, "times an 8 MHz 80286"},
+  };
+  for (const auto& c : cases) {
+    report::SvgHistory h = Sample();
+    h.runs.resize(c.cpu.size());
+    for (std::size_t i = 0; i < c.cpu.size(); ++i) h.runs[i].cpu = c.cpu[i];
+    h.runs[0].disk = std::nan("");
+    Parsed doc(report::HistorySvg(h));
+    ASSERT_TRUE(doc.ok());
+    EXPECT_EQ(doc.Count("//s:text[s:tspan = 'CPU figure' and substring-after(., 'CPU figure, ') = '" +
+                        c.words + "']"),
+              1)
+        << c.words;
+    EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 3);
+    EXPECT_EQ(doc.Count("//*[@class='point disk']"), 1);
+    EXPECT_EQ(doc.Count("//*[contains(@d, 'nan') or contains(@cy, 'nan') or contains(@y, 'nan')]"), 0);
+  }
 }
 
 }  // namespace
