@@ -5,29 +5,16 @@
 #include "control/cpu.h"
 #include "control/diskfig.h"
 #include "control/sequence.h"
+#include "report/history_numbers.h"
 
 namespace control {
 
-std::string Grouped(double value) {
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.2f", value);
-  std::string whole(digits), out;
-  std::size_t point = whole.find('.');
-  std::size_t first = whole[0] == '-' ? 1 : 0;
-  out.append(whole, 0, first);
-  for (std::size_t i = first; i < point; ++i) {
-    if (i > first && (point - i) % 3 == 0) out += ',';
-    out += whole[i];
-  }
-  return out.append(whole, point, std::string::npos);
-}
-
 std::string ExactFiguresLine(std::optional<double> cpu, const char* cpu_why, std::optional<double> disk,
                              const char* disk_why) {
-  std::string cpu_part =
-      cpu ? "CPU " + Grouped(*cpu) + " x an 8 MHz 80286" : std::string("CPU not rated: ") + cpu_why;
+  std::string cpu_part = cpu ? "CPU " + report::Grouped(*cpu, 2) + " x an 8 MHz 80286"
+                             : std::string("CPU not rated: ") + cpu_why;
   std::string disk_part =
-      disk ? "disk " + Grouped(*disk) + " x type 1" : std::string("disk not rated: ") + disk_why;
+      disk ? "disk " + report::Grouped(*disk, 2) + " x type 1" : std::string("disk not rated: ") + disk_why;
   // The fields above keep only the last digits of a figure.
   if (cpu && disk) return cpu_part + ", " + disk_part + " (above: last digits)";
   if (cpu) cpu_part += " (exact)";

@@ -17,7 +17,4 @@ std::string ExactFiguresLine(std::optional<double> cpu, const char* cpu_why, std
 // The same line for this run.
 std::string ExactFiguresLine();
 
-// A figure to two decimals with thousands separators ("39,140.63").
-std::string Grouped(double value);
-
 }  // namespace control

@@ -34,8 +34,10 @@ std::string Grouped(std::uint64_t value) {
 
 std::string Grouped(double value, int decimals) {
   bool negative = value < 0;
-  double scale = std::pow(10.0, decimals);
-  double scaled = std::floor(std::fabs(value) * scale + 0.5);
+  // Scaled in the wider type, so that a value just below a half (7.005 is
+  // 7.00499...) is not rounded up by the product's own rounding.
+  long double scale = std::pow(10.0L, decimals);
+  long double scaled = std::floor(std::fabs(static_cast<long double>(value)) * scale + 0.5L);
   if (!std::isfinite(scaled) || scaled > 1.8e19) return negative ? "-inf" : "inf";
   auto units = static_cast<std::uint64_t>(scaled);
   auto per = static_cast<std::uint64_t>(scale);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "os/utf8.h"
+#include "report/history_numbers.h"
 
 namespace report {
 
@@ -45,22 +46,6 @@ std::string Number(double v, int decimals) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
   return b;
-}
-
-// A value as a reader writes it: thousands separated, so many decimals.
-std::string Grouped(double v, int decimals) {
-  std::string s = Number(v, decimals);
-  std::size_t start = s[0] == '-' ? 1 : 0;
-  std::size_t point = std::min(s.find('.'), s.size());
-  // Copied digit by digit rather than inserted into: g++ 12 at -O3 takes
-  // an insert into a short string for an overlapping copy (-Wrestrict).
-  std::string out(s, 0, start);
-  for (std::size_t at = start; at < point; ++at) {
-    if (at > start && (point - at) % 3 == 0) out += ',';
-    out += s[at];
-  }
-  out.append(s, point, std::string::npos);
-  return out;
 }
 
 // Text for the document: well-formed UTF-8 with the markup's characters

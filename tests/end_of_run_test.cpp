@@ -7,6 +7,7 @@
 
 #include "control/exact_figures.h"
 #include "control/terminal_size.h"
+#include "report/history_numbers.h"
 
 namespace {
 
@@ -35,11 +36,11 @@ TEST(ExactFigures, GroupedInThousandsToTwoDecimals) {
       {7.005, "7.00"},
       {999.995, "1,000.00"},
       {8145.7, "8,145.70"},
-      {39140.625, "39,140.62"},
+      {39140.625, "39,140.63"},
       {146642.0, "146,642.00"},
       {1234567.891, "1,234,567.89"},
   };
-  for (const Case& c : cases) EXPECT_EQ(control::Grouped(c.value), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(report::Grouped(c.value, 2), c.text) << c.value;
 }
 
 TEST(ExactFigures, TheLineSaysEachFigureOrWhyItWasNotRated) {
