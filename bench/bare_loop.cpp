@@ -19,6 +19,7 @@
 //                                    ROUNDS interleaved rounds (300) in DIR (a new one
 //                                    here); --screen=null: the program's screen goes to
 //                                    /dev/null instead, to tell its cost from the calls'.
+//                                    VORLA may be bare_loop itself: the method's own bias.
 //   bare_loop --round                one bare round in the current directory: its
 //                                    times in ns (write, read per test, then the wall)
 #include <fcntl.h>
@@ -151,7 +152,11 @@ void* Asleep(void*) {
   for (;;) ::pause();
 }
 
-int BareRound() {
+// One bare round; its times go to standard output, or with `record` as a
+// record of the program's would give them (the comparison run against
+// itself: `bare_loop bare_loop` shows what the method alone makes of two
+// equal sides).
+int BareRound(const char* record = nullptr) {
   int dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   Check(dir >= 0, "open .");
   for (int i = 0; i < kTests; ++i) std::memset(buffers[i], 0, kShapes[i].size);
@@ -177,6 +182,12 @@ int BareRound() {
   for (int left; (left = running.load(std::memory_order_acquire)) != 0;)
     running.wait(left, std::memory_order_acquire);
   std::uint64_t wall = Now() - start;
+  if (record) {
+    nlohmann::json r = {{"status", "complete"}, {"disk", {{"time_ns", wall}}}};
+    for (const Worker& w : workers) r["tests"].push_back({{"write_ns", w.write_ns}, {"read_ns", w.read_ns}});
+    std::ofstream(record) << r.dump() << "\n";
+    return 0;
+  }
   for (const Worker& w : workers)
     std::printf("%llu %llu ", static_cast<unsigned long long>(w.write_ns),
                 static_cast<unsigned long long>(w.read_ns));
@@ -290,6 +301,7 @@ std::string Self() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--round") == 0) return BareRound();
+  if (argc == 3 && std::strcmp(argv[1], "--json") == 0) return BareRound(argv[2]);
   bool null_screen = argc > 1 && std::strcmp(argv[1], "--screen=null") == 0;
   if (null_screen) {
     --argc;
@@ -299,7 +311,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bare_loop [--screen=null] VORLA [ROUNDS [DIR]]\n");
     return 2;
   }
-  std::string vorla = argv[1];
+  // Run from the test directory: the path must not depend on ours.
+  char program[4096];
+  Check(::realpath(argv[1], program) != nullptr, argv[1]);
+  std::string vorla = program;
   int rounds = argc > 2 ? std::atoi(argv[2]) : 300;
   std::string dir;
   bool made = argc <= 3;

@@ -33,7 +33,9 @@ trap 'rm -rf "$work"; if $made; then rm -rf "$dir"; fi' EXIT
 # The five tests: record size and record count.
 tests="1:3000 10:2000 100:1000 1000:300 10000:100"
 {
-  printf '[global]\nioengine=sync\nsync=dsync\ninvalidate=1\nfallocate=native\n'
+  # fadvise_hint=0: the program gives the kernel no hint of sequential
+  # reads, which would double the read-ahead and spare fio device reads.
+  printf '[global]\nioengine=sync\nsync=dsync\ninvalidate=1\nfallocate=native\nfadvise_hint=0\n'
   printf 'percentile_list=50:90:99:99.9\ndirectory=%s\n' "$dir"
   n=1
   for t in $tests; do
