@@ -42,9 +42,10 @@ void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
     if (!report::IsRun(row.state)) continue;
     report::SvgRun run;
     run.number = ++number;
-    run.start = std::string(report::DateOf(runs, row));
-    std::string_view time = report::TimeOf(runs, row);
-    if (!time.empty()) run.start += (run.start.empty() ? "" : " ") + std::string(time);
+    run.start = report::DateOf(runs, row);
+    std::string time = report::TimeOf(runs, row);
+    if (!time.empty() && !run.start.empty()) run.start += ' ';
+    run.start += time;
     if (row.origin == report::RunOrigin::kRecord) {
       if (row.has_cpu) run.cpu = row.cpu;
       if (row.has_disk) run.disk = row.disk;

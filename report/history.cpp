@@ -29,7 +29,7 @@ constexpr FileHandle kStandardInputHandle = 0;
 // White space before an input's first other byte, kept until its kind is
 // known; beyond this much it is a report's (blank lines between reports).
 constexpr std::size_t kLongestLead = 65536;
-constexpr unsigned kMostWorkers = 8;
+constexpr unsigned kMostWorkers = 12;
 
 void SayError(std::FILE* err, const char* path, const char* why) {
   std::fprintf(err, "vorla: %s: %s\n", os::TerminalSafe(path).c_str(), os::TerminalSafe(why).c_str());

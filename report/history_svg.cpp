@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "os/utf8.h"
+#include "report/history_numbers.h"
 
 namespace report {
 
@@ -45,16 +46,6 @@ std::string Number(double v, int decimals) {
   char b[64];
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
   return b;
-}
-
-// A value as a reader writes it: thousands separated, so many decimals.
-std::string Grouped(double v, int decimals) {
-  std::string s = Number(v, decimals);
-  std::size_t start = s[0] == '-' ? 1 : 0;
-  std::size_t point = s.find('.');
-  if (point == std::string::npos) point = s.size();
-  for (std::size_t at = point; at > start + 3; at -= 3) s.insert(at - 3, ",");
-  return s;
 }
 
 // Text for the document: well-formed UTF-8 with the markup's characters
