@@ -553,6 +553,13 @@ void Row(const HistoryRuns& runs, const HistoryRun& r, std::uint32_t number, std
 
 }  // namespace
 
+void PrintHistoryCsvHeader(std::FILE* out) { Header(out); }
+
+void PrintHistoryCsvRow(const HistoryRuns& runs, const HistoryRun& row, std::uint32_t number,
+                        std::FILE* out) {
+  Row(runs, row, number, out);
+}
+
 void PrintHistoryCsv(const HistoryRuns& runs, std::FILE* out) {
   Header(out);
   std::uint32_t number = 0;

@@ -126,6 +126,8 @@ class HistoryRuns {
  public:
   HistoryRuns();
   TextId Keep(std::string_view text);
+  // With no rows left (all handed on), their texts and latencies go too.
+  void ForgetTexts();
   std::string_view Text(TextId id) const { return *texts_[id]; }
   std::deque<HistoryRun> rows;         // a deque: no copy of them all as they grow
   std::vector<TestLatency> latencies;  // kTestCount for each row that has them
