@@ -6,7 +6,8 @@
 // prints how long the history takes over each as a table, as a table with
 // bars and as CSV, output thrown away, each time beside a plain read loop
 // over the same file (one series, the two interleaved), their ratio, and
-// the peak memory. A figure-printing program, not a test.
+// the peak memory so far (the process's own: the CSV, which streams, is
+// measured first). A figure-printing program, not a test.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -203,12 +204,10 @@ int main(int argc, char** argv) {
     const char* what;
     const std::string* file;
     bool csv, bars;
-  } modes[] = {{"record, table", &json, false, false},
-               {"record, table with bars", &json, false, true},
-               {"record, CSV", &json, true, false},
-               {"report, table", &path, false, false},
-               {"report, table with bars", &path, false, true},
-               {"report, CSV", &path, true, false}};
+  } modes[] = {// The CSV first: streamed, so the peak it leaves is its own.
+               {"record, CSV", &json, true, false},    {"report, CSV", &path, true, false},
+               {"record, table", &json, false, false}, {"record, table with bars", &json, false, true},
+               {"report, table", &path, false, false}, {"report, table with bars", &path, false, true}};
   constexpr int kRounds = 5;
   std::printf("%-24s %10s %10s %7s  (medians of %d interleaved rounds)\n", "history of", "listed ms",
               "read ms", "ratio", kRounds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,7 +30,7 @@ constexpr FileHandle kStandardInputHandle = 0;
 // White space before an input's first other byte, kept until its kind is
 // known; beyond this much it is a report's (blank lines between reports).
 constexpr std::size_t kLongestLead = 65536;
-constexpr unsigned kMostWorkers = 8;
+constexpr unsigned kMostWorkers = 12;
 
 void SayError(std::FILE* err, const char* path, const char* why) {
   std::fprintf(err, "vorla: %s: %s\n", os::TerminalSafe(path).c_str(), os::TerminalSafe(why).c_str());
@@ -46,7 +47,24 @@ struct Input {
   RecordReader record;
   std::size_t last_report = SIZE_MAX;  // the row of the input's last report
   bool last_open = false;              // that report may still be written to
+  const RowStream* stream = nullptr;   // rows handed on as they are read
+  std::size_t handed = 0;              // rows handed on so far
 };
+
+// The rows read so far handed on, but for the last report and what
+// follows it, which may yet turn out to be in progress; all of them at the
+// end.
+void HandOn(Input& in, bool all) {
+  if (!in.stream) return;
+  std::deque<HistoryRun>& rows = in.runs->rows;
+  std::size_t upto = all || in.last_report == SIZE_MAX ? rows.size() : in.last_report;
+  if (upto == 0) return;
+  for (std::size_t i = 0; i < upto; ++i) in.stream->take(*in.runs, rows[i], in.stream->context);
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(upto));
+  if (in.last_report != SIZE_MAX) in.last_report = all ? SIZE_MAX : in.last_report - upto;
+  in.handed += upto;
+  in.runs->ForgetTexts();
+}
 
 // Threads that parse a record's lines at once.
 unsigned Workers() {
@@ -100,6 +118,7 @@ std::uint16_t ReadAll(FileHandle h, Input& in) {
     if (std::uint16_t rc = os::DosRead(h, chunk.get(), kChunk, &got)) return rc;
     if (got == 0) break;
     Feed(in, chunk.get(), got);
+    HandOn(in, false);
   }
   End(in);
   return os::kNoError;
@@ -181,10 +200,11 @@ void Order(HistoryRuns& runs) {
 
 }  // namespace
 
-int ReadHistory(const HistoryInputs& inputs, HistoryRuns& runs, std::FILE* err) {
+int ReadHistory(const HistoryInputs& inputs, HistoryRuns& runs, std::FILE* err, const RowStream* stream) {
   std::vector<const char*> paths = inputs.paths;
   if (paths.empty()) paths.push_back(nullptr);
   bool failed = false;
+  std::size_t read = 0;  // rows, those handed on included
   for (const char* given : paths) {
     bool named = given != nullptr;
     const char* path = named ? given : inputs.report_file;
@@ -199,25 +219,67 @@ int ReadHistory(const HistoryInputs& inputs, HistoryRuns& runs, std::FILE* err) 
     auto in = std::make_unique<Input>();
     in->runs = &runs;
     in->index = index;
+    in->stream = paths.size() == 1 ? stream : nullptr;
+    std::size_t before = runs.rows.size();
     std::uint16_t rc = ReadAll(h, *in);
     if (h != kStandardInputHandle) os::DosClose(h);
     if (rc != os::kNoError) {
       SayError(err, path, os::ErrorReason(rc));
       failed = true;
     }
-    if (held && in->last_open) runs.rows[in->last_report].state = RunState::kInProgress;
+    if (held && in->last_open && in->last_report != SIZE_MAX)
+      runs.rows[in->last_report].state = RunState::kInProgress;
+    HandOn(*in, true);
+    read += in->handed + runs.rows.size() - before;
   }
   Order(runs);
-  return failed && runs.rows.empty() ? 1 : 0;
+  if (stream) {
+    for (const HistoryRun& row : runs.rows) stream->take(runs, row, stream->context);
+    runs.rows.clear();
+    runs.ForgetTexts();
+  }
+  return failed && read == 0 ? 1 : 0;
 }
+
+namespace {
+
+// The CSV goes out row by row as the rows are read; its header with the
+// first, or at the end when there is none but the inputs could be read.
+struct CsvStream {
+  std::FILE* out;
+  bool header = false;
+  std::uint32_t number = 0;  // of the runs
+  std::size_t rows = 0;
+};
+
+void TakeCsvRow(const HistoryRuns& runs, const HistoryRun& row, void* context) {
+  auto& csv = *static_cast<CsvStream*>(context);
+  if (!csv.header) PrintHistoryCsvHeader(csv.out);
+  csv.header = true;
+  ++csv.rows;
+  if (IsRun(row.state)) ++csv.number;
+  PrintHistoryCsvRow(runs, row, csv.number, csv.out);
+}
+
+}  // namespace
 
 int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) {
   HistoryRuns runs;
-  int code = ReadHistory(options.inputs, runs, err);
-  if (options.csv && code == 0) PrintHistoryCsv(runs, out);
-  else if (!runs.rows.empty()) PrintHistoryTable(runs, {options.width, options.bars}, out);
+  int code = 0;
+  std::size_t rows = 0;
+  if (options.csv) {
+    CsvStream csv{out};
+    RowStream stream{TakeCsvRow, &csv};
+    code = ReadHistory(options.inputs, runs, err, &stream);
+    if (code == 0 && !csv.header) PrintHistoryCsvHeader(out);
+    rows = csv.rows;
+  } else {
+    code = ReadHistory(options.inputs, runs, err);
+    if (!runs.rows.empty()) PrintHistoryTable(runs, {options.width, options.bars}, out);
+    rows = runs.rows.size();
+  }
   std::fflush(out);
-  if (runs.rows.empty() && code == 0) {
+  if (rows == 0 && code == 0) {
     const std::vector<const char*>& paths = options.inputs.paths;
     const char* path = paths.size() > 1             ? "--history"
                        : !paths.empty() && paths[0] ? paths[0]

@@ -31,7 +31,16 @@ struct HistoryInputs {
 // report whose run still holds it has that run "in progress". Messages go
 // to err as "vorla: FILE: reason". Returns the exit code: 0 when a row was
 // read or no input failed, else 1.
-int ReadHistory(const HistoryInputs& inputs, HistoryRuns& runs, std::FILE* err);
+//
+// With a stream, each row is handed to it as soon as its place is sure and
+// then dropped (with one input, as it is read: memory stays that of a few
+// rows; with several, after the merge).
+struct RowStream {
+  void (*take)(const HistoryRuns& runs, const HistoryRun& row, void* context);
+  void* context;
+};
+int ReadHistory(const HistoryInputs& inputs, HistoryRuns& runs, std::FILE* err,
+                const RowStream* stream = nullptr);
 
 struct HistoryOptions {
   HistoryInputs inputs;

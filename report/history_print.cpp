@@ -494,7 +494,7 @@ void Row(const HistoryRuns& runs, const HistoryRun& r, std::uint32_t number, std
   o.Text(r.input < runs.inputs.size() ? std::string_view(runs.inputs[r.input]) : "");
   o.Number(true, r.first_line);
   o.Number(true, r.last_line);
-  o.Text(runs.Text(r.start));
+  o.Text(StartText(runs, r));
   o.Text(DateOf(runs, r));
   o.Text(TimeOf(runs, r));
   for (TextId t : {r.operating_system, r.host, r.kernel}) o.Text(runs.Text(t));
@@ -552,6 +552,13 @@ void Row(const HistoryRuns& runs, const HistoryRun& r, std::uint32_t number, std
 }
 
 }  // namespace
+
+void PrintHistoryCsvHeader(std::FILE* out) { Header(out); }
+
+void PrintHistoryCsvRow(const HistoryRuns& runs, const HistoryRun& row, std::uint32_t number,
+                        std::FILE* out) {
+  Row(runs, row, number, out);
+}
 
 void PrintHistoryCsv(const HistoryRuns& runs, std::FILE* out) {
   Header(out);

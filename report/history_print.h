@@ -23,6 +23,9 @@ void PrintHistoryTable(const HistoryRuns& runs, TableShape shape, std::FILE* out
 
 // CSV: a header, then every value of every row in a column of its own.
 void PrintHistoryCsv(const HistoryRuns& runs, std::FILE* out);
+// The same a row at a time: number counts the runs listed so far.
+void PrintHistoryCsvHeader(std::FILE* out);
+void PrintHistoryCsvRow(const HistoryRuns& runs, const HistoryRun& row, std::uint32_t number, std::FILE* out);
 
 // The columns a text takes on a terminal: one a character (the history
 // writes no wide ones; control characters are escaped before).

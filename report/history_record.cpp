@@ -2,15 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <optional>
+
+#include "report/texts.h"
 
 namespace report {
 
 namespace {
 
 using Json = nlohmann::json;
+using namespace std::string_view_literals;
 
 // Where in the record a value lies: the containers it is in.
 enum class Place : unsigned char {
@@ -118,25 +122,25 @@ class Reader : public nlohmann::json_sax<Json> {
     const std::string& k = outer.key;
     switch (outer.place) {
       case Place::kTop:
-        if (k == "host") return Place::kHost;
-        if (k == "drive") return Place::kDrive;
-        if (k == "fields") return Place::kFields;
-        if (k == "cpu") return Place::kCpu;
-        if (k == "tests") return Place::kTests;
-        if (k == "disk") return Place::kDisk;
+        if (k == "host"sv) return Place::kHost;
+        if (k == "drive"sv) return Place::kDrive;
+        if (k == "fields"sv) return Place::kFields;
+        if (k == "cpu"sv) return Place::kCpu;
+        if (k == "tests"sv) return Place::kTests;
+        if (k == "disk"sv) return Place::kDisk;
         return Place::kOther;
       case Place::kHost:
-        return k == "kernel" ? Place::kKernel : Place::kOther;
+        return k == "kernel"sv ? Place::kKernel : Place::kOther;
       case Place::kDrive:
-        return k == "disks" ? Place::kDisks : Place::kOther;
+        return k == "disks"sv ? Place::kDisks : Place::kOther;
       case Place::kDisks:
         return outer.index == 0 ? Place::kFirstDisk : Place::kOther;
       case Place::kTests:
         *test = outer.index;
         return outer.index < kTestCount ? Place::kTest : Place::kOther;
       case Place::kTest:
-        *test = outer.test + (k == "read_latency" ? kTestCount : 0);
-        return k == "write_latency" || k == "read_latency" ? Place::kLatency : Place::kOther;
+        *test = outer.test + (k == "read_latency"sv ? kTestCount : 0);
+        return k == "write_latency"sv || k == "read_latency"sv ? Place::kLatency : Place::kOther;
       default:
         return Place::kOther;
     }
@@ -183,9 +187,9 @@ class Reader : public nlohmann::json_sax<Json> {
     std::optional<std::uint64_t> n;
     Count(n, value);
     if (!n) return;
-    if (k == "p50_ns") into.p50_ns = *n, into.has |= PhaseLatency::kP50;
-    else if (k == "p99_ns") into.p99_ns = *n, into.has |= PhaseLatency::kP99;
-    else if (k == "max_ns") into.max_ns = *n, into.has |= PhaseLatency::kMax;
+    if (k == "p50_ns"sv) into.p50_ns = *n, into.has |= PhaseLatency::kP50;
+    else if (k == "p99_ns"sv) into.p99_ns = *n, into.has |= PhaseLatency::kP99;
+    else if (k == "max_ns"sv) into.max_ns = *n, into.has |= PhaseLatency::kMax;
   }
 
   bool Take(const Value& value) {
@@ -194,54 +198,54 @@ class Reader : public nlohmann::json_sax<Json> {
     const std::string& k = f.key;
     switch (f.place) {
       case Place::kTop:
-        if (k == "schema") {
+        if (k == "schema"sv) {
           if (value.kind == Value::kInteger || value.kind == Value::kNegative)
             v_.schema = static_cast<std::int64_t>(value.u);
           else v_.bad_type = true;
-        } else if (k == "start") Text(v_.start, value);
-        else if (k == "status") Text(v_.status, value);
-        else if (k == "mode") Text(v_.mode, value);
-        else if (k == "stopped_ns") Count(v_.stopped_ns, value);
+        } else if (k == "start"sv) Text(v_.start, value);
+        else if (k == "status"sv) Text(v_.status, value);
+        else if (k == "mode"sv) Text(v_.mode, value);
+        else if (k == "stopped_ns"sv) Count(v_.stopped_ns, value);
         break;
       case Place::kHost:
-        if (k == "name") Text(v_.host, value);
+        if (k == "name"sv) Text(v_.host, value);
         break;
       case Place::kKernel:
-        if (k == "sysname") Text(v_.sysname, value);
-        else if (k == "release") Text(v_.release, value);
-        else if (k == "machine") Text(v_.machine, value);
+        if (k == "sysname"sv) Text(v_.sysname, value);
+        else if (k == "release"sv) Text(v_.release, value);
+        else if (k == "machine"sv) Text(v_.machine, value);
         break;
       case Place::kDrive:
-        if (k == "letter") Text(v_.letter, value);
-        else if (k == "path") Text(v_.path, value);
-        else if (k == "fs") Text(v_.fs, value);
-        else if (k == "device") Text(v_.device, value);
+        if (k == "letter"sv) Text(v_.letter, value);
+        else if (k == "path"sv) Text(v_.path, value);
+        else if (k == "fs"sv) Text(v_.fs, value);
+        else if (k == "device"sv) Text(v_.device, value);
         break;
       case Place::kFirstDisk:
-        if (k == "model") Text(v_.disk_model, value);
+        if (k == "model"sv) Text(v_.disk_model, value);
         break;
       case Place::kFields:
         if (f.index < kFieldCount) Text(v_.fields[f.index], value);
         break;
       case Place::kCpu:
-        if (k == "figure") Number(v_.cpu, value);
-        else if (k == "shown") Text(v_.cpu_shown, value);
+        if (k == "figure"sv) Number(v_.cpu, value);
+        else if (k == "shown"sv) Text(v_.cpu_shown, value);
         break;
       case Place::kDisk:
-        if (k == "figure") Number(v_.disk, value);
-        else if (k == "shown") Text(v_.disk_shown, value);
+        if (k == "figure"sv) Number(v_.disk, value);
+        else if (k == "shown"sv) Text(v_.disk_shown, value);
         break;
       case Place::kTest: {
         Values::Test& t = v_.tests[f.test];
-        if (k == "size") Count(t.size, value);
-        else if (k == "records") Count(t.records, value);
-        else if (k == "write_ns") Count(t.write_ns, value);
-        else if (k == "read_ns") Count(t.read_ns, value);
-        else if (k == "write_ms") Count(t.write_ms, value);
-        else if (k == "read_ms") Count(t.read_ms, value);
-        else if (k == "status") Text(t.status, value);
-        else if (k == "step") Text(t.step, value);
-        else if (k == "reason") Text(t.reason, value);
+        if (k == "size"sv) Count(t.size, value);
+        else if (k == "records"sv) Count(t.records, value);
+        else if (k == "write_ns"sv) Count(t.write_ns, value);
+        else if (k == "read_ns"sv) Count(t.read_ns, value);
+        else if (k == "write_ms"sv) Count(t.write_ms, value);
+        else if (k == "read_ms"sv) Count(t.read_ms, value);
+        else if (k == "status"sv) Text(t.status, value);
+        else if (k == "step"sv) Text(t.step, value);
+        else if (k == "reason"sv) Text(t.reason, value);
         break;
       }
       case Place::kLatency: {
@@ -285,6 +289,19 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
   const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+}
+
+// The date of a day counted from 1970-01-01 (DaysFromCivil's inverse).
+void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2));
 }
 
 void Unreadable(HistoryRuns& runs, std::uint16_t input, std::uint32_t line) {
@@ -340,7 +357,7 @@ std::string Failures(const Values& v) {
 
 }  // namespace
 
-bool ParseIsoTime(std::string_view s, std::int64_t* seconds) {
+bool ParseIsoTime(std::string_view s, std::int64_t* seconds, int* offset_minutes, bool* utc) {
   int y, mo, d, h, mi, se;
   if (s.size() < 20 || !Digits(s, 0, 4, &y) || s[4] != '-' || !Digits(s, 5, 2, &mo) || s[7] != '-' ||
       !Digits(s, 8, 2, &d) || s[10] != 'T' || !Digits(s, 11, 2, &h) || s[13] != ':' ||
@@ -359,6 +376,8 @@ bool ParseIsoTime(std::string_view s, std::int64_t* seconds) {
     offset = (oh * 60 + om) * 60 * (zone[0] == '-' ? -1 : 1);
   }
   *seconds = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se - offset;
+  if (offset_minutes) *offset_minutes = offset / 60;
+  if (utc) *utc = zone == "Z";
   return true;
 }
 
@@ -409,9 +428,13 @@ void AddRow(HistoryRuns& runs, std::uint16_t input, const Parsed& p) {
   row.disk = v.disk.value_or(0);
   row.has_stopped = v.stopped_ns.has_value();
   row.stopped_ns = v.stopped_ns.value_or(0);
-  // The date and the time are the start's own (DateOf, TimeOf).
-  row.start = runs.Keep(v.start);
-  row.has_start = ParseIsoTime(v.start, &row.start_seconds);
+  int offset = 0;
+  row.has_start = ParseIsoTime(v.start, &row.start_seconds, &offset, &row.start_utc);
+  row.start_offset = static_cast<std::int16_t>(offset);
+  // A time that would not come back the same from its seconds (a leap
+  // second, a 24:00) is kept as its text.
+  if (row.has_start && StartText(runs, row) != v.start) row.has_start = false;
+  if (!row.has_start) row.start = runs.Keep(v.start);
   row.host = runs.Keep(v.host);
   std::string kernel = v.sysname;
   for (const std::string* part : {&v.release, &v.machine}) {
@@ -445,7 +468,19 @@ void AddRow(HistoryRuns& runs, std::uint16_t input, const Parsed& p) {
     for (int n = 0; n < kTestCount; ++n)
       runs.latencies.push_back(TestLatency{{v.tests[n].latency[0], v.tests[n].latency[1]}});
   }
-  row.detail = runs.Keep(Failures(v));
+  std::string detail = Failures(v);
+  if (p.state == RunState::kStopped) {
+    // As the report says it, without the phase the record does not name.
+    std::string stop(kStoppedText.bytes, kStoppedText.count);
+    if (v.stopped_ns && *v.stopped_ns > 0) {
+      char length[32];
+      std::snprintf(length, sizeof length, " for %.1f s", static_cast<double>(*v.stopped_ns) / 1e9);
+      stop += length;
+    }
+    stop += ": its times include that";
+    detail = detail.empty() ? stop : stop + "; " + detail;
+  }
+  row.detail = runs.Keep(detail);
   runs.rows.push_back(row);
 }
 
@@ -490,14 +525,53 @@ void TakeRecordLine(HistoryRuns& runs, std::uint16_t input, std::uint32_t line, 
   AddRow(runs, input, p);
 }
 
-std::string_view DateOf(const HistoryRuns& runs, const HistoryRun& row) {
-  if (row.origin == RunOrigin::kReport || !row.has_start) return runs.Text(row.date);
-  return runs.Text(row.start).substr(0, 10);
+namespace {
+
+void PutDigits(std::string& s, int value, int digits) {
+  char d[12];
+  for (int i = digits - 1; i >= 0; --i, value /= 10) d[i] = static_cast<char>('0' + value % 10);
+  s.append(d, static_cast<std::size_t>(digits));
 }
 
-std::string_view TimeOf(const HistoryRuns& runs, const HistoryRun& row) {
-  if (row.origin == RunOrigin::kReport || !row.has_start) return runs.Text(row.time);
-  return runs.Text(row.start).substr(11, 8);
+}  // namespace
+
+std::string StartText(const HistoryRuns& runs, const HistoryRun& row) {
+  if (row.origin == RunOrigin::kReport || !row.has_start) return std::string(runs.Text(row.start));
+  std::int64_t local = row.start_seconds + std::int64_t{row.start_offset} * 60;
+  std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  auto in_day = static_cast<int>(local - days * 86400);
+  int y, m, d;
+  CivilFromDays(days, &y, &m, &d);
+  std::string s;
+  s.reserve(25);
+  PutDigits(s, y, 4);
+  s += '-';
+  PutDigits(s, m, 2);
+  s += '-';
+  PutDigits(s, d, 2);
+  s += 'T';
+  PutDigits(s, in_day / 3600, 2);
+  s += ':';
+  PutDigits(s, in_day / 60 % 60, 2);
+  s += ':';
+  PutDigits(s, in_day % 60, 2);
+  if (row.start_utc) return s + 'Z';
+  int offset = row.start_offset < 0 ? -row.start_offset : row.start_offset;
+  s += row.start_offset < 0 ? '-' : '+';
+  PutDigits(s, offset / 60, 2);
+  s += ':';
+  PutDigits(s, offset % 60, 2);
+  return s;
+}
+
+std::string DateOf(const HistoryRuns& runs, const HistoryRun& row) {
+  if (row.origin == RunOrigin::kReport || !row.has_start) return std::string(runs.Text(row.date));
+  return StartText(runs, row).substr(0, 10);
+}
+
+std::string TimeOf(const HistoryRuns& runs, const HistoryRun& row) {
+  if (row.origin == RunOrigin::kReport || !row.has_start) return std::string(runs.Text(row.time));
+  return StartText(runs, row).substr(11, 8);
 }
 
 RecordReader::RecordReader() : batch(std::make_unique<Batch>()) {}

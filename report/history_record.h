@@ -44,7 +44,7 @@ struct RecordReader {
 };
 
 // Lines to a batch, about.
-inline constexpr std::size_t kBatchBytes = 256 * 1024;
+inline constexpr std::size_t kBatchBytes = 128 * 1024;
 
 // workers: threads that parse at once, 0 to parse each line as it comes.
 void BeginRecords(RecordReader& reader, HistoryRuns& runs, std::uint16_t input, unsigned workers = 0);
@@ -54,8 +54,10 @@ void EndRecords(RecordReader& reader);
 
 // The date ("2026-12-22", a report's "3/5/91") and the time ("18:05:31")
 // the table shows for a row.
-std::string_view DateOf(const HistoryRuns& runs, const HistoryRun& row);
-std::string_view TimeOf(const HistoryRuns& runs, const HistoryRun& row);
+std::string DateOf(const HistoryRuns& runs, const HistoryRun& row);
+std::string TimeOf(const HistoryRuns& runs, const HistoryRun& row);
+// A record row's start as the record wrote it ("2026-12-22T18:05:31+01:00").
+std::string StartText(const HistoryRuns& runs, const HistoryRun& row);
 
 // Whether bytes at the start of an input are a record's: its first byte
 // that is not white space opens a JSON object. A report never starts so.
@@ -65,6 +67,8 @@ InputKind KindOf(const char* bytes, std::size_t count);
 
 // Seconds since 1970 (UTC) of an ISO 8601 time with its offset
 // ("2026-12-22T18:05:31+01:00", or "Z"); false when it is not one.
-bool ParseIsoTime(std::string_view text, std::int64_t* seconds);
+// The offset in minutes, and whether it was "Z", into the last two.
+bool ParseIsoTime(std::string_view text, std::int64_t* seconds, int* offset_minutes = nullptr,
+                  bool* utc = nullptr);
 
 }  // namespace report

@@ -15,4 +15,13 @@ TextId HistoryRuns::Keep(std::string_view text) {
   return id;
 }
 
+void HistoryRuns::ForgetTexts() {
+  if (!rows.empty()) return;
+  index_.clear();
+  texts_.clear();
+  store_.clear();
+  latencies.clear();
+  Keep("");
+}
+
 }  // namespace report

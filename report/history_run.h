@@ -104,7 +104,12 @@ struct HistoryRun {
   std::int64_t start_seconds = 0;               // seconds since 1970 (UTC), for the order
   double cpu = 0, disk = 0;                     // exact figures: record rows only
   std::uint64_t stopped_ns = 0;
-  TextId start = 0;             // the record's ISO 8601 start
+  // The record's start: its seconds (above) and its zone's offset, from
+  // which StartText gives back its text; the text itself only when it is
+  // no time (each run's start differs: not kept as a text).
+  std::int16_t start_offset = 0;  // minutes east of UTC
+  bool start_utc = false;         // written with "Z"
+  TextId start = 0;
   TextId date = 0, time = 0;    // as the table shows them
   TextId operating_system = 0;  // the report's
   TextId host = 0, kernel = 0;  // the record's: node name; "sysname release machine"
@@ -121,6 +126,8 @@ class HistoryRuns {
  public:
   HistoryRuns();
   TextId Keep(std::string_view text);
+  // With no rows left (all handed on), their texts and latencies go too.
+  void ForgetTexts();
   std::string_view Text(TextId id) const { return *texts_[id]; }
   std::deque<HistoryRun> rows;         // a deque: no copy of them all as they grow
   std::vector<TestLatency> latencies;  // kTestCount for each row that has them

@@ -111,6 +111,20 @@ TEST(HistoryRecord, ALineTheProgramWroteGivesBackItsValues) {
   EXPECT_EQ(runs.Text(row.disk_model), "");
 }
 
+TEST(HistoryRecord, AStoppedRunSaysForHowLong) {
+  report::RunRecord run = SampleRun();
+  run.status = report::RunStatus::kStopped;
+  run.tests[2] = run.tests[1];
+  for (auto [ns, says] : {std::pair<std::optional<std::uint64_t>, std::string>{10049000000ull, " for 10.0 s"},
+                          {std::nullopt, ""}}) {
+    run.stopped_ns = ns;
+    HistoryRuns runs = Read(report::RecordJson(run));
+    ASSERT_EQ(runs.rows.size(), 1u);
+    EXPECT_EQ(runs.rows[0].state, RunState::kStopped);
+    EXPECT_EQ(runs.Text(runs.rows[0].detail), "the run was stopped" + says + ": its times include that");
+  }
+}
+
 TEST(HistoryRecord, FieldsOfLaterWritersAreReadWhenThere) {
   std::string line = report::RecordJson(SampleRun());
   // The drive's disks and each test's latencies, as a later record has them.
@@ -210,6 +224,19 @@ TEST(HistoryRecord, IsoTimesAndTheKindOfAnInput) {
     if (t.ok) {
       EXPECT_EQ(s, t.seconds) << t.text;
     }
+  }
+  // A row keeps a record's start as its seconds and offset, and gives
+  // back its text; a text it could not give back is kept as it is.
+  for (const char* start : {"2026-12-22T18:05:31+01:00", "1999-12-31T23:59:59-05:30", "2000-02-29T00:00:00Z",
+                            "1969-07-20T20:17:40+00:00", "2016-12-31T23:59:60+00:00", "soon"}) {
+    report::RunRecord run = SampleRun();
+    run.start = start;
+    HistoryRuns runs = Read(report::RecordJson(run));
+    ASSERT_EQ(runs.rows.size(), 1u);
+    EXPECT_EQ(report::StartText(runs, runs.rows[0]), start);
+    EXPECT_EQ(runs.rows[0].has_start,
+              std::string(start) != "soon" && std::string(start).find(":60") == std::string::npos)
+        << start;
   }
   using report::InputKind;
   EXPECT_EQ(report::KindOf(" \r\n\t{\"schema\"", 10), InputKind::kRecord);

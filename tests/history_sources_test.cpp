@@ -219,6 +219,9 @@ TEST(HistorySources, TheCsvOfARecordHasEveryValueInItsColumn) {
   std::map<std::string, std::string> v;
   for (std::size_t i = 0; i < head.size(); ++i) v[head[i]] = row[i];
   EXPECT_EQ(v["origin"], "record");
+  EXPECT_EQ(v["start"], "2026-12-22T18:05:31+01:00");
+  EXPECT_EQ(v["date"], "2026-12-22");
+  EXPECT_EQ(v["time"], "18:05:31");
   EXPECT_EQ(v["input"], "r.json");
   EXPECT_EQ(v["host"], "alpha");
   EXPECT_EQ(v["kernel"], "Linux 6.1.0 x86_64");
