@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/cp437.h"
+#include "os/utf8.h"
 
 namespace report {
 
@@ -21,29 +22,16 @@ struct Label {
 struct Sample {
   std::vector<Label> labels;
   std::string value;
+  const char* suffix = "";  // a summary's "_sum" and "_count"
 };
-
-// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) c = c << 6 | (byte(i + k) & 0x3F);
-  // Overlong forms, surrogates and beyond U+10FFFF are no characters.
-  constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
-  return n;
-}
 
 // The value between a label's quotes.
 std::string LabelValue(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = SequenceLength(text, i);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + i;
+    os::Utf8Prefix u = os::ReadUtf8(p, text.size() - i);
+    std::size_t n = *p < 0x80 ? 1 : u.fitted == u.length ? u.length : 0;
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -77,12 +65,14 @@ std::string Number(double value) {
   return error == std::errc() ? std::string(text, end) : "NaN";
 }
 
-void Family(std::string& out, const char* name, const char* help, const std::vector<Sample>& samples) {
+void Family(std::string& out, const char* name, const char* help, const std::vector<Sample>& samples,
+            const char* type = "gauge") {
   if (samples.empty()) return;
   out += std::string("# HELP ") + name + " " + help + "\n";
-  out += std::string("# TYPE ") + name + " gauge\n";
+  out += std::string("# TYPE ") + name + " " + type + "\n";
   for (const Sample& s : samples) {
     out += name;
+    out += s.suffix;
     if (!s.labels.empty()) {
       out += '{';
       for (std::size_t i = 0; i < s.labels.size(); ++i) {
@@ -139,6 +129,32 @@ std::string MetricsText(const RunRecord& run) {
       tests.push_back(Sample{{{"record_bytes", size}, {"operation", "read"}}, Seconds(t.read_ns)});
   }
   Family(out, "vorla_test_duration_seconds", "Each disk test's write or read phase, by record size.", tests);
+  // The device mode times every record; the phase's records add up to its time.
+  std::vector<Sample> latencies;
+  for (const TestRecord& t : run.tests) {
+    const struct {
+      const char* operation;
+      const std::optional<LatencyRecord>& latency;
+      std::uint64_t phase_ns;
+    } phases[] = {{"write", t.write_latency, t.write_ns}, {"read", t.read_latency, t.read_ns}};
+    for (const auto& phase : phases) {
+      if (!phase.latency) continue;
+      const LatencyRecord& l = *phase.latency;
+      std::string size = std::to_string(t.size);
+      const std::pair<const char*, std::uint64_t> quantiles[] = {
+          {"0.5", l.p50_ns}, {"0.9", l.p90_ns}, {"0.99", l.p99_ns}, {"0.999", l.p999_ns}};
+      for (const auto& [quantile, ns] : quantiles)
+        latencies.push_back(Sample{
+            {{"record_bytes", size}, {"operation", phase.operation}, {"quantile", quantile}}, Seconds(ns)});
+      latencies.push_back(
+          Sample{{{"record_bytes", size}, {"operation", phase.operation}}, Seconds(phase.phase_ns), "_sum"});
+      latencies.push_back(Sample{
+          {{"record_bytes", size}, {"operation", phase.operation}}, std::to_string(l.count), "_count"});
+    }
+  }
+  Family(out, "vorla_record_latency_seconds",
+         "Each record's write or read time in the device mode (--sync), by record size.", latencies,
+         "summary");
   return out;
 }
 

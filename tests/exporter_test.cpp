@@ -186,10 +186,11 @@ std::int64_t Seconds1970(const std::string& iso) {
 double Seconds(const Json& ns) { return ns.get<double>() / 1e9; }
 
 // A run with drive C and the form left at once; its JSON record.
-Json RunRecorded(const vtest::TempDir& dir) {
+Json RunRecorded(const vtest::TempDir& dir, bool sync) {
   vtest::PtyOptions o;
   o.program = VORLA_BINARY;
   o.args = {"--metrics=prom/vorla.prom", "--json=runs.jsonl"};
+  if (sync) o.args.push_back("--sync");
   o.dir = dir.path();
   o.env = vtest::TerminalEnvironment();
   o.timeout_ms = 2 * kWait;
@@ -254,6 +255,26 @@ void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64
       p = Find(s, "vorla_test_duration_seconds", {{"record_bytes", size}, {"operation", op}});
       ASSERT_NE(p, nullptr) << size << " " << op;
       EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"])) << size << " " << op;
+      const Json& latency = t[std::string(op) + "_latency"];
+      const std::map<std::string, std::string> phase = {{"record_bytes", size}, {"operation", op}};
+      p = Find(s, "vorla_record_latency_seconds_count", phase);
+      if (latency.is_null()) {
+        EXPECT_EQ(p, nullptr) << size << " " << op;
+        continue;
+      }
+      ASSERT_NE(p, nullptr) << size << " " << op;
+      EXPECT_EQ(p->value, latency["count"].get<double>());
+      p = Find(s, "vorla_record_latency_seconds_sum", phase);
+      ASSERT_NE(p, nullptr) << size << " " << op;
+      EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"]));
+      for (const auto& [quantile, key] :
+           {std::pair{"0.5", "p50_ns"}, {"0.99", "p99_ns"}, {"0.999", "p999_ns"}}) {
+        std::map<std::string, std::string> labels = phase;
+        labels["quantile"] = quantile;
+        p = Find(s, "vorla_record_latency_seconds", labels);
+        ASSERT_NE(p, nullptr) << size << " " << op << " " << quantile;
+        EXPECT_DOUBLE_EQ(p->value, Seconds(latency[key])) << size << " " << op << " " << quantile;
+      }
     }
   }
 }
@@ -268,7 +289,8 @@ TEST(NodeExporter, ScrapesTheRunsMetricsAndASecondRunReplacesThem) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     std::int64_t before = std::time(nullptr);
-    Json record = RunRecorded(dir);
+    // The second in the device mode, whose records' times are a summary.
+    Json record = RunRecorded(dir, run == 2);
     std::int64_t after = std::time(nullptr);
     ASSERT_FALSE(record.is_discarded());
     std::vector<std::string> files;

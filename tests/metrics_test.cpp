@@ -114,6 +114,34 @@ TEST(MetricsText, WhatARunDidNotMeasureHasNoSample) {
             std::string::npos);
 }
 
+// The device mode's record times are one summary per phase: its
+// quantiles, the phase's time as the sum, the records as the count.
+TEST(MetricsText, RecordTimesAreASummaryPerPhase) {
+  RunRecord run = CompleteRun();
+  run.sync = true;
+  report::LatencyRecord l;
+  l.count = 3000;
+  l.p50_ns = 142'000;
+  l.p90_ns = 180'500;
+  l.p99_ns = 210'000;
+  l.p999_ns = 388'000;
+  run.tests[0].write_latency = l;
+  std::string text = report::MetricsText(run);
+  const std::string want =
+      "# HELP vorla_record_latency_seconds Each record's write or read time in the device mode (--sync), by "
+      "record size.\n"
+      "# TYPE vorla_record_latency_seconds summary\n"
+      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.5\"} 0.000142\n"
+      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.9\"} 0.0001805\n"
+      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.99\"} 0.00021\n"
+      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.999\"} 0.000388\n"
+      "vorla_record_latency_seconds_sum{record_bytes=\"1\",operation=\"write\"} 0.001000001\n"
+      "vorla_record_latency_seconds_count{record_bytes=\"1\",operation=\"write\"} 3000\n";
+  ASSERT_GE(text.size(), want.size());
+  EXPECT_EQ(text.substr(text.size() - want.size()), want) << text;
+  EXPECT_EQ(report::MetricsText(CompleteRun()).find("latency"), std::string::npos) << "none in cached mode";
+}
+
 // Label values are escaped as the format says and are UTF-8 whatever the
 // mount table holds; the description fields are never labels.
 TEST(MetricsText, LabelValuesAreEscapedUtf8) {
