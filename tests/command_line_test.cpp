@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,17 @@ std::vector<std::string> Files(const std::string& dir) {
 }
 
 bool StartsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+// Root may write anything: a test of a file it may not write runs the
+// program as nobody, behind this prefix ("" for anyone else); none when
+// nobody cannot run it from where it was built.
+std::optional<std::string> UnprivilegedPrefix(const vtest::TempDir& dir) {
+  if (::geteuid() != 0) return "";
+  if (::chmod(dir.path().c_str(), 0777) != 0) return std::nullopt;
+  std::string prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (std::system((prefix + "test -x " + kProgram).c_str()) != 0) return std::nullopt;
+  return prefix;
+}
 
 TEST(CommandLine, WhatEachLineGives) {
   const struct {
@@ -135,14 +147,9 @@ TEST(CommandLine, AJsonFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
   Ran kept = Start(dir, "--json=kept.json", "\\r\\033");
   EXPECT_EQ(kept.code, 0) << kept.err;
   EXPECT_TRUE(StartsWith(dir.read("kept.json"), "{}\n{\"")) << dir.read("kept.json");
-  // Root may write anything: the program then runs as nobody.
-  std::string prefix;
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    if (std::system((prefix + "test -x " + kProgram).c_str()) != 0)
-      GTEST_SKIP() << "the program cannot be run as nobody from where it was built";
-  }
+  std::optional<std::string> unprivileged = UnprivilegedPrefix(dir);
+  if (!unprivileged) GTEST_SKIP() << "the program cannot be run as nobody from where it was built";
+  const std::string& prefix = *unprivileged;
   std::string report = dir.read("VORLA.LOG");
   Ran locked = Start(dir, "--json=locked.json", "\\r\\033", prefix);
   EXPECT_EQ(locked.code, 2);
@@ -241,14 +248,9 @@ TEST(ReportFile, ReadOnlyTheRunGoesOnUnrecorded) {
   vtest::TempDir dir;
   dir.write("VORLA.LOG", "earlier\r\n");
   ASSERT_EQ(::chmod("VORLA.LOG", 0444), 0);
-  // Root may write anything: the program then runs as nobody.
-  std::string prefix;
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    if (std::system((prefix + "test -x " + kProgram).c_str()) != 0)
-      GTEST_SKIP() << "the program cannot be run as nobody from where it was built";
-  }
+  std::optional<std::string> unprivileged = UnprivilegedPrefix(dir);
+  if (!unprivileged) GTEST_SKIP() << "the program cannot be run as nobody from where it was built";
+  const std::string& prefix = *unprivileged;
   Ran r = Start(dir, "", "\\r\\033", prefix);
   const std::string said = "VORLA.LOG: Permission denied: this run will not be recorded";
   EXPECT_EQ(r.code, 1) << r.err;
