@@ -1,6 +1,5 @@
 #include "report/history.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "control/options.h"
@@ -21,13 +20,6 @@ namespace {
 // terminal (a pipe, a file): the width the benchmark itself needs.
 constexpr std::size_t kPlainWidth = 80;
 
-// A figure a report shows, when it is digits with a decimal point.
-std::optional<double> FigureOf(std::string_view text) {
-  std::string s(text);
-  if (s.empty() || s.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-  return std::strtod(s.c_str(), nullptr);
-}
-
 std::optional<std::uint64_t> NanosecondsOf(const report::PhaseTime& phase) {
   if (phase.has_ns) return phase.ns;
   if (phase.has_ms) return std::uint64_t{phase.ms} * 1'000'000;
@@ -35,7 +27,9 @@ std::optional<std::uint64_t> NanosecondsOf(const report::PhaseTime& phase) {
 }
 
 // Each run as the picture takes it: the exact figures and nanoseconds of
-// a record, what a report shows of a report; what is no run is left out.
+// a record; of a report its times, but no figures, since a report's are
+// only their fields' last digits and would draw nothing true. What is no
+// run is left out.
 void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
   std::uint32_t number = 0;
   for (const report::HistoryRun& row : runs.rows) {
@@ -49,9 +43,6 @@ void KeepRuns(const report::HistoryRuns& runs, report::SvgHistory& history) {
     if (row.origin == report::RunOrigin::kRecord) {
       if (row.has_cpu) run.cpu = row.cpu;
       if (row.has_disk) run.disk = row.disk;
-    } else {
-      run.cpu = FigureOf(runs.Text(row.cpu_shown));
-      run.disk = FigureOf(runs.Text(row.disk_shown));
     }
     run.state = row.state;
     run.sync = row.has_mode && row.sync;
@@ -68,7 +59,9 @@ int DrawHistory(const report::HistoryInputs& inputs, const char* svg) {
   report::SvgHistory history;
   for (const char* path : inputs.paths) {
     if (!history.source.empty()) history.source += ", ";
-    history.source += path ? path : inputs.report_file;
+    if (!path) history.source += inputs.report_file;
+    else if (std::string_view(path) == report::kStandardInput) history.source += "standard input";
+    else history.source += path;
   }
   if (history.source.empty()) history.source = inputs.report_file;
   for (int t = 0; t < report::kTestCount; ++t)
@@ -94,8 +87,8 @@ int ListHistory(const Options& options) {
   bool terminal = os::DosQHandType(os::kStdout, &type, &attribute) == os::kNoError &&
                   type == os::HANDTYPE_DEVICE && attribute == os::DEVATTR_CONSOLE;
   int columns = terminal ? os::TerminalColumns(os::kStdout) : 0;
-  report::HistoryOptions h{inputs, options.csv, terminal && !options.csv,
-                           columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth};
+  std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth;
+  report::HistoryOptions h{inputs, options.csv, terminal && !options.csv, width, width > kPlainWidth};
   return report::PrintHistory(h, stdout, stderr);
 }
 
