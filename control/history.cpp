@@ -87,8 +87,8 @@ int ListHistory(const Options& options) {
   bool terminal = os::DosQHandType(os::kStdout, &type, &attribute) == os::kNoError &&
                   type == os::HANDTYPE_DEVICE && attribute == os::DEVATTR_CONSOLE;
   int columns = terminal ? os::TerminalColumns(os::kStdout) : 0;
-  report::HistoryOptions h{inputs, options.csv, terminal && !options.csv,
-                           columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth};
+  std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth;
+  report::HistoryOptions h{inputs, options.csv, terminal && !options.csv, width, width > kPlainWidth};
   return report::PrintHistory(h, stdout, stderr);
 }
 

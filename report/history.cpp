@@ -275,7 +275,7 @@ int PrintHistory(const HistoryOptions& options, std::FILE* out, std::FILE* err) 
     rows = csv.rows;
   } else {
     code = ReadHistory(options.inputs, runs, err);
-    if (!runs.rows.empty()) PrintHistoryTable(runs, {options.width, options.bars}, out);
+    if (!runs.rows.empty()) PrintHistoryTable(runs, {options.width, options.bars, options.per_test}, out);
     rows = runs.rows.size();
   }
   std::fflush(out);

@@ -47,6 +47,7 @@ struct HistoryOptions {
   bool csv;           // CSV instead of the table
   bool bars;          // the bar column (the caller passes whether stdout is a terminal)
   std::size_t width;  // the table's lines are at most this many columns
+  bool per_test;      // the table may add each test's total (a wide terminal)
 };
 
 // ReadHistory, then the rows printed to out; the exit code.

@@ -45,6 +45,11 @@ enum Column : int {
   kDisk,
   kWrite,
   kRead,
+  kTest1,  // each test's write + read, on a wide terminal
+  kTest2,
+  kTest3,
+  kTest4,
+  kTest5,
   kStatus,
   kBar,
   kColumnCount
@@ -67,6 +72,11 @@ constexpr ColumnSpec kColumns[kColumnCount] = {
     {"Disk", true, false},
     {"Write ms", true, false},
     {"Read ms", true, false},
+    {"T1 ms", true, false},
+    {"T2 ms", true, false},
+    {"T3 ms", true, false},
+    {"T4 ms", true, false},
+    {"T5 ms", true, false},
     {"Status", false, false},
     {"", false, false},
 };
@@ -74,7 +84,9 @@ constexpr ColumnSpec kColumns[kColumnCount] = {
 // The order in which columns give way when the line is too long: cut to
 // their narrowest first, then left out.
 constexpr Column kCutFirst[] = {kModel, kSystem, kHost};
-constexpr Column kLeaveOutFirst[] = {kModel, kBar, kDrive, kSystem, kHost, kTime};
+constexpr Column kLeaveOutFirst[] = {kTest5, kTest4, kTest3,  kTest2, kTest1, kModel,
+                                     kBar,   kDrive, kSystem, kHost,  kTime};
+static_assert(kTest5 - kTest1 + 1 == kTestCount, "a column for each test");
 
 std::string Safe(std::string_view text) { return os::TerminalSafe(text); }
 
@@ -103,6 +115,14 @@ std::string Total(const HistoryRun& r, bool write) {
   }
   if (r.origin == RunOrigin::kRecord) return all_ns ? MsOfNs(ns) : "";
   return all_ms ? Grouped(ms) : "";
+}
+
+// Test n's write and read together.
+std::string TestTotal(const HistoryRun& r, int n) {
+  const RunTest& t = r.tests[n];
+  if (r.origin == RunOrigin::kRecord)
+    return t.write.has_ns && t.read.has_ns ? MsOfNs(t.write.ns + t.read.ns) : "";
+  return t.write.has_ms && t.read.has_ms ? Grouped(std::uint64_t{t.write.ms} + t.read.ms) : "";
 }
 
 std::string LinesOf(const HistoryRun& r) {
@@ -166,6 +186,12 @@ std::string Cell(const HistoryRuns& runs, const HistoryRun& r, std::uint32_t num
       return run ? Total(r, true) : "";
     case kRead:
       return run ? Total(r, false) : "";
+    case kTest1:
+    case kTest2:
+    case kTest3:
+    case kTest4:
+    case kTest5:
+      return run ? TestTotal(r, c - kTest1) : "";
     case kStatus:
       return run ? RunStateWord(r.state) : "";
     default:
@@ -220,7 +246,7 @@ struct Layout {
   }
 };
 
-Layout Fit(const HistoryRuns& runs, TableShape shape) {
+Layout FitColumns(const HistoryRuns& runs, TableShape shape) {
   Layout l;
   std::vector<std::string_view> hosts;
   bool model = false;
@@ -241,6 +267,7 @@ Layout Fit(const HistoryRuns& runs, TableShape shape) {
   l.shown[kHost] = hosts.size() > 1;
   l.shown[kModel] = model;
   l.shown[kBar] = shape.bars;
+  for (int c = kTest1; c <= kTest5; ++c) l.shown[c] = shape.per_test;
   l.width[kBar] = kBarWidest;
 
   // Columns cut to fit, further apart when they can be.
@@ -265,6 +292,21 @@ Layout Fit(const HistoryRuns& runs, TableShape shape) {
     l.shown[c] = false;
   }
   return l;
+}
+
+// The tests' own totals come only where they cut or leave out nothing
+// else, the bar included.
+Layout Fit(const HistoryRuns& runs, TableShape shape) {
+  TableShape without = shape;
+  without.per_test = false;
+  Layout base = FitColumns(runs, without);
+  if (!shape.per_test) return base;
+  Layout wide = FitColumns(runs, shape);
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (c >= kTest1 && c <= kTest5) continue;
+    if (wide.shown[c] != base.shown[c] || (base.shown[c] && wide.width[c] != base.width[c])) return base;
+  }
+  return wide.gap == base.gap ? wide : base;
 }
 
 void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {

@@ -13,6 +13,7 @@ namespace report {
 struct TableShape {
   std::size_t width;  // no line is longer (in terminal columns)
   bool bars;          // a bar for each run's disk figure, against the best
+  bool per_test;      // each test's write + read time too, where they fit (T1 to T5)
 };
 
 // The table: a header, a row per run (its failures, why it was cut short

@@ -42,7 +42,7 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   os::Backend* previous = os::InstallBackend(&posix);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width}, out, err);
+  int code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
   os::InstallBackend(previous);
   return {code, Slurp(out), Slurp(err)};
 }

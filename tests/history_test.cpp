@@ -144,7 +144,7 @@ struct Result {
 // The history of the inputs (none: the report file), as the command line
 // gives them.
 report::HistoryOptions Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
-  return report::HistoryOptions{{std::move(paths), "VORLA.LOG"}, csv, bars, width};
+  return report::HistoryOptions{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80};
 }
 Result History(std::vector<const char*> paths, bool csv, bool bars = false, std::size_t width = 80) {
   Watch watch;
@@ -489,6 +489,12 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
   EXPECT_EQ(a.err, "");
   // A wider terminal: the test system in full, and the bars.
   Result b = History({"VORLA.LOG"}, false, true, 120);
+  // Wider still: each test's write + read as well.
+  Result c = History({"VORLA.LOG"}, false, true, 160);
+  EXPECT_NE(c.out.find("   T1 ms  T2 ms  T3 ms  T4 ms  T5 ms  Status"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("   6,005  4,005  2,005    605    205  complete"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("   6,005  4,005           605         failed"), std::string::npos) << c.out;
+  EXPECT_EQ(b.out.find("T1 ms"), std::string::npos) << "not where the test system would be cut\n" << b.out;
   EXPECT_NE(b.out.find("  Compaq, \"Deskpro\" 386/20 Müller  "), std::string::npos) << b.out;
   EXPECT_NE(b.out.find("complete   ███████████████\n"), std::string::npos) << b.out;
   for (int width : {80, 60, 40, 20}) {

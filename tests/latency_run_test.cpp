@@ -23,7 +23,7 @@ using vtest::Call;
 std::pair<std::string, std::string> History(const std::string& path) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  report::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80}, out, err);
+  report::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80, false}, out, err);
   auto text = [](std::FILE* f) {
     std::string s;
     std::rewind(f);
