@@ -28,15 +28,6 @@ struct Result {
   std::string out, err;
 };
 
-std::string Slurp(std::FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char b[4096];
-  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
-  std::fclose(f);
-  return s;
-}
-
 Result History(std::vector<const char*> paths, bool csv = false, std::size_t width = 80, bool bars = false) {
   os::PosixBackend posix;
   os::Backend* previous = os::InstallBackend(&posix);
@@ -44,7 +35,7 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   std::FILE* err = std::tmpfile();
   int code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
   os::InstallBackend(previous);
-  return {code, Slurp(out), Slurp(err)};
+  return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

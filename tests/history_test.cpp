@@ -106,15 +106,6 @@ const Written& Reports() {
 
 // ---- the history and its CSV ----
 
-std::string Slurp(std::FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char b[4096];
-  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
-  std::fclose(f);
-  return s;
-}
-
 // The real services, with every open and every write to a file seen.
 class Watch : public os::ForwardingBackend {
  public:
@@ -151,7 +142,7 @@ Result History(std::vector<const char*> paths, bool csv, bool bars = false, std:
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   int code = report::PrintHistory(Inputs(std::move(paths), csv, bars, width), out, err);
-  return {code, Slurp(out), Slurp(err)};
+  return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 
 using Record = std::map<std::string, std::string>;
@@ -598,7 +589,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
     Watch watch;
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, true, false), out, stderr), 0);
-    auto rows = ParseCsv(Slurp(out));
+    auto rows = ParseCsv(vtest::ReadAndClose(out));
     ASSERT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
     std::size_t status = std::find(rows[0].begin(), rows[0].end(), "status") - rows[0].begin();
     ASSERT_LT(status, rows[0].size());

@@ -11,6 +11,7 @@
 #include "report/history.h"
 
 #include "tests/support/fault_backend.h"
+#include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
 
 namespace {
@@ -24,15 +25,8 @@ std::pair<std::string, std::string> History(const std::string& path) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   report::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80, false}, out, err);
-  auto text = [](std::FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
-  };
-  std::string o = text(out);
-  return {o, text(err)};
+  std::string o = vtest::ReadAndClose(out);
+  return {o, vtest::ReadAndClose(err)};
 }
 
 std::string sync_history, sync_history_errors;

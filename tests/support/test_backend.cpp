@@ -142,4 +142,13 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
   out << bytes;
 }
 
+std::string ReadAndClose(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  char b[4096];
+  for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
+  std::fclose(f);
+  return s;
+}
+
 }  // namespace vtest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -85,5 +86,8 @@ class TempDir {
   std::string path_;
   std::string previous_;
 };
+
+// All a temporary file (std::tmpfile) holds, from its start; closes it.
+std::string ReadAndClose(std::FILE* f);
 
 }  // namespace vtest
