@@ -40,7 +40,7 @@ void DiskFigure() {
   if (disktest::AnyTestFailed() || disk_stopped.load()) {
     console::SETCRS(kFigurePos);
     console::SENDIT(report::kNotRatedShort);
-    report::LOGIT(report::kNotRatedText);
+    report::LOGIT(disktest::AnyTestFailed() ? report::kNotRatedText : report::kNotRatedStoppedText);
     report::LOGIT(report::MSG02A);
     report::LOGIT(stop_lines.data(), static_cast<std::uint16_t>(stop_lines.size()));
     return;

@@ -228,7 +228,7 @@ enum : unsigned char {
   kRepeated = 2,  // may come any number of times
 };
 struct LayoutLine {
-  Form forms[2];  // the line, and another form it may take
+  Form forms[3];  // the line, and the other forms it may take
   unsigned char flags = 0;
 };
 
@@ -266,6 +266,7 @@ constexpr Piece kFailureLine[] = {Literal(kTestFilePrefix), Span(kTestDigits.set
 // The disk figure's: two integer digits, three decimals.
 constexpr Piece ROW16[] = {Literal(LineOf(MSG40A, 1)), Span(kDigits, 1, 2), Literal(console::MSG06A), Span(kDigits, 3, 3)};
 constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
+constexpr Piece ROW16S[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedStoppedText)};
 constexpr Piece kStopLine[] = {Literal(kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
 constexpr Piece kWriteLatencyLine[] = {Literal(kWriteLatencyText), Rest(1, 200)};
@@ -307,7 +308,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(TROW5, StoreCell, kReadTable + 4)}},
     {{FormOf(kFailureLine, StoreFailure)}, kOptional | kRepeated},
     {{kEmptyForm}},
-    {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated)}},
+    {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
     {{FormOf(kWriteLatencyLine, StoreNothing), FormOf(kReadLatencyLine, StoreNothing)}, kOptional | kRepeated},

@@ -44,6 +44,8 @@ inline constexpr Text kCutShortText = MakeText("Run cut short: ");
 // ("VORLA003.TMP: write failed: No space left on device").
 inline constexpr Text kFailedText = MakeText("failed");
 inline constexpr Text kNotRatedText = MakeText("not rated (a disk test failed)");
+// ... and of a run stopped during its disk tests, whose times include the stop.
+inline constexpr Text kNotRatedStoppedText = MakeText("not rated (the run was stopped)");
 // The same where a figure stands, in its few columns (the screen has seven
 // before the box frame).
 inline constexpr Text kNotRatedShort = MakeText("n/a");

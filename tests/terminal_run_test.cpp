@@ -383,7 +383,11 @@ TEST_F(TerminalRun, StoppedDuringTheDiskTestsSaysSoAndIsNotRated) {
   std::size_t stop = report.find("the run was stopped for ");
   ASSERT_NE(stop, std::string::npos) << report;
   EXPECT_EQ(report.compare(report.find("\r\n", stop) - said.size(), said.size(), said), 0) << report;
-  EXPECT_NE(report.rfind("not rated (a disk test failed)\r\n", stop), std::string::npos) << report;
+  EXPECT_NE(report.rfind("not rated (the run was stopped)\r\n", stop), std::string::npos) << report;
+  // The history reads the report back as a stopped run.
+  std::string history = "cd '" + dir_.path() + "' && '" + kProgram + "' --history --csv > history.csv";
+  ASSERT_EQ(std::system(history.c_str()), 0);
+  EXPECT_NE(dir_.read("history.csv").find(",stopped,"), std::string::npos) << dir_.read("history.csv");
   nlohmann::json record = nlohmann::json::parse(dir_.read("run.json"));
   EXPECT_EQ(record["status"], "stopped");
   EXPECT_EQ(record["exit"], 1);
