@@ -57,7 +57,8 @@ enum Column : int {
 struct ColumnSpec {
   const char* title;
   bool right;
-  bool cut;  // may be cut to fit
+  bool cut;                      // may be cut to fit
+  const char* narrow = nullptr;  // its title where the whole one does not fit
 };
 // clang-format off
 constexpr ColumnSpec kColumns[kColumnCount] = {
@@ -66,8 +67,8 @@ constexpr ColumnSpec kColumns[kColumnCount] = {
     {"Time", false, false},
     {"Host", false, true},
     {"Dr", false, false},
-    {"Test system", false, true},
-    {"Disk model", false, true},
+    {"Test system", false, true, "System"},
+    {"Disk model", false, true, "Model"},
     {"CPU", true, false},
     {"Disk", true, false},
     {"Write ms", true, false},
@@ -316,7 +317,9 @@ void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
     if (!l.shown[c]) continue;
     if (!first) line.append(l.gap, ' ');
     first = false;
-    PutPadded(line, kColumns[c].title, l.width[c], kColumns[c].right);
+    const ColumnSpec& spec = kColumns[c];
+    bool narrow = spec.narrow && Columns(spec.title) > l.width[c];
+    PutPadded(line, narrow ? spec.narrow : spec.title, l.width[c], spec.right);
   }
   PutLine(line, width, out);
 }

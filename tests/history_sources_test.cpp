@@ -89,6 +89,9 @@ TEST(HistorySources, ARecordShowsItsExactFiguresAndTheHostsWhenThereAreTwo) {
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_EQ(lines[0].find("Host"), std::string::npos) << "one host: no host column\n" << r.out;
+  // Its test system is cut to fit, and so takes the column's short title.
+  EXPECT_NE(lines[0].find(" System "), std::string::npos) << r.out;
+  EXPECT_EQ(lines[0].find("\xe2\x80\xa6"), std::string::npos) << r.out;
   EXPECT_NE(lines[1].find("2026-12-22 18:05:31"), std::string::npos) << r.out;
   EXPECT_NE(lines[1].find(" 8,145.71 "), std::string::npos) << r.out;
   EXPECT_NE(lines[1].find(" 39,140.63 "), std::string::npos) << r.out;
