@@ -314,19 +314,8 @@ void Unreadable(HistoryRuns& runs, std::uint16_t input, std::uint32_t line) {
 }
 
 std::optional<RunState> StateOf(const std::string& status) {
-  for (RunStatus s : {RunStatus::kComplete, RunStatus::kFailed, RunStatus::kCutShort, RunStatus::kStopped})
-    if (status == StatusWord(s)) {
-      switch (s) {
-        case RunStatus::kComplete:
-          return RunState::kComplete;
-        case RunStatus::kFailed:
-          return RunState::kFailed;
-        case RunStatus::kCutShort:
-          return RunState::kCutShort;
-        case RunStatus::kStopped:
-          return RunState::kStopped;
-      }
-    }
+  for (RunStatus s : kRunStatuses)
+    if (status == StatusWord(s)) return StateOfStatus(s);
   return std::nullopt;
 }
 

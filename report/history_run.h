@@ -34,6 +34,21 @@ enum class RunState : unsigned char {
   kUnreadable,  // not a run: lines of a report file that are no report, a record line that is none
 };
 
+// The history's state of a run the record says ended so.
+constexpr RunState StateOfStatus(RunStatus status) {
+  switch (status) {
+    case RunStatus::kComplete:
+      return RunState::kComplete;
+    case RunStatus::kFailed:
+      return RunState::kFailed;
+    case RunStatus::kCutShort:
+      return RunState::kCutShort;
+    case RunStatus::kStopped:
+      return RunState::kStopped;
+  }
+  return RunState::kUnreadable;
+}
+
 // The word the history says for it: the record's own for the ends of a run.
 constexpr const char* RunStateWord(RunState state) {
   switch (state) {

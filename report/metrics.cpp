@@ -103,7 +103,7 @@ std::string MetricsText(const RunRecord& run) {
                   {"device", run.drive.device}},
                  "1"}});
   std::vector<Sample> status;
-  for (RunStatus s : {RunStatus::kComplete, RunStatus::kFailed, RunStatus::kCutShort, RunStatus::kStopped})
+  for (RunStatus s : kRunStatuses)
     status.push_back(Sample{{{"status", StatusWord(s)}}, s == run.status ? "1" : "0"});
   Family(out, "vorla_run_status", "How the last run ended: 1 on its status, 0 on the others.", status);
   Family(out, "vorla_run_start_timestamp_seconds", "When the run started, in seconds since 1970.",

@@ -27,6 +27,10 @@ enum class RunStatus {
   kStopped,   // stopped (Ctrl+Z, SIGSTOP) during a timed phase
 };
 
+// Every status, in that order.
+inline constexpr RunStatus kRunStatuses[] = {RunStatus::kComplete, RunStatus::kFailed, RunStatus::kCutShort,
+                                             RunStatus::kStopped};
+
 // The record's word for it: "complete", "failed", "cut short" or "stopped".
 constexpr const char* StatusWord(RunStatus status) {
   switch (status) {
