@@ -54,14 +54,14 @@ enum Column : int {
   kBar,
   kColumnCount
 };
-struct ColumnSpec {
+struct ColumnStyle {
   const char* title;
   bool right;
   bool cut;                      // may be cut to fit
   const char* narrow = nullptr;  // its title where the whole one does not fit
 };
 // clang-format off
-constexpr ColumnSpec kColumns[kColumnCount] = {
+constexpr ColumnStyle kColumns[kColumnCount] = {
     {"#", true, false},
     {"Date", false, false},
     {"Time", false, false},
@@ -317,9 +317,9 @@ void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
     if (!l.shown[c]) continue;
     if (!first) line.append(l.gap, ' ');
     first = false;
-    const ColumnSpec& spec = kColumns[c];
-    bool narrow = spec.narrow && Columns(spec.title) > l.width[c];
-    PutPadded(line, narrow ? spec.narrow : spec.title, l.width[c], spec.right);
+    const ColumnStyle& column = kColumns[c];
+    bool narrow = column.narrow && Columns(column.title) > l.width[c];
+    PutPadded(line, narrow ? column.narrow : column.title, l.width[c], column.right);
   }
   PutLine(line, width, out);
 }

@@ -29,12 +29,13 @@ struct Result {
 };
 
 Result History(std::vector<const char*> paths, bool csv = false, std::size_t width = 80, bool bars = false) {
-  os::PosixBackend posix;
-  os::Backend* previous = os::InstallBackend(&posix);
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
-  os::InstallBackend(previous);
+  int code;
+  {
+    vtest::SystemServices services;
+    code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
+  }
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 

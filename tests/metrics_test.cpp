@@ -159,9 +159,7 @@ TEST(MetricsText, LabelValuesAreEscapedUtf8) {
 class MetricsFile : public ::testing::Test {
  protected:
   vtest::TempDir dir;
-  os::PosixBackend posix;
-  os::Backend* previous = os::InstallBackend(&posix);
-  ~MetricsFile() override { os::InstallBackend(previous); }
+  vtest::SystemServices services;
   char why[256] = "untouched";
 
   std::vector<std::string> Files() {

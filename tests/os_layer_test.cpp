@@ -29,9 +29,7 @@ using namespace os;
 class Files : public ::testing::Test {
  protected:
   vtest::TempDir dir;
-  PosixBackend posix;
-  Backend* previous = InstallBackend(&posix);
-  ~Files() override { InstallBackend(previous); }
+  vtest::SystemServices services;
 
   std::uint16_t Open(const char* name, std::uint16_t flags, std::uint16_t mode, FileHandle* h,
                      std::uint16_t* action = nullptr, std::uint32_t size = 0) {

@@ -289,9 +289,7 @@ TEST(RecordJson, FieldsBecomeUtf8WithoutTrailingSpaces) {
 class Append : public ::testing::Test {
  protected:
   vtest::TempDir dir;
-  os::PosixBackend posix;
-  os::Backend* previous = os::InstallBackend(&posix);
-  ~Append() override { os::InstallBackend(previous); }
+  vtest::SystemServices services;
 
   char why[256] = "untouched";
   std::uint16_t Append1(const char* name, std::int64_t offset = 0) {

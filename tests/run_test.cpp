@@ -164,12 +164,12 @@ TEST(Run, AReportOf4GiBGetsItsSeparatorAndItsOffset) {
     GTEST_SKIP() << "no file of 4 GiB here: " << std::strerror(errno);
   }
   ::close(fd);
-  os::PosixBackend posix;
-  os::Backend* previous = os::InstallBackend(&posix);
-  report::ResetReport();
-  report::OpenReport();
-  report::CloseReport();
-  os::InstallBackend(previous);
+  {
+    vtest::SystemServices services;
+    report::ResetReport();
+    report::OpenReport();
+    report::CloseReport();
+  }
   EXPECT_FALSE(report::ReportFailed());
   EXPECT_EQ(report::LOGSIZ, kSize + 2);
   EXPECT_EQ(report::ReportOffset(), static_cast<long long>(kSize + 2 + kSeparator.size()));

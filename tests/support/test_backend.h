@@ -69,6 +69,20 @@ class TestBackend : public os::ForwardingBackend {
   std::deque<std::uint16_t> keys_;
 };
 
+// The system's own services installed for its lifetime; the backend
+// before is put back afterwards.
+class SystemServices {
+ public:
+  SystemServices() : previous_(os::InstallBackend(&posix_)) {}
+  ~SystemServices() { os::InstallBackend(previous_); }
+  SystemServices(const SystemServices&) = delete;
+  SystemServices& operator=(const SystemServices&) = delete;
+
+ private:
+  os::PosixBackend posix_;
+  os::Backend* previous_;
+};
+
 // A fresh empty directory that is the current directory for the test's
 // lifetime; the previous one is restored afterwards.
 class TempDir {
