@@ -1,13 +1,13 @@
-#include "report/history.h"
+#include "control/history.h"
 
 #include <string>
 
-#include "control/options.h"
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "os/drives.h"
 #include "os/handles.h"
 #include "os/terminal_text.h"
 #include "report/file_write.h"
+#include "report/history.h"
 #include "report/history_record.h"
 #include "report/history_svg.h"
 #include "report/report.h"

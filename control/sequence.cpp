@@ -11,6 +11,7 @@
 #include "control/data.h"
 #include "control/fields.h"
 #include "control/phases.h"
+#include "control/run_state.h"
 #include "disktest/disktest.h"
 #include "os/terminal.h"
 #include "report/report.h"
@@ -53,11 +54,6 @@ void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<b
 }
 
 }  // namespace
-
-std::atomic<int> phases_done{0};
-std::atomic<bool> cpu_stopped{false}, disk_stopped{false}, stop_known{true};
-std::atomic<std::uint64_t> stopped_ns{0};
-std::string stop_lines;
 
 int RunBenchmark() {
   ResetData();

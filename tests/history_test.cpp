@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "control/sequence.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "report/history.h"
