@@ -44,7 +44,12 @@
 #include <string>
 #include <vector>
 
+#include "series.h"
+
 extern char** environ;
+
+using bench::LoadAverage;
+using bench::Median;
 
 namespace {
 
@@ -279,19 +284,6 @@ struct Bench {
     return f;
   }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 std::string Beside(const char* name) {
   char path[4096];
