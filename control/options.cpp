@@ -335,11 +335,9 @@ void ApplyOptions(const Options& options) {
   disktest::device_mode = options.sync;
   record_path = options.json;
   metrics_path = options.metrics;
+  run_inputs = RunInputs{};
   if (options.drive) run_inputs.drive = options.drive;
-  if (options.drive_directory) {
-    run_inputs.drive = 'C';
-    os::DriveMap('C', options.drive_directory);
-  }
+  os::DriveMap('C', options.drive_directory);
   for (int f = 0; f < report::kFieldCount; ++f)
     if (options.fields[f]) run_inputs.fields[f] = *options.fields[f];
   run_inputs.ask = !options.batch;

@@ -140,6 +140,33 @@ TEST(Batch, FiveRoundsWithNoTerminalAndNoInputEachARunOfItsOwn) {
       << "no test file left";
 }
 
+// In a terminal of any type: no screen, no key read, the lines with the
+// bytes of a path escaped, and the progress drawn over itself on standard
+// error and gone at the end.
+TEST(Batch, InATerminalNoScreenAndTheLinesEscaped) {
+  vtest::TempDir dir;
+  const std::string odd = "disk\x1b[31m";
+  ASSERT_EQ(::mkdir(odd.c_str(), 0755), 0);
+  vtest::PtyOptions o;
+  o.program = kProgram;
+  o.dir = dir.path();
+  o.env = vtest::TerminalEnvironment();
+  o.env->push_back("TERM=dumb");
+  o.args = {"--batch", "--drive=" + odd};
+  o.timeout_ms = kWaitMs;
+  vtest::PtyResult r = vtest::RunInPty(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(r.exit.exited && r.exit.code == 0) << vtest::Describe(r.exit) << r.output;
+  EXPECT_EQ(r.output.find("\x1b[2J"), std::string::npos) << "no screen";
+  EXPECT_EQ(r.output.find("\x1b[31m"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("/disk\\033[31m\r\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\r\x1b[Kthe disk tests"), std::string::npos) << r.output;
+  std::string shown;
+  for (int row = 1; row <= r.screen.rows(); ++row) shown += r.screen.row(row) + "\n";
+  EXPECT_NE(shown.find("Status: complete"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("the disk tests"), std::string::npos) << "the progress is cleared\n" << shown;
+}
+
 // A drive that is not ready ends the start before anything is written; a
 // drive whose tests fail ends the rounds with the first; --quiet says the
 // failure all the same, and nothing at all when all went well.
