@@ -88,6 +88,8 @@ int RunRounds(const Options& options) {
                      : std::string();
     SetBatchRound(round_name);
     console::SetHintHead("");
+    // The end of the round before gave row 24 back to the picture.
+    if (round > 1 && ScreenShown() && CurrentFit() == Fit::kFolded) os::ConsoleFold(true);
     code = RunBenchmark();
     if (round == 1) KeepAnswers();  // the form is filled once
     if (code != 0) break;
