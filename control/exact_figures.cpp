@@ -5,7 +5,7 @@
 #include "control/cpu.h"
 #include "control/diskfig.h"
 #include "control/sequence.h"
-#include "report/history_numbers.h"
+#include "report/grouped.h"
 
 namespace control {
 

@@ -14,10 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "history/characters.h"
+#include "history/history.h"
+#include "history/numbers.h"
 #include "os/posix_backend.h"
-#include "report/history.h"
-#include "report/history_numbers.h"
-#include "report/history_print.h"
+#include "report/grouped.h"
 #include "report/record.h"
 #include "tests/support/test_backend.h"
 
@@ -34,7 +35,7 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   int code;
   {
     vtest::SystemServices services;
-    code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
+    code = history::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
   }
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
@@ -110,7 +111,7 @@ TEST(HistorySources, ARecordShowsItsExactFiguresAndTheHostsWhenThereAreTwo) {
   EXPECT_NE(lines[1].find("alpha"), std::string::npos) << r.out;
   EXPECT_NE(lines[2].find("beta"), std::string::npos) << "merged by start time\n" << r.out;
   EXPECT_NE(lines[3].find("alpha"), std::string::npos) << r.out;
-  for (const std::string& l : lines) EXPECT_LE(report::Columns(l), 80u) << l;
+  for (const std::string& l : lines) EXPECT_LE(history::Columns(l), 80u) << l;
 }
 
 // Every line within the width, whatever the inputs hold: bytes that
@@ -136,7 +137,7 @@ TEST(HistorySources, EveryLineFitsTheWidthWithOutsideBytesEscaped) {
       // The header, three rows, a failure, the unreadable line, the medians on one or two.
       EXPECT_GE(lines.size(), 7u) << r.out;
       EXPECT_LE(lines.size(), 8u) << r.out;
-      for (const std::string& l : lines) EXPECT_LE(report::Columns(l), width) << width << ": " << l;
+      for (const std::string& l : lines) EXPECT_LE(history::Columns(l), width) << width << ": " << l;
     }
   }
   Result r = History({"r.json"});
@@ -295,11 +296,11 @@ TEST(HistorySources, NumbersAsPeopleReadThem) {
   EXPECT_EQ(report::Grouped(999.999, 2), "1,000.00");
   EXPECT_EQ(report::Grouped(1234567.0, 0), "1,234,567");
   EXPECT_EQ(report::Grouped(std::uint64_t{100}), "100");
-  EXPECT_EQ(report::MsOfNs(6172835), "6.173");
-  EXPECT_EQ(report::MsOfNs(12820000499), "12,820.000");
-  EXPECT_EQ(report::MsOfNs(12820000500), "12,820.001");
-  EXPECT_EQ(report::MsOfNs(0), "0.000");
-  report::Spread s = report::SpreadOf({5, 1, 3});
+  EXPECT_EQ(history::MsOfNs(6172835), "6.173");
+  EXPECT_EQ(history::MsOfNs(12820000499), "12,820.000");
+  EXPECT_EQ(history::MsOfNs(12820000500), "12,820.001");
+  EXPECT_EQ(history::MsOfNs(0), "0.000");
+  history::Spread s = history::SpreadOf({5, 1, 3});
   EXPECT_EQ(s.count, 3u);
   EXPECT_EQ(s.median, 3);
   EXPECT_EQ(s.lower, 2);

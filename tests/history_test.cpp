@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "control/sequence.h"
+#include "history/characters.h"
+#include "history/history.h"
+#include "history/report_reader.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
-#include "report/history.h"
-#include "report/history_parse.h"
-#include "report/history_print.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
@@ -134,14 +134,14 @@ struct Result {
 };
 // The history of the inputs (none: the report file), as the command line
 // gives them.
-report::HistoryOptions Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
-  return report::HistoryOptions{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80};
+history::Options Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
+  return history::Options{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80};
 }
 Result History(std::vector<const char*> paths, bool csv, bool bars = false, std::size_t width = 80) {
   Watch watch;
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int code = report::PrintHistory(Inputs(std::move(paths), csv, bars, width), out, err);
+  int code = history::PrintHistory(Inputs(std::move(paths), csv, bars, width), out, err);
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 
@@ -343,24 +343,24 @@ std::vector<std::string> Summary(const std::vector<Record>& recs) {
   return out;
 }
 
-// The same rows straight from the parser, fed one byte at a time.
+// The same rows straight from the report reader, fed one byte at a time.
 std::vector<std::string> ByteByByte(const std::string& bytes) {
-  struct Sink {
-    static void Row(const report::HistoryRow& row, void* ctx) {
-      auto* out = static_cast<std::vector<std::string>*>(ctx);
-      static const char* const states[] = {"complete",   "failed",  "cut short",
-                                           "unreadable", "damaged", "stopped"};
-      out->push_back((row.unread ? std::string("-") : std::to_string(row.number)) + " " +
-                     states[static_cast<int>(report::StateOf(row))] + " " + std::to_string(row.first) + "-" +
-                     std::to_string(row.last));
+  struct Rows : history::RunSink {
+    std::vector<std::string> rows;
+    void Take(const history::Run& run) override {
+      bool unread = run.state == history::State::kUnreadable;
+      rows.push_back((unread ? std::string("-") : std::to_string(run.number)) + " " +
+                     history::StateWord(run.state) + " " + std::to_string(run.first_line) + "-" +
+                     std::to_string(run.last_line));
     }
-  };
-  std::vector<std::string> rows;
-  static report::ReportReader parse;
-  report::BeginReading(parse, Sink::Row, &rows);
-  for (char c : bytes) report::FeedReader(parse, &c, 1);
-  report::EndReading(parse);
-  return rows;
+  } sink;
+  history::Pool pool;
+  history::ReportReader reader(pool, sink, 0, false);
+  history::LineReader lines(history::kLongestReportLine);
+  for (char c : bytes) lines.Feed(&c, 1, reader);
+  lines.End(reader);
+  reader.End();
+  return sink.rows;
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
@@ -492,7 +492,7 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
     Result n = History({"VORLA.LOG"}, false, true, width);
     std::size_t at = 0, lines = 0;
     for (std::size_t nl; (nl = n.out.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
-      EXPECT_LE(report::Columns(n.out.substr(at, nl - at)), static_cast<std::size_t>(width)) << n.out;
+      EXPECT_LE(history::Columns(n.out.substr(at, nl - at)), static_cast<std::size_t>(width)) << n.out;
     EXPECT_EQ(lines, 10u) << width;
   }
 }
@@ -575,7 +575,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, false, true), out, stderr), 0);
+    EXPECT_EQ(history::PrintHistory(Inputs({"VORLA.LOG"}, false, true), out, stderr), 0);
     std::fclose(out);
     EXPECT_EQ(watch.file_writes, 0);
     ASSERT_EQ(watch.opens.size(), 1u);
@@ -588,7 +588,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, true, false), out, stderr), 0);
+    EXPECT_EQ(history::PrintHistory(Inputs({"VORLA.LOG"}, true, false), out, stderr), 0);
     auto rows = ParseCsv(vtest::ReadAndClose(out));
     ASSERT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
     std::size_t status = std::find(rows[0].begin(), rows[0].end(), "status") - rows[0].begin();

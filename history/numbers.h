@@ -1,17 +1,14 @@
-// The history's numbers as people read them: thousands separated by
-// commas, a fixed number of decimals.
+// The history's own numbers: times as milliseconds, and the spread of a
+// figure over the runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace report {
+namespace history {
 
-// "146,642.00" for 146642 with two decimals; rounded half up.
-std::string Grouped(double value, int decimals);
-// A whole number, grouped: "12,820".
-std::string Grouped(std::uint64_t value);
 // Nanoseconds as milliseconds to three decimals, grouped: "6,410.123".
 std::string MsOfNs(std::uint64_t ns);
 
@@ -23,4 +20,4 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<double> values);
 
-}  // namespace report
+}  // namespace history
