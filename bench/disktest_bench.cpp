@@ -23,8 +23,8 @@
 
 #include "disktest/disktest.h"
 #include "disktest/latency.h"
-#include "disktest/table.h"
 #include "disktest/tdata.h"
+#include "disktest/test_setup.h"
 #include "os/posix_backend.h"
 #include "report/report.h"
 

@@ -3,7 +3,7 @@
 #include "console/arith.h"
 #include "console/output.h"
 #include "control/data.h"
-#include "control/sequence.h"
+#include "control/run_state.h"
 #include "control/showlog.h"
 #include "report/report.h"
 #include "report/texts.h"

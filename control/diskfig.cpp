@@ -4,7 +4,7 @@
 #include "console/output.h"
 #include "control/data.h"
 #include "control/phases.h"
-#include "control/sequence.h"
+#include "control/run_state.h"
 #include "control/showlog.h"
 #include "disktest/disktest.h"
 #include "report/report.h"

@@ -4,7 +4,7 @@
 
 #include "control/cpu.h"
 #include "control/diskfig.h"
-#include "control/sequence.h"
+#include "control/run_state.h"
 #include "report/grouped.h"
 
 namespace control {

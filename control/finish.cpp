@@ -1,3 +1,6 @@
+// Phase 10, the end of a run (declared in control/phases.h): the report
+// closed, the record and the metrics saved, the cursor under the box, and
+// the results told on standard error where the screen could not show them.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -6,11 +9,12 @@
 #include "control/exact_figures.h"
 #include "control/phases.h"
 #include "control/record.h"
+#include "control/run_state.h"
 #include "control/screen_end.h"
-#include "control/sequence.h"
 #include "control/terminal_size.h"
 #include "disktest/disktest.h"
-#include "disktest/table.h"
+#include "disktest/report_tables.h"
+#include "disktest/test_setup.h"
 #include "os/console.h"
 #include "os/terminal.h"
 #include "report/report.h"
@@ -44,7 +48,7 @@ void Finish() {
   // second record or a cut short line.
   os::TerminalEnding();
   if (disktest::device_mode) report::LOGIT(report::kSyncModeText);
-  LogLatencies();
+  disktest::LogLatencies();
   report::CloseReport();
   run_result = report::ReportFailed() || disktest::AnyTestError() ? 1 : 0;
   // A record that cannot be written fails the run (it cannot say so

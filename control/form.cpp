@@ -1,3 +1,5 @@
+// Phase 4, the test description form (declared in control/phases.h): the
+// seven fields edited in turn, then written to the report.
 #include "console/editor.h"
 #include "console/notice.h"
 #include "console/output.h"

@@ -1,3 +1,5 @@
+// Phase 3, the run header (declared in control/phases.h): date and time,
+// the drive asked for until one is ready, the operating system.
 #include <cstdio>
 
 #include "console/editor.h"

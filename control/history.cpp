@@ -1,11 +1,11 @@
-#include "history/history.h"
+#include "control/history.h"
 
 #include <cstdio>
 
 #include "control/options.h"
 #include "control/terminal_size.h"
+#include "history/history.h"
 #include "os/handles.h"
-#include "os/terminal_text.h"
 #include "report/report.h"
 
 namespace control {

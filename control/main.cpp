@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/notice.h"
+#include "control/history.h"
 #include "control/options.h"
 #include "control/screen_end.h"
 #include "control/sequence.h"

@@ -9,7 +9,7 @@
 
 #include "build_info.h"
 #include "control/record.h"
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "os/errors.h"
 #include "os/replace.h"
 #include "os/terminal_text.h"

@@ -35,10 +35,6 @@ bool CheckSvgFile(const Options& options, std::FILE* err);
 // Sets what the options ask of the run.
 void ApplyOptions(const Options& options);
 
-// --history: lists the runs of the report file, or draws them (--svg);
-// the exit code.
-int ListHistory(const Options& options);
-
 // The line that follows every usage error.
 void PrintTryHelp(std::FILE* err);
 

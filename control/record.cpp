@@ -8,11 +8,11 @@
 #include "control/data.h"
 #include "control/diskfig.h"
 #include "control/fields.h"
-#include "control/sequence.h"
+#include "control/run_state.h"
 #include "disktest/disktest.h"
-#include "disktest/latency.h"
+#include "disktest/latency_record.h"
 #include "disktest/outcome.h"
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "os/drives.h"
 #include "os/sysinfo.h"
 #include "report/latency_line.h"
@@ -26,29 +26,6 @@ const char* metrics_path = nullptr;
 
 namespace {
 
-report::LatencyRecord LatencyOf(const disktest::LatencyHistogram& h) {
-  report::LatencyRecord l;
-  l.count = h.count();
-  l.min_ns = h.min();
-  l.mean_ns = h.Mean();
-  l.p50_ns = h.Percentile(0.5);
-  l.p90_ns = h.Percentile(0.9);
-  l.p99_ns = h.Percentile(0.99);
-  l.p999_ns = h.Percentile(0.999);
-  l.max_ns = h.max();
-  h.ForEachBucket([&](std::uint64_t low, std::uint64_t high, std::uint64_t count) {
-    l.buckets.push_back({low, high, count});
-  });
-  return l;
-}
-
-// A phase's record times: only the device mode takes them, and only a
-// measured phase's are whole (and published by the test's end).
-std::optional<report::LatencyRecord> PhaseLatency(int n, bool read, bool measured) {
-  if (!disktest::device_mode || !measured) return std::nullopt;
-  return LatencyOf(disktest::PhaseLatency(n, read));
-}
-
 void FillTestRecord(int n, report::TestRecord& r) {
   const disktest::TestSetup& t = disktest::kTests[n];
   r.size = t.record_size;
@@ -60,8 +37,8 @@ void FillTestRecord(int n, report::TestRecord& r) {
   r.read_ns = o.read_ns;
   r.write_ms = o.write_ms;
   r.read_ms = o.read_ms;
-  r.write_latency = PhaseLatency(n, false, o.write_measured);
-  r.read_latency = PhaseLatency(n, true, o.read_measured);
+  r.write_latency = disktest::PhaseLatencyRecord(n, false, o.write_measured);
+  r.read_latency = disktest::PhaseLatencyRecord(n, true, o.read_measured);
   // A file left behind is a failure of the test too, though its times stand.
   r.failed = o.state == disktest::TestState::kFailed || o.file_left;
   if (r.failed) {
@@ -113,20 +90,6 @@ void SayNotWritten(const char* why, const char* what) {
 }
 
 }  // namespace
-
-void LogLatencies() {
-  if (!disktest::device_mode) return;
-  for (bool read : {false, true}) {
-    for (int n = 0; n < disktest::kTestCount; ++n) {
-      disktest::TestOutcome o = disktest::Outcome(n);
-      std::optional<report::LatencyRecord> l =
-          PhaseLatency(n, read, read ? o.read_measured : o.write_measured);
-      if (!l) continue;
-      std::string line = report::LatencyLine(read, disktest::kTests[n].record_size, *l);
-      report::LOGIT(line.data(), static_cast<std::uint16_t>(line.size()));
-    }
-  }
-}
 
 bool SaveRecord(int exit, report::RunStatus status) {
   if (!record_path && !metrics_path) return true;

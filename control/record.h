@@ -17,8 +17,4 @@ extern const char* metrics_path;
 // report failure; returns false then.
 bool SaveRecord(int exit, report::RunStatus status);
 
-// In the device mode, the report's lines of the record times: every test's
-// measured write phase, then every read phase.
-void LogLatencies();
-
 }  // namespace control

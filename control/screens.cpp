@@ -1,3 +1,5 @@
+// Phases 2 and 5, the screens (declared in control/phases.h): the
+// background with the description box, then the results box over it.
 #include "console/notice.h"
 #include "console/output.h"
 #include "console/templates.h"

@@ -11,6 +11,7 @@
 #include "control/data.h"
 #include "control/fields.h"
 #include "control/phases.h"
+#include "control/run_state.h"
 #include "disktest/disktest.h"
 #include "os/terminal.h"
 #include "report/report.h"
@@ -42,22 +43,19 @@ void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<b
   if (!timed) stop_known.store(false);
   char text[160];
   if (timed)
-    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s: its times include that",
+    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s%.*s",
                   static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes,
-                  static_cast<double>(ns) / 1e9, phase);
+                  static_cast<double>(ns) / 1e9, phase, static_cast<int>(report::kStopIncludedText.count),
+                  report::kStopIncludedText.bytes);
   else
-    std::snprintf(text, sizeof text, "%.*s during %s: its times include that",
-                  static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes, phase);
+    std::snprintf(text, sizeof text, "%.*s during %s%.*s", static_cast<int>(report::kStoppedText.count),
+                  report::kStoppedText.bytes, phase, static_cast<int>(report::kStopIncludedText.count),
+                  report::kStopIncludedText.bytes);
   console::Notice(text);
   stop_lines.append(text).append("\r\n");
 }
 
 }  // namespace
-
-std::atomic<int> phases_done{0};
-std::atomic<bool> cpu_stopped{false}, disk_stopped{false}, stop_known{true};
-std::atomic<std::uint64_t> stopped_ns{0};
-std::string stop_lines;
 
 int RunBenchmark() {
   ResetData();

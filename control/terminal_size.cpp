@@ -66,9 +66,7 @@ bool FitTerminal(std::FILE* err) {
   return true;
 }
 
-Fit CurrentFit() { return fit.load(); }
-
-console::Text ScreenEndNow() { return CurrentFit() == Fit::kFolded ? kFoldedScreenEnd : kScreenEnd; }
+console::Text ScreenEndNow() { return fit.load() == Fit::kFolded ? kFoldedScreenEnd : kScreenEnd; }
 
 bool ScreenIsTerminal() {
   std::uint16_t type = 0, attribute = 0;

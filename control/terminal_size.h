@@ -23,12 +23,9 @@ Fit FitOf(int columns, int rows);
 // its size through the run.
 bool FitTerminal(std::FILE* err);
 
-// How the terminal showed the screen when its size was last told (kWhole
-// when standard output is not a terminal).
-Fit CurrentFit();
-
-// The bytes that leave the screen for the shell as the terminal now
-// shows it (control/screen_end.h).
+// The bytes that leave the screen for the shell as the terminal now shows
+// it (control/screen_end.h; as a whole screen when standard output is not a
+// terminal).
 console::Text ScreenEndNow();
 
 // Standard output is a terminal, as the system tells it.

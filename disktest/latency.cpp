@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 
 namespace disktest {
 

@@ -1,8 +1,8 @@
 #include "disktest/outcome.h"
 
 #include "disktest/status.h"
-#include "disktest/table.h"
 #include "disktest/tdata.h"
+#include "disktest/test_setup.h"
 
 namespace disktest {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 
 namespace disktest {
 

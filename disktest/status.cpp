@@ -6,8 +6,8 @@
 
 #include "console/notice.h"
 #include "console/output.h"
-#include "disktest/table.h"
 #include "disktest/tdata.h"
+#include "disktest/test_setup.h"
 #include "os/console.h"
 #include "os/errors.h"
 

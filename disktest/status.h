@@ -8,7 +8,7 @@
 #include <semaphore>
 
 #include "console/messages.h"
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "os/os.h"
 #include "report/texts.h"
 

@@ -1,7 +1,7 @@
 // The per-test record and the five instances T1 to T5.
 #pragma once
 
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "os/os.h"
 
 namespace disktest {

@@ -2,7 +2,7 @@
 // shows both times and clears its completion bit.
 #pragma once
 
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 
 namespace disktest {
 

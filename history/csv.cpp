@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "report/record.h"
 #include "report/texts.h"
 

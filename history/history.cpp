@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 #include "history/csv.h"
 #include "history/svg.h"
 #include "history/table.h"

@@ -10,6 +10,7 @@
 
 #include "disktest/status.h"
 #include "history/start_time.h"
+#include "report/record_keys.h"
 #include "report/texts.h"
 
 namespace history {
@@ -17,6 +18,7 @@ namespace history {
 namespace {
 
 using Json = nlohmann::json;
+namespace key = report::record_key;
 
 // Where in the record a value lies: the containers it is in.
 enum class Place : unsigned char {
@@ -43,16 +45,16 @@ struct Container {
   Place place;
 };
 constexpr Container kContainers[] = {
-    {Place::kTop, "host", Place::kHost},
-    {Place::kTop, "drive", Place::kDrive},
-    {Place::kTop, "fields", Place::kFields},
-    {Place::kTop, "cpu", Place::kCpu},
-    {Place::kTop, "tests", Place::kTests},
-    {Place::kTop, "disk", Place::kDisk},
-    {Place::kHost, "kernel", Place::kKernel},
-    {Place::kDrive, "disks", Place::kDisks},
-    {Place::kTest, "write_latency", Place::kWriteLatency},
-    {Place::kTest, "read_latency", Place::kReadLatency},
+    {Place::kTop, key::kHost, Place::kHost},
+    {Place::kTop, key::kDrive, Place::kDrive},
+    {Place::kTop, key::kFields, Place::kFields},
+    {Place::kTop, key::kCpu, Place::kCpu},
+    {Place::kTop, key::kTests, Place::kTests},
+    {Place::kTop, key::kDisk, Place::kDisk},
+    {Place::kHost, key::kKernel, Place::kKernel},
+    {Place::kDrive, key::kDisks, Place::kDisks},
+    {Place::kTest, key::kWriteLatency, Place::kWriteLatency},
+    {Place::kTest, key::kReadLatency, Place::kReadLatency},
 };
 
 // The values this program reads, and where each goes.
@@ -95,31 +97,28 @@ struct Key {
 };
 // clang-format off
 constexpr Key kKeys[] = {
-    {Place::kTop, "schema", Value::kSchema},       {Place::kTop, "start", Value::kStart},
-    {Place::kTop, "status", Value::kStatus},       {Place::kTop, "mode", Value::kMode},
-    {Place::kTop, "stopped_ns", Value::kStoppedNs},
-    {Place::kHost, "name", Value::kHostName},
-    {Place::kKernel, "sysname", Value::kSysname},  {Place::kKernel, "release", Value::kRelease},
-    {Place::kKernel, "machine", Value::kMachine},
-    {Place::kDrive, "letter", Value::kLetter},     {Place::kDrive, "path", Value::kPath},
-    {Place::kDrive, "fs", Value::kFs},             {Place::kDrive, "device", Value::kDevice},
-    {Place::kFirstDisk, "model", Value::kModel},
-    {Place::kCpu, "figure", Value::kCpuFigure},    {Place::kCpu, "shown", Value::kCpuShown},
-    {Place::kDisk, "figure", Value::kDiskFigure},  {Place::kDisk, "shown", Value::kDiskShown},
-    {Place::kTest, "size", Value::kSize},          {Place::kTest, "records", Value::kRecords},
-    {Place::kTest, "write_ns", Value::kWriteNs},   {Place::kTest, "read_ns", Value::kReadNs},
-    {Place::kTest, "write_ms", Value::kWriteMs},   {Place::kTest, "read_ms", Value::kReadMs},
-    {Place::kTest, "status", Value::kTestStatus},  {Place::kTest, "step", Value::kStep},
-    {Place::kTest, "reason", Value::kReason},
-    {Place::kWriteLatency, "p50_ns", Value::kP50}, {Place::kWriteLatency, "p99_ns", Value::kP99},
-    {Place::kWriteLatency, "max_ns", Value::kMax},
-    {Place::kReadLatency, "p50_ns", Value::kP50},  {Place::kReadLatency, "p99_ns", Value::kP99},
-    {Place::kReadLatency, "max_ns", Value::kMax},
+    {Place::kTop, key::kSchema, Value::kSchema},       {Place::kTop, key::kStart, Value::kStart},
+    {Place::kTop, key::kStatus, Value::kStatus},       {Place::kTop, key::kMode, Value::kMode},
+    {Place::kTop, key::kStoppedNs, Value::kStoppedNs},
+    {Place::kHost, key::kName, Value::kHostName},
+    {Place::kKernel, key::kSysname, Value::kSysname},  {Place::kKernel, key::kRelease, Value::kRelease},
+    {Place::kKernel, key::kMachine, Value::kMachine},
+    {Place::kDrive, key::kLetter, Value::kLetter},     {Place::kDrive, key::kPath, Value::kPath},
+    {Place::kDrive, key::kFs, Value::kFs},             {Place::kDrive, key::kDevice, Value::kDevice},
+    {Place::kFirstDisk, key::kModel, Value::kModel},
+    {Place::kCpu, key::kFigure, Value::kCpuFigure},    {Place::kCpu, key::kShown, Value::kCpuShown},
+    {Place::kDisk, key::kFigure, Value::kDiskFigure},  {Place::kDisk, key::kShown, Value::kDiskShown},
+    {Place::kTest, key::kSize, Value::kSize},          {Place::kTest, key::kRecords, Value::kRecords},
+    {Place::kTest, key::kWriteNs, Value::kWriteNs},   {Place::kTest, key::kReadNs, Value::kReadNs},
+    {Place::kTest, key::kWriteMs, Value::kWriteMs},   {Place::kTest, key::kReadMs, Value::kReadMs},
+    {Place::kTest, key::kTestStatus, Value::kTestStatus},  {Place::kTest, key::kStep, Value::kStep},
+    {Place::kTest, key::kReason, Value::kReason},
+    {Place::kWriteLatency, key::kP50Ns, Value::kP50}, {Place::kWriteLatency, key::kP99Ns, Value::kP99},
+    {Place::kWriteLatency, key::kMaxNs, Value::kMax},
+    {Place::kReadLatency, key::kP50Ns, Value::kP50},  {Place::kReadLatency, key::kP99Ns, Value::kP99},
+    {Place::kReadLatency, key::kMaxNs, Value::kMax},
 };
 // clang-format on
-
-// A test's status word when it failed.
-constexpr std::string_view kTestFailed = "failed";
 
 struct Frame {
   Place place;
@@ -329,7 +328,7 @@ class Reader : public nlohmann::json_sax<Json> {
       case Value::kTestStatus: {
         std::string status;
         Text(status, value);
-        said_.test_failed[f.test] = status == kTestFailed;
+        said_.test_failed[f.test] = status == key::kTestFailed;
         break;
       }
       case Value::kStep:
@@ -402,8 +401,9 @@ std::string Failures(const Pool& pool, const Run& run) {
     out.append(name, sizeof name);
     out += ": ";
     out += t.step ? pool.Text(t.step) : "a step";
-    out += " failed";
-    if (t.reason) out += ": " + std::string(pool.Text(t.reason));
+    std::string_view failed(report::kStepFailedText.bytes, report::kStepFailedText.count);  // " failed: "
+    if (t.reason) out.append(failed).append(pool.Text(t.reason));
+    else out.append(failed.substr(0, failed.find(':')));
   }
   return out;
 }
@@ -416,7 +416,7 @@ std::string Stop(const Run& run) {
     std::snprintf(length, sizeof length, " for %.1f s", static_cast<double>(run.stopped_ns) / 1e9);
     stop += length;
   }
-  return stop + ": its times include that";
+  return stop.append(report::kStopIncludedText.bytes, report::kStopIncludedText.count);
 }
 
 // The run line `line` of the input is, its texts kept in pool.

@@ -20,14 +20,13 @@
 #include <vector>
 
 #include "console/notice.h"
-#include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/latency.h"
 #include "disktest/outcome.h"
 #include "disktest/progress.h"
 #include "disktest/status.h"
-#include "disktest/table.h"
 #include "disktest/tdata.h"
+#include "disktest/test_setup.h"
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "os/screen_model.h"

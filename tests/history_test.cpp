@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "control/sequence.h"
 #include "history/characters.h"
 #include "history/history.h"
 #include "history/report_reader.h"

@@ -14,7 +14,6 @@
 #include "build_info.h"
 #include "control/data.h"
 #include "control/record.h"
-#include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"

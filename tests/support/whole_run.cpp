@@ -2,7 +2,7 @@
 
 #include "control/record.h"
 #include "control/sequence.h"
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 
 namespace vtest {
 

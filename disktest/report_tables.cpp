@@ -1,10 +1,14 @@
-#include "disktest/tables.h"
+#include "disktest/report_tables.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "console/output.h"
+#include "disktest/latency_record.h"
 #include "disktest/outcome.h"
 #include "disktest/status.h"
+#include "report/latency_line.h"
 #include "report/report.h"
 #include "report/texts.h"
 
@@ -50,6 +54,20 @@ void LogTables() {
     if (!o.line) continue;
     report::LOGIT(o.line, static_cast<std::uint16_t>(std::strlen(o.line)));
     report::LOGIT(report::MSG02A);
+  }
+}
+
+void LogLatencies() {
+  if (!device_mode) return;
+  for (bool read : {false, true}) {
+    for (int n = 0; n < kTestCount; ++n) {
+      TestOutcome o = Outcome(n);
+      std::optional<report::LatencyRecord> l =
+          PhaseLatencyRecord(n, read, read ? o.read_measured : o.write_measured);
+      if (!l) continue;
+      std::string line = report::LatencyLine(read, kTests[n].record_size, *l);
+      report::LOGIT(line.data(), static_cast<std::uint16_t>(line.size()));
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "disktest/table.h"
+#include "disktest/test_setup.h"
 
 #include <cstring>
 
