@@ -286,6 +286,71 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
             "VORLA005.TMP: read failed: Input/output error");
 }
 
+// Test 3's two cells as the report's tables have them, without the
+// spaces that right-justify a time.
+std::pair<std::string, std::string> TestThreeCells(const std::string& log) {
+  const std::string row = "\r\n100       1,000    ";
+  std::size_t write = log.find(row), read = log.find(row, write + 1);
+  auto cell = [&](std::size_t at) {
+    if (at == std::string::npos) return std::string("(no row)");
+    std::string c = log.substr(at + row.size(), 6);
+    return c.substr(std::min(c.find_first_not_of(' '), c.size()));
+  };
+  return {cell(write), cell(read)};
+}
+
+// Each of the nine steps of test 3 failed in turn (the flush in the mode
+// that measures the device), in a run that also writes its record: the
+// history of the report and of the record shows the test's two cells as
+// the report has them, "failed" in the phase the step is in, and the step.
+TEST(History, EachFailedStepShowsInItsCellFromTheReportAndFromTheRecord) {
+  using vtest::Call;
+  enum Phase { kNeither, kWritePhase, kReadPhase };
+  const struct {
+    const char* step;
+    vtest::Fault fault;
+    Phase failed;
+    bool sync = false;
+  } steps[] = {
+      {"start", {Call::kThreadStart, "", 3, 0, false, os::ERROR_MAX_THRDS_REACHED}, kWritePhase},
+      {"create", {Call::kOpen, "VORLA003.TMP", 1, EACCES}, kWritePhase},
+      {"write", {Call::kWrite, "VORLA003.TMP", 500, ENOSPC}, kWritePhase},
+      {"close", {Call::kClose, "VORLA003.TMP", 1, EIO}, kWritePhase},
+      {"flush", {Call::kResetBuffer, "VORLA003.TMP", 1, EIO}, kReadPhase, true},
+      {"open", {Call::kOpen, "VORLA003.TMP", 2, EACCES}, kReadPhase},
+      {"read", {Call::kRead, "VORLA003.TMP", 1, EIO}, kReadPhase},
+      {"close", {Call::kClose, "VORLA003.TMP", 2, EIO}, kReadPhase},
+      {"delete", {Call::kDelete, "VORLA003.TMP", 1, EACCES}, kNeither},
+  };
+  for (const auto& s : steps) {
+    const std::string what = std::string(s.step) + (s.failed == kReadPhase ? " (read phase)" : "");
+    vtest::TempDir dir;
+    {
+      vtest::FaultBackend backend;
+      backend.clockWorkers(0, {{Call::kOpen, 1},
+                               {Call::kWrite, 1},
+                               {Call::kRead, 1},
+                               {Call::kClose, 1},
+                               {Call::kDelete, 1},
+                               {Call::kResetBuffer, 1}});
+      backend.fail(s.fault);
+      EXPECT_EQ(vtest::WholeRun(backend.test(), {FormKeys(kEmpty), s.sync, "run.json"}), 1) << what;
+      EXPECT_EQ(backend.hits(), 1) << what;
+    }
+    auto [write, read] = TestThreeCells(dir.read("VORLA.LOG"));
+    EXPECT_EQ(write == "failed", s.failed == kWritePhase) << what << ": " << write;
+    EXPECT_EQ(read == "failed", s.failed == kReadPhase) << what << ": " << read;
+    for (const char* input : {"VORLA.LOG", "run.json"}) {
+      auto recs = CsvOf(input);
+      ASSERT_EQ(recs.size(), 1u) << what << ", " << input;
+      EXPECT_EQ(recs[0]["write_100"], write) << what << ", " << input;
+      EXPECT_EQ(recs[0]["read_100"], read) << what << ", " << input;
+      EXPECT_EQ(recs[0]["step_100"], s.step) << what << ", " << input;
+      EXPECT_EQ(recs[0]["status"], "failed") << what << ", " << input;
+    }
+  }
+}
+
 // A report cut after each of its lines, with the line that says so: what
 // was written before stays, nothing after it is made up.
 TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
