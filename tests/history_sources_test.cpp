@@ -17,7 +17,6 @@
 #include "history/characters.h"
 #include "history/history.h"
 #include "history/numbers.h"
-#include "os/posix_backend.h"
 #include "report/grouped.h"
 #include "report/record.h"
 #include "tests/support/test_backend.h"

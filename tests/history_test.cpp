@@ -21,9 +21,9 @@
 #include "history/history.h"
 #include "history/report_reader.h"
 #include "os/errors.h"
-#include "os/posix_backend.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
+#include "tests/support/layer.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
 
@@ -106,25 +106,19 @@ const Written& Reports() {
 // ---- the history and its CSV ----
 
 // The real services, with every open and every write to a file seen.
-class Watch : public os::ForwardingBackend {
+class Watch : public vtest::Layer {
  public:
-  Watch() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
-  ~Watch() override { os::InstallBackend(previous_); }
   std::vector<std::pair<std::uint16_t, std::uint16_t>> opens;  // flags, mode
   int file_writes = 0;
   std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size,
                         std::uint16_t attr, std::uint16_t flags, std::uint16_t mode) override {
     opens.push_back({flags, mode});
-    return posix_.DosOpen(name, h, action, size, attr, flags, mode);
+    return Layer::DosOpen(name, h, action, size, attr, flags, mode);
   }
   std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     ++file_writes;
-    return posix_.DosWrite(h, b, n, a);
+    return Layer::DosWrite(h, b, n, a);
   }
-
- private:
-  os::PosixBackend posix_;
-  os::Backend* previous_;
 };
 
 struct Result {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "os/posix_backend.h"
 #include "report/metrics.h"
 #include "tests/support/test_backend.h"
 

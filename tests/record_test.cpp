@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "os/posix_backend.h"
 #include "report/record.h"
 #include "tests/support/test_backend.h"
 
