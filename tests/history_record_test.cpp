@@ -11,6 +11,7 @@
 #include "history/record_reader.h"
 #include "history/start_time.h"
 #include "report/record.h"
+#include "tests/support/sample_run.h"
 
 namespace {
 
@@ -23,31 +24,25 @@ struct Runs {
   std::string_view Text(history::TextId id) const { return pool.Text(id); }
 };
 
-// A failed run on a named host, every value set.
+// A failed run on a named host, in the device mode, its drive's disks
+// not known, every other value set.
 report::RunRecord SampleRun() {
-  report::RunRecord r;
+  report::RunRecord r = vtest::SampleRun();
   r.version = "9.9.9";
-  r.start = "2026-12-22T18:05:31+01:00";
   r.exit = 1;
   r.status = report::RunStatus::kFailed;
   r.sync = true;
   r.host = {"alpha", "Linux", "6.1.0", "x86_64", "Some CPU", 8, 1 << 30};
   r.drive_letter = 'D';
   r.drive.path = "/srv/d";
-  r.drive.fs = "ext4";
-  r.drive.device = "/dev/sda1";
-  r.drive.free = 123;
-  r.drive.has_free = true;
+  r.drive.disks.clear();
   r.fields[0] = "M\x81ller's box  ";
-  r.cpu_measured = true;
   r.cpu_loop_ns = 1227700;
   r.cpu_figure = 8145.7033;
   r.cpu_shown = "145.70";
   for (int n = 0; n < report::kTestCount; ++n) {
     report::TestRecord& t = r.tests[n];
-    t.size = n == 0 ? 1 : n == 1 ? 10 : n == 2 ? 100 : n == 3 ? 1000 : 10000;
     t.records = 3000u - 500u * n;
-    t.write_measured = t.read_measured = true;
     t.write_ns = 1234567ull * (n + 1);
     t.read_ns = 7654321ull * (n + 1);
     t.write_ms = static_cast<std::uint32_t>(t.write_ns / 1000000);
@@ -59,7 +54,6 @@ report::RunRecord SampleRun() {
   f.step = "read";
   f.errname = "EIO";
   f.reason = "Input/output error";
-  r.disk_measured = true;
   r.disk_ns = 5000000;
   r.disk_figure = std::nullopt;
   r.report_offset = 0;

@@ -19,6 +19,7 @@
 #include "history/numbers.h"
 #include "report/grouped.h"
 #include "report/record.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -47,29 +48,24 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A complete run: loop ns and disk ns give the figures, each test's phases
-// the totals.
+// the totals; no disk known, so that the table has no model column.
 report::RunRecord Ran(const char* host, const char* start, std::uint64_t loop_ns, double disk) {
-  report::RunRecord r;
-  r.version = "1.1.0";
+  report::RunRecord r = vtest::SampleRun();
   r.start = start;
   r.host = {host, "Linux", "6.1.0", "x86_64", "", 8, 0};
+  r.drive_letter = 'C';
   r.drive.path = "/srv/bench";
-  r.drive.fs = "ext4";
-  r.drive.device = "/dev/sda1";
+  r.drive.disks.clear();
   r.fields[0] = "Compaq Deskpro 386/20";
-  r.cpu_measured = true;
   r.cpu_loop_ns = loop_ns;
   r.cpu_figure = 1e10 / static_cast<double>(loop_ns);
   r.cpu_shown = "0.00";
-  for (int n = 0; n < report::kTestCount; ++n) {
-    report::TestRecord& t = r.tests[n];
+  for (report::TestRecord& t : r.tests) {
     t.size = 1;
     t.records = 3000;
-    t.write_measured = t.read_measured = true;
     t.write_ns = 1234567;  // five of them: 6.172835 ms
     t.read_ns = 2000400;   // 10.002 ms
   }
-  r.disk_measured = true;
   r.disk_figure = disk;
   r.disk_shown = "49.673";
   return r;
