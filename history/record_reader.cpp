@@ -479,7 +479,7 @@ struct Batch {
 // A batch parsed away from the runs (on a worker), its texts in a pool of
 // its own.
 struct Parsed {
-  Pool pool;
+  Pool pool = Pool::Scratch();
   std::vector<Run> runs;
 };
 

@@ -41,25 +41,31 @@ constexpr Piece Not(console::Text t) { return {PieceKind::kNot, t.bytes, t.count
 
 constexpr int kMaxPieces = 16;
 
-// A line matched against a form: where each piece was found.
+// A line matched against a form: where each piece was found, as far as
+// the line reached (a partial line does not reach them all). Left
+// uninitialised beyond that: a line is matched against many forms.
 struct Match {
+  struct Found {
+    const char* p;
+    std::size_t n;
+  };
   std::string_view line;
-  std::string_view pieces[kMaxPieces];
-  int count;
+  Found found[kMaxPieces];
+  int reached;
+  int count;  // of the form's pieces
   bool full;  // else the line ends early: only what is text as it stands is kept
   int arg;    // the form's: a field, or a test and its table
 
-  std::string_view Last() const { return pieces[count - 1]; }
+  std::string_view Piece(int i) const {
+    return i < reached ? std::string_view(found[i].p, found[i].n) : std::string_view();
+  }
+  std::string_view Last() const { return Piece(count - 1); }
   // The text from piece `from` to the end of the last piece up to `to`
-  // that the line reached (a partial line did not reach them all).
+  // that the line reached.
   std::string_view Across(int from, int to) const {
-    const char* start = pieces[from].data();
-    const char* end = start;
-    for (int i = from; i <= to; ++i) {
-      const char* p = pieces[i].data();
-      if (p >= start && p + pieces[i].size() > end) end = p + pieces[i].size();
-    }
-    return std::string_view(start, static_cast<std::size_t>(end - start));
+    if (from >= reached) return {};
+    const Found& last = found[to < reached ? to : reached - 1];
+    return std::string_view(found[from].p, static_cast<std::size_t>(last.p + last.n - found[from].p));
   }
 };
 
@@ -105,6 +111,7 @@ bool InSet(const Piece& piece, char c) { return std::memchr(piece.text, c, piece
 LineMatch MatchPieces(const Piece* pieces, int count, std::string_view line, Match& m) {
   const std::size_t n = line.size();
   std::size_t at = 0;
+  m.reached = 0;
   for (int i = 0; i < count; ++i) {
     const Piece& piece = pieces[i];
     const char* q = line.data() + at;
@@ -133,7 +140,8 @@ LineMatch MatchPieces(const Piece* pieces, int count, std::string_view line, Mat
         if (left >= piece.length && std::memcmp(q, piece.text, piece.length) == 0) return LineMatch::kNo;
         break;
     }
-    m.pieces[i] = std::string_view(q, k);
+    m.found[i] = Match::Found{q, k};
+    m.reached = i + 1;
     at += k;
     std::size_t want = piece.kind == PieceKind::kLiteral ? piece.length
                        : piece.kind == PieceKind::kNot   ? 0
@@ -151,12 +159,12 @@ using Store = void (*)(ReportRow& row, const Match& m);
 void StoreDate(ReportRow& row, const Match& m) {
   row.run.date = row.Keep(m.Across(1, 5));
   row.run.time = row.Keep(m.Across(7, 11));
-  row.run.operating_system = row.Keep(m.pieces[13]);
+  row.run.operating_system = row.Keep(m.Piece(13));
 }
 
 void StoreSystem(ReportRow& row, const Match& m) {
-  row.run.fields[0] = row.KeepField(m.pieces[1]);
-  row.run.drive = m.pieces[3].empty() ? 0 : m.pieces[3][0];
+  row.run.fields[0] = row.KeepField(m.Piece(1));
+  row.run.drive = m.Piece(3).empty() ? 0 : m.Piece(3)[0];
 }
 
 void StoreField(ReportRow& row, const Match& m) { row.run.fields[m.arg] = row.KeepField(m.Last()); }
@@ -185,7 +193,7 @@ void StoreCell(ReportRow& row, const Match& m) {
   if (!m.full) return;
   RunTest& test = row.run.tests[m.arg % kReadTable];
   PhaseTime& phase = m.arg < kReadTable ? test.write : test.read;
-  std::string_view cell = m.pieces[1];
+  std::string_view cell = m.Piece(1);
   std::size_t i = 0;
   while (i < cell.size() && cell[i] == ' ') ++i;
   if (i == cell.size()) return;  // six spaces: the phase never ran
@@ -201,10 +209,10 @@ void StoreCell(ReportRow& row, const Match& m) {
 
 void StoreFailure(ReportRow& row, const Match& m) {
   if (!m.full) return;
-  int n = m.pieces[1][0] - TestDigit(0);
+  int n = m.Piece(1)[0] - TestDigit(0);
   RunTest& test = row.run.tests[n];
   test.failed = true;
-  test.step = row.Keep(m.pieces[4]);
+  test.step = row.Keep(m.Piece(4));
   std::string_view line = m.line.substr(0, kLongestLine);
   row.failures[n] = line;
   std::string_view mark(report::kStepFailedText.bytes, report::kStepFailedText.count);
@@ -351,14 +359,13 @@ void Apply(const Form& form, Match& m, bool full) {
 
 LineMatch MatchLayoutLine(int* step, std::string_view line, bool part, ReportRow& row) {
   const Form* found = nullptr;
-  Match kept{};
+  Match kept;
   for (int s = *step; s < kSteps; ++s) {
     const LayoutLine& l = kLayout[s];
     for (const Form& form : l.forms) {
       if (!form.pieces) continue;
-      Match m{};
+      Match m;
       m.line = line;
-      for (std::string_view& p : m.pieces) p = line.substr(0, 0);
       LineMatch got = MatchPieces(form.pieces, form.count, line, m);
       if (got == LineMatch::kFull) {
         Apply(form, m, true);

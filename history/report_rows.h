@@ -17,7 +17,7 @@ struct ReportRow {
   // Ready for the next report, or the next lines that are none.
   void Reset();
 
-  Pool texts;  // the run's own while it is read: what the pool of runs keeps is the runs that ended
+  Pool texts = Pool::Scratch();  // the run's own while it is read, until it ends
   Run run;
   bool unread = false;               // not a report: only its lines say anything
   bool not_rated = false;            // the disk figure says a test failed

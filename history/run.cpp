@@ -19,16 +19,31 @@ std::optional<State> StateOfStatus(std::string_view status) {
   return std::nullopt;
 }
 
-Pool::Pool() { Keep(""); }
+Pool::Pool(bool look_up) : look_up_(look_up) { Add(std::string()); }
 
 TextId Pool::Keep(std::string_view text) {
-  if (text.empty() && !texts_.empty()) return 0;
-  auto found = index_.find(text);
-  if (found != index_.end()) return found->second;
-  const std::string& kept = store_.emplace_back(text);
+  if (text.empty()) return 0;
+  if (look_up_) {
+    auto found = index_.find(text);
+    if (found != index_.end()) return found->second;
+  }
+  return Add(std::string(text));
+}
+
+TextId Pool::Keep(std::string&& text) {
+  if (text.empty()) return 0;
+  if (look_up_) {
+    auto found = index_.find(text);
+    if (found != index_.end()) return found->second;
+  }
+  return Add(std::move(text));
+}
+
+TextId Pool::Add(std::string&& text) {
+  const std::string& kept = store_.emplace_back(std::move(text));
   auto id = static_cast<TextId>(texts_.size());
   texts_.push_back(&kept);
-  index_.emplace(std::string_view(kept), id);
+  if (look_up_) index_.emplace(std::string_view(kept), id);
   return id;
 }
 
@@ -37,7 +52,7 @@ void Pool::Forget() {
   texts_.clear();
   store_.clear();
   latencies.clear();
-  Keep("");
+  Add(std::string());
 }
 
 void Pool::Adopt(const Pool& from, Run& run) {

@@ -146,8 +146,12 @@ void ForEachText(Run& run, F f) {
 // inputs' names.
 class Pool {
  public:
-  Pool();
+  Pool() : Pool(true) {}
+  // A pool for the texts of one run or a few, on their way to the
+  // listing's: each kept as it comes, none looked up.
+  static Pool Scratch() { return Pool(false); }
   TextId Keep(std::string_view text);
+  TextId Keep(std::string&& text);
   std::string_view Text(TextId id) const { return *texts_[id]; }
   // The texts and latencies go: no run that names them is held anywhere.
   void Forget();
@@ -158,6 +162,9 @@ class Pool {
   std::vector<std::string> inputs;     // the inputs' names as given, by Run::input
 
  private:
+  explicit Pool(bool look_up);
+  TextId Add(std::string&& text);  // without looking it up
+  bool look_up_;
   std::deque<std::string> store_;
   std::vector<const std::string*> texts_;
   std::unordered_map<std::string_view, TextId> index_;
