@@ -21,22 +21,24 @@ std::optional<State> StateOfStatus(std::string_view status) {
 
 Pool::Pool(bool look_up) : look_up_(look_up) { Add(std::string()); }
 
+bool Pool::Found(std::string_view text, TextId* id) const {
+  *id = 0;
+  if (text.empty()) return true;
+  if (!look_up_) return false;
+  auto found = index_.find(text);
+  if (found == index_.end()) return false;
+  *id = found->second;
+  return true;
+}
+
 TextId Pool::Keep(std::string_view text) {
-  if (text.empty()) return 0;
-  if (look_up_) {
-    auto found = index_.find(text);
-    if (found != index_.end()) return found->second;
-  }
-  return Add(std::string(text));
+  TextId id;
+  return Found(text, &id) ? id : Add(std::string(text));
 }
 
 TextId Pool::Keep(std::string&& text) {
-  if (text.empty()) return 0;
-  if (look_up_) {
-    auto found = index_.find(text);
-    if (found != index_.end()) return found->second;
-  }
-  return Add(std::move(text));
+  TextId id;
+  return Found(text, &id) ? id : Add(std::move(text));
 }
 
 TextId Pool::Add(std::string&& text) {

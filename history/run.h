@@ -163,7 +163,8 @@ class Pool {
 
  private:
   explicit Pool(bool look_up);
-  TextId Add(std::string&& text);  // without looking it up
+  bool Found(std::string_view text, TextId* id) const;  // the empty text always
+  TextId Add(std::string&& text);                       // without looking it up
   bool look_up_;
   std::deque<std::string> store_;
   std::vector<const std::string*> texts_;
