@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "console/messages.h"
+#include "os/os.h"
 
 namespace control {
 
@@ -23,12 +24,24 @@ Fit FitOf(int columns, int rows);
 // its size through the run.
 bool FitTerminal(std::FILE* err);
 
-// The bytes that leave the screen for the shell as the terminal now shows
-// it (control/screen_end.h; as a whole screen when standard output is not a
-// terminal).
+// How the terminal showed the screen when its size was last told (kWhole
+// when standard output is not a terminal).
+Fit CurrentFit();
+
+// The bytes that leave the screen for the shell as the terminal now
+// shows it (control/screen_end.h).
 console::Text ScreenEndNow();
 
 // Standard output is a terminal, as the system tells it.
 bool ScreenIsTerminal();
+// The same for any handle (standard error).
+bool IsTerminal(os::FileHandle handle);
+
+// No screen for this process (the batch mode): the run draws only into the
+// kept screen, which its plain lines are read from; nothing of it reaches
+// standard output. Before anything is drawn.
+void HideScreen();
+// Whether the screen is drawn on standard output (no HideScreen).
+bool ScreenShown();
 
 }  // namespace control

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "history/characters.h"
-#include "history/numbers.h"
 #include "history/report_layout.h"
 #include "os/terminal_text.h"
 #include "report/grouped.h"
+#include "report/spread.h"
 #include "report/texts.h"
 
 namespace history {
@@ -17,6 +17,9 @@ namespace history {
 namespace {
 
 using report::Grouped;
+using report::MsOfNs;
+using report::Spread;
+using report::SpreadOf;
 
 constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x8F",

@@ -34,4 +34,9 @@ std::string Grouped(double value, int decimals) {
   return negative && units != 0 ? "-" + s : s;
 }
 
+std::string MsOfNs(std::uint64_t ns) {
+  std::uint64_t us = ns / 1000 + (ns % 1000 >= 500 ? 1 : 0);
+  return Grouped(us / 1000, us % 1000, 3);
+}
+
 }  // namespace report

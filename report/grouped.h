@@ -13,5 +13,7 @@ std::string Grouped(double value, int decimals);
 std::string Grouped(std::uint64_t value);
 // A whole part and its decimals (fraction below 10^decimals): "6,410.123".
 std::string Grouped(std::uint64_t whole, std::uint64_t fraction, int decimals);
+// Nanoseconds as milliseconds to three decimals, grouped: "6,410.123".
+std::string MsOfNs(std::uint64_t ns);
 
 }  // namespace report

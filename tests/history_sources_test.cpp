@@ -16,9 +16,9 @@
 
 #include "history/characters.h"
 #include "history/history.h"
-#include "history/numbers.h"
 #include "report/grouped.h"
 #include "report/record.h"
+#include "report/spread.h"
 #include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
@@ -291,11 +291,11 @@ TEST(HistorySources, NumbersAsPeopleReadThem) {
   EXPECT_EQ(report::Grouped(999.999, 2), "1,000.00");
   EXPECT_EQ(report::Grouped(1234567.0, 0), "1,234,567");
   EXPECT_EQ(report::Grouped(std::uint64_t{100}), "100");
-  EXPECT_EQ(history::MsOfNs(6172835), "6.173");
-  EXPECT_EQ(history::MsOfNs(12820000499), "12,820.000");
-  EXPECT_EQ(history::MsOfNs(12820000500), "12,820.001");
-  EXPECT_EQ(history::MsOfNs(0), "0.000");
-  history::Spread s = history::SpreadOf({5, 1, 3});
+  EXPECT_EQ(report::MsOfNs(6172835), "6.173");
+  EXPECT_EQ(report::MsOfNs(12820000499), "12,820.000");
+  EXPECT_EQ(report::MsOfNs(12820000500), "12,820.001");
+  EXPECT_EQ(report::MsOfNs(0), "0.000");
+  report::Spread s = report::SpreadOf({5, 1, 3});
   EXPECT_EQ(s.count, 3u);
   EXPECT_EQ(s.median, 3);
   EXPECT_EQ(s.lower, 2);

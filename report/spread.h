@@ -1,16 +1,11 @@
-// The history's own numbers: times as milliseconds, and the spread of a
-// figure over the runs.
+// The spread of a figure over several runs: its median and quartiles, as
+// the history and the closing line of repeated rounds give them.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <vector>
 
-namespace history {
-
-// Nanoseconds as milliseconds to three decimals, grouped: "6,410.123".
-std::string MsOfNs(std::uint64_t ns);
+namespace report {
 
 // The median and the quartiles of some values (linear between the two
 // nearest ranks, as most spreadsheets compute them).
@@ -20,4 +15,4 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<double> values);
 
-}  // namespace history
+}  // namespace report

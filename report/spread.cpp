@@ -1,11 +1,9 @@
-#include "history/numbers.h"
+#include "report/spread.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "report/grouped.h"
-
-namespace history {
+namespace report {
 
 namespace {
 
@@ -16,11 +14,6 @@ double Rank(const std::vector<double>& sorted, double at) {
 }
 
 }  // namespace
-
-std::string MsOfNs(std::uint64_t ns) {
-  std::uint64_t us = ns / 1000 + (ns % 1000 >= 500 ? 1 : 0);
-  return report::Grouped(us / 1000, us % 1000, 3);
-}
 
 Spread SpreadOf(std::vector<double> values) {
   Spread s;
@@ -34,4 +27,4 @@ Spread SpreadOf(std::vector<double> values) {
   return s;
 }
 
-}  // namespace history
+}  // namespace report
