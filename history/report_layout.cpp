@@ -87,9 +87,9 @@ constexpr TestDigits kTestDigits = MakeTestDigits();
 // ("VORLA003.TMP: write failed: reason").
 constexpr Text kFileSeparatorText = MakeText(": ");
 
-// What the history keeps of the lines that say why, as the report's
-// widest lines have it.
-constexpr std::size_t kLongestWhy = 160, kLongestLine = 200;
+// What the history keeps of a failure line or a stop line, as the
+// report's widest lines have it.
+constexpr std::size_t kLongestLine = 200;
 
 bool IsPrintable(char c) {
   auto b = static_cast<unsigned char>(c);
