@@ -14,6 +14,7 @@ namespace {
 
 class CsvLine {
  public:
+  explicit CsvLine(std::string& line) : line_(line) {}
   void Text(std::string_view s) {
     Comma();
     if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -29,7 +30,10 @@ class CsvLine {
   }
   void Number(bool has, std::uint64_t v) {
     Comma();
-    if (has) line_ += std::to_string(v);
+    if (!has) return;
+    char b[24];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    line_.append(b, r.ptr);
   }
   void Exact(bool has, double v) {
     Comma();
@@ -38,10 +42,8 @@ class CsvLine {
     auto r = std::to_chars(b, b + sizeof b, v);
     line_.append(b, r.ptr);
   }
-  void Out(std::FILE* out) {
+  void End() {
     line_ += "\r\n";
-    std::fwrite(line_.data(), 1, line_.size(), out);
-    line_.clear();
     first_ = true;
   }
 
@@ -50,7 +52,7 @@ class CsvLine {
     if (!first_) line_ += ',';
     first_ = false;
   }
-  std::string line_;
+  std::string& line_;
   bool first_ = true;
 };
 
@@ -59,6 +61,7 @@ struct Row {
   const Pool& pool;
   const Run& run;
   std::uint32_t number;  // of the runs listed so far
+  const std::vector<std::string>& inputs;
   bool record() const { return run.origin == Origin::kRecord; }
   std::string_view Text(TextId id) const { return pool.Text(id); }
 };
@@ -109,7 +112,7 @@ constexpr Column kColumns[] = {
     {"number", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(IsRun(r.run.state), r.number); }},
     {"origin", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.record() ? "record" : "report"); }},
     {"input", kOnce, [](CsvLine& o, const Row& r, int) {
-       o.Text(r.run.input < r.pool.inputs.size() ? std::string_view(r.pool.inputs[r.run.input]) : "");
+       o.Text(r.run.input < r.inputs.size() ? std::string_view(r.inputs[r.run.input]) : "");
      }},
     {"first_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.first_line); }},
     {"last_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.last_line); }},
@@ -177,7 +180,8 @@ constexpr Column kColumns[] = {
     // Lines of a report file that are no report: where they are.
     {"detail", kOnce, [](CsvLine& o, const Row& r, int) {
        bool lines = r.run.origin == Origin::kReport && r.run.state == State::kUnreadable;
-       o.Text(lines ? LinesOf(r.run) : std::string(r.Text(r.run.detail)));
+       bool damage = r.record() && r.run.state == State::kDamaged;
+       o.Text(lines ? LinesOf(r.run) : damage ? DamageOf(r.pool, r.run) : std::string(r.Text(r.run.detail)));
      }},
 };
 // clang-format on
@@ -201,28 +205,36 @@ void ForEachColumn(F f) {
 }
 
 void Header(std::FILE* out) {
-  CsvLine h;
+  std::string line;
+  CsvLine h(line);
   ForEachColumn([&](const Column& c, int t) {
     if (c.repeat == kOnce) h.Text(c.name);
     else h.Text(std::string(c.name) + "_" + std::to_string(disktest::kTests[t].record_size));
   });
-  h.Out(out);
+  h.End();
+  std::fwrite(line.data(), 1, line.size(), out);
 }
 
 }  // namespace
 
-void CsvWriter::Take(const Run& run) {
-  if (!header_) Header(out_);
-  header_ = true;
-  ++rows_;
-  if (IsRun(run.state)) ++number_;
-  const Row row{pool_, run, number_};
-  CsvLine o;
-  ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
-  o.Out(out_);
+std::string CsvOutput::Make(const Batch& batch) const {
+  std::string rows;
+  CsvLine o(rows);
+  for (const Listed& l : batch.runs) {
+    const Row row{*l.pool, *l.run, l.number, inputs_};
+    ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
+    o.End();
+  }
+  return rows;
 }
 
-void CsvWriter::Finish() {
+void CsvOutput::Use(std::string&& rows) {
+  if (!header_) Header(out_);
+  header_ = true;
+  std::fwrite(rows.data(), 1, rows.size(), out_);
+}
+
+void CsvOutput::Finish() {
   if (!header_) Header(out_);
   header_ = true;
 }

@@ -8,6 +8,7 @@
 #include "history/csv.h"
 #include "history/svg.h"
 #include "history/table.h"
+#include "history/workers.h"
 #include "os/drives.h"
 #include "os/errors.h"
 #include "report/file_write.h"
@@ -26,46 +27,56 @@ std::optional<std::uint64_t> NanosecondsOf(const PhaseTime& phase) {
 // a record; of a report its times, but no figures, since a report's are
 // only their fields' last digits and would draw nothing true. What is no
 // run is left out.
-void KeepRuns(const Pool& pool, const std::deque<Run>& runs, SvgHistory& history) {
-  std::uint32_t number = 0;
-  for (const Run& row : runs) {
-    if (!IsRun(row.state)) continue;
-    SvgRun run;
-    run.number = ++number;
-    run.start = DateOf(pool, row);
-    std::string time = TimeOf(pool, row);
-    if (!time.empty() && !run.start.empty()) run.start += ' ';
-    run.start += time;
-    if (row.origin == Origin::kRecord) {
-      if (row.has_cpu) run.cpu = row.cpu;
-      if (row.has_disk) run.disk = row.disk;
+class SvgRuns : public Listing {
+ public:
+  explicit SvgRuns(SvgHistory& history) : history_(history) {}
+  void Take(BatchRef batch) override {
+    for (const Listed& l : batch->runs) {
+      const Run& row = *l.run;
+      const Pool& pool = *l.pool;
+      if (!IsRun(row.state)) continue;
+      SvgRun run;
+      run.number = l.number;
+      run.start = DateOf(pool, row);
+      std::string time = TimeOf(pool, row);
+      if (!time.empty() && !run.start.empty()) run.start += ' ';
+      run.start += time;
+      if (row.origin == Origin::kRecord) {
+        if (row.has_cpu) run.cpu = row.cpu;
+        if (row.has_disk) run.disk = row.disk;
+      }
+      run.state = row.state;
+      run.sync = row.has_mode && row.sync;
+      for (int t = 0; t < kTestCount; ++t) {
+        run.write_ns[t] = NanosecondsOf(row.tests[t].write);
+        run.read_ns[t] = NanosecondsOf(row.tests[t].read);
+      }
+      history_.runs.push_back(std::move(run));
     }
-    run.state = row.state;
-    run.sync = row.has_mode && row.sync;
-    for (int t = 0; t < kTestCount; ++t) {
-      run.write_ns[t] = NanosecondsOf(row.tests[t].write);
-      run.read_ns[t] = NanosecondsOf(row.tests[t].read);
-    }
-    history.runs.push_back(std::move(run));
   }
-}
+
+ private:
+  SvgHistory& history_;
+};
 
 }  // namespace
 
 int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
-  Pool pool;
-  int code = 0;
+  Workers workers;
+  Reading reading(options.inputs, workers, err);
   std::size_t rows = 0;
   if (options.csv) {
-    CsvWriter csv(pool, out);
-    code = ReadInputs(options.inputs, pool, csv, err, &rows);
-    if (code == 0) csv.Finish();
+    reading.Scan(nullptr);
+    CsvOutput csv(workers, reading.names(), out);
+    rows = reading.List(csv);
+    if (reading.Code(rows) == 0) csv.Finish();
   } else {
-    KeptRuns kept;
-    code = ReadInputs(options.inputs, pool, kept, err, &rows);
-    if (!kept.runs.empty()) PrintTable(pool, kept.runs, {options.width, options.bars, options.per_test}, out);
+    Table table(workers, {options.width, options.bars, options.per_test}, out);
+    reading.Scan(&table.first());
+    rows = reading.List(table.second());
   }
   std::fflush(out);
+  int code = reading.Code(rows);
   if (rows == 0 && code == 0) {
     const std::vector<const char*>& paths = options.inputs.paths;
     const char* path = paths.size() > 1             ? "--history"
@@ -87,10 +98,15 @@ int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
   if (history.source.empty()) history.source = inputs.report_file;
   for (int t = 0; t < kTestCount; ++t)
     history.tests[t] = {disktest::kTests[t].record_size, disktest::kTests[t].record_count};
-  Pool pool;
-  KeptRuns kept;
-  if (int code = ReadInputs(inputs, pool, kept, err)) return code;
-  KeepRuns(pool, kept.runs, history);
+  Workers workers;
+  std::size_t rows = 0;
+  {
+    Reading reading(inputs, workers, err);
+    reading.Scan(nullptr);
+    SvgRuns runs(history);
+    rows = reading.List(runs);
+    if (int code = reading.Code(rows)) return code;
+  }
   char why[os::kPathNameSize + 128];
   if (report::ReplaceWithText(svg, HistorySvg(history), why, sizeof why) != os::kNoError) {
     SayError(err, "--svg", why);

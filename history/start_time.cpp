@@ -1,5 +1,8 @@
 #include "history/start_time.h"
 
+#include <ctime>
+#include <mutex>
+
 namespace history {
 
 namespace {
@@ -44,7 +47,47 @@ void PutDigits(std::string& s, int value, int digits) {
   s.append(d, static_cast<std::size_t>(digits));
 }
 
+// The zone's offset (seconds east of UTC) at a time.
+long OffsetAt(std::int64_t t) {
+  std::time_t at = static_cast<std::time_t>(t);
+  std::tm tm{};
+  if (!::localtime_r(&at, &tm)) return 0;
+  return tm.tm_gmtoff;
+}
+
+// The offset of a local time given as if it were UTC: the one that gives
+// back a time with that offset; in a gap (a local time the clocks skip),
+// the offset before it, as the hour is read by people who did not move
+// their clock yet.
+long LocalOffset(std::int64_t local) {
+  long before = OffsetAt(local - 86400);
+  long guess = OffsetAt(local - before);
+  if (OffsetAt(local - guess) == guess) return guess;
+  return before;
+}
+
 }  // namespace
+
+bool LocalSeconds(int year, int month, int day, int hour, int minute, int second, std::int64_t* seconds) {
+  static std::once_flag zone_read;
+  std::call_once(zone_read, [] { ::tzset(); });
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  std::int64_t local = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  std::int64_t local_hour = local >= 0 ? local / 3600 : (local - 3599) / 3600;
+  struct Entry {
+    std::int64_t hour = INT64_MIN;
+    long offset = 0;
+  };
+  constexpr std::size_t kEntries = 256;
+  thread_local Entry cache[kEntries];
+  Entry& e = cache[static_cast<std::uint64_t>(local_hour) % kEntries];
+  if (e.hour != local_hour) {
+    e.hour = local_hour;
+    e.offset = LocalOffset(local_hour * 3600);
+  }
+  *seconds = local - e.offset;
+  return true;
+}
 
 bool ParseIsoTime(std::string_view s, std::int64_t* seconds, int* offset_minutes, bool* utc) {
   int y, mo, d, h, mi, se;

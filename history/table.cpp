@@ -1,5 +1,6 @@
 #include "history/table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -173,6 +174,7 @@ std::string UnreadableLine(const Run& r) { return std::string(StateWord(r.state)
 std::string DetailOf(const Pool& pool, const Run& r) {
   std::string detail(pool.Text(r.detail));
   if (r.state != State::kDamaged) return detail;
+  if (r.origin == Origin::kRecord) return DamageOf(pool, r);
   std::string where = "line " + std::to_string(r.fault_line) + " is not as the report's layout has it";
   return detail.empty() ? where : where + "; " + detail;
 }
@@ -199,11 +201,59 @@ void PutPadded(std::string& line, const std::string& text, std::size_t width, bo
   if (!right) line.append(width - n, ' ');
 }
 
-void PutLine(std::string line, std::size_t width, std::FILE* out) {
+void PutLine(std::string line, std::size_t width, std::string& out) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   if (Columns(line) > width) line = CutTo(line, width, kDots);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
+  out += line;
+  out += '\n';
+}
+
+// What the first pass finds in the runs: each column's widest cell, and
+// what the table's shape and closing lines need besides.
+struct Facts {
+  std::size_t width[kColumnCount] = {};  // the disk figure's without the mark
+  std::uint64_t runs = 0;
+  bool marks = false;              // some run is in the mode that measures the device
+  std::vector<std::string> hosts;  // the first two
+  bool model = false;
+  double best = 0;                // disk figure, for the bars
+  std::vector<double> cpu, disk;  // the exact figures, for their medians
+
+  void Merge(Facts&& f) {
+    for (int c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], f.width[c]);
+    runs += f.runs;
+    marks = marks || f.marks;
+    for (std::string& h : f.hosts)
+      if (hosts.size() < 2 && std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
+    model = model || f.model;
+    best = std::max(best, f.best);
+    cpu.insert(cpu.end(), f.cpu.begin(), f.cpu.end());
+    disk.insert(disk.end(), f.disk.begin(), f.disk.end());
+  }
+};
+
+Facts FactsOf(const Batch& batch) {
+  Facts f;
+  for (const Listed& l : batch.runs) {
+    const Run& r = *l.run;
+    if (!IsRun(r.state)) continue;
+    ++f.runs;
+    const Row row{*l.pool, r, 1, false};
+    for (int c = kDate; c < kBar; ++c) f.width[c] = std::max(f.width[c], Columns(kColumns[c].cell(row)));
+    f.marks = f.marks || r.sync;
+    std::string_view host = l.pool->Text(r.host);
+    if (!host.empty() && f.hosts.size() < 2 &&
+        std::find(f.hosts.begin(), f.hosts.end(), host) == f.hosts.end())
+      f.hosts.emplace_back(host);
+    f.model = f.model || r.disk_model != 0;
+    double figure = 0;
+    if (DiskFigure(*l.pool, r, &figure)) f.best = std::max(f.best, figure);
+    if (r.origin == Origin::kRecord) {
+      if (r.has_cpu) f.cpu.push_back(r.cpu);
+      if (r.has_disk) f.disk.push_back(r.disk);
+    }
+  }
+  return f;
 }
 
 // The table's shape: which columns, how wide, with what between them.
@@ -224,27 +274,15 @@ struct Layout {
   }
 };
 
-Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shape) {
+Layout FitColumns(const Facts& facts, TableShape shape) {
   Layout l;
-  std::vector<std::string_view> hosts;
-  bool model = false;
-  std::uint32_t number = 0;
-  for (int c = 0; c < kColumnCount; ++c) l.width[c] = Columns(kColumns[c].title);
-  for (const Run& r : runs) l.marks = l.marks || (IsRun(r.state) && r.sync);
-  for (const Run& r : runs) {
-    if (!IsRun(r.state)) continue;
-    const Row row{pool, r, ++number, l.marks};
-    for (int c = 0; c < kBar; ++c) {
-      std::size_t n = Columns(kColumns[c].cell(row));
-      if (n > l.width[c]) l.width[c] = n;
-    }
-    std::string_view host = pool.Text(r.host);
-    if (!host.empty() && hosts.size() < 2 && (hosts.empty() || hosts[0] != host)) hosts.push_back(host);
-    model = model || r.disk_model != 0;
-  }
+  l.marks = facts.marks;
+  for (int c = 0; c < kColumnCount; ++c) l.width[c] = std::max(Columns(kColumns[c].title), facts.width[c]);
+  if (facts.runs > 0) l.width[kNumber] = std::max(l.width[kNumber], std::to_string(facts.runs).size());
+  if (l.marks && facts.width[kDisk] > 0) l.width[kDisk] = std::max(l.width[kDisk], facts.width[kDisk] + 1);
   for (int c = 0; c < kColumnCount; ++c) l.shown[c] = true;
-  l.shown[kHost] = hosts.size() > 1;
-  l.shown[kModel] = model;
+  l.shown[kHost] = facts.hosts.size() > 1;
+  l.shown[kModel] = facts.model;
   l.shown[kBar] = shape.bars;
   for (int c = kTest1; c <= kTest5; ++c) l.shown[c] = shape.per_test;
   l.width[kBar] = kBarWidest;
@@ -275,12 +313,12 @@ Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shap
 
 // The tests' own totals come only where they cut or leave out nothing
 // else, the bar included.
-Layout Fit(const Pool& pool, const std::deque<Run>& runs, TableShape shape) {
+Layout Fit(const Facts& facts, TableShape shape) {
   TableShape without = shape;
   without.per_test = false;
-  Layout base = FitColumns(pool, runs, without);
+  Layout base = FitColumns(facts, without);
   if (!shape.per_test) return base;
-  Layout wide = FitColumns(pool, runs, shape);
+  Layout wide = FitColumns(facts, shape);
   for (int c = 0; c < kColumnCount; ++c) {
     if (c >= kTest1 && c <= kTest5) continue;
     if (wide.shown[c] != base.shown[c] || (base.shown[c] && wide.width[c] != base.width[c])) return base;
@@ -288,7 +326,7 @@ Layout Fit(const Pool& pool, const std::deque<Run>& runs, TableShape shape) {
   return wide.gap == base.gap ? wide : base;
 }
 
-void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
+void PutHeader(const Layout& l, std::size_t width, std::string& out) {
   std::string line;
   bool first = true;
   for (int c = 0; c < kBar; ++c) {
@@ -305,13 +343,8 @@ void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
 // The medians of the exact figures and their spread (the interquartile
 // range: robust against the one run a busy machine spoils), with three
 // runs or more; on two lines where one is too long.
-void PrintSpread(const std::deque<Run>& runs, std::size_t width, std::FILE* out) {
-  std::vector<double> cpu, disk;
-  for (const Run& r : runs) {
-    if (r.origin != Origin::kRecord || !IsRun(r.state)) continue;
-    if (r.has_cpu) cpu.push_back(r.cpu);
-    if (r.has_disk) disk.push_back(r.disk);
-  }
+void PutSpread(const std::vector<double>& cpu, const std::vector<double>& disk, std::size_t width,
+               std::string& out) {
   constexpr std::size_t kFewest = 3;
   Spread c = SpreadOf(cpu), d = SpreadOf(disk);
   auto part = [](const char* what, const Spread& s, bool count) {
@@ -343,51 +376,97 @@ void PrintSpread(const std::deque<Run>& runs, std::size_t width, std::FILE* out)
   if (!second.empty()) PutLine(second, width, out);
 }
 
+class FirstPass : public InOrder<Facts> {
+ public:
+  explicit FirstPass(Workers& workers) : InOrder(workers) {}
+  Facts facts;
+
+ protected:
+  Facts Make(const Batch& batch) const override { return FactsOf(batch); }
+  void Use(Facts&& f) override { facts.Merge(std::move(f)); }
+};
+
+class SecondPass : public InOrder<std::string> {
+ public:
+  SecondPass(Workers& workers, const Facts& facts, TableShape shape, std::FILE* out)
+      : InOrder(workers), facts_(facts), shape_(shape), layout_(Fit(facts, shape)), out_(out) {}
+  void End() override {
+    InOrder::End();
+    std::string end;
+    if (facts_.marks) {
+      std::string legend(1, kMark);
+      legend += ' ';
+      console::Text mode = LineOf(report::kSyncModeText, 0);
+      legend.append(mode.bytes, mode.count);
+      PutLine(legend, shape_.width, end);
+    }
+    PutSpread(facts_.cpu, facts_.disk, shape_.width, end);
+    if (header_) std::fwrite(end.data(), 1, end.size(), out_);
+  }
+
+ protected:
+  std::string Make(const Batch& batch) const override {
+    const Layout& l = layout_;
+    std::string out;
+    for (const Listed& listed : batch.runs) {
+      const Run& r = *listed.run;
+      const Pool& pool = *listed.pool;
+      std::string line;
+      if (!IsRun(r.state)) {
+        line.append(l.width[kNumber] + l.gap, ' ');
+        PutLine(line + UnreadableLine(r), shape_.width, out);
+        continue;
+      }
+      const Row row{pool, r, listed.number, l.marks};
+      bool first = true;
+      for (int c = 0; c < kBar; ++c) {
+        if (!l.shown[c]) continue;
+        if (!first) line.append(l.gap, ' ');
+        first = false;
+        PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
+      }
+      double f = 0;
+      if (l.shown[kBar] && DiskFigure(pool, r, &f)) {
+        line.append(l.gap, ' ');
+        line += Bar(f, facts_.best, l.width[kBar]);
+      }
+      PutLine(line, shape_.width, out);
+      std::string detail = DetailOf(pool, r);
+      if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape_.width, out);
+    }
+    return out;
+  }
+  void Use(std::string&& lines) override {
+    if (!header_) {
+      std::string head;
+      PutHeader(layout_, shape_.width, head);
+      std::fwrite(head.data(), 1, head.size(), out_);
+    }
+    header_ = true;
+    std::fwrite(lines.data(), 1, lines.size(), out_);
+  }
+
+ private:
+  const Facts& facts_;
+  TableShape shape_;
+  Layout layout_;
+  std::FILE* out_;
+  bool header_ = false;
+};
+
 }  // namespace
 
-void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape, std::FILE* out) {
-  Layout l = Fit(pool, runs, shape);
-  PrintHeader(l, shape.width, out);
-  double best = 0;
-  for (const Run& r : runs) {
-    double f = 0;
-    if (IsRun(r.state) && DiskFigure(pool, r, &f) && f > best) best = f;
-  }
-  std::uint32_t number = 0;
-  bool marked = false;
-  for (const Run& r : runs) {
-    std::string line;
-    if (!IsRun(r.state)) {
-      line.append(l.width[kNumber] + l.gap, ' ');
-      PutLine(line + UnreadableLine(r), shape.width, out);
-      continue;
-    }
-    const Row row{pool, r, ++number, l.marks};
-    bool first = true;
-    for (int c = 0; c < kBar; ++c) {
-      if (!l.shown[c]) continue;
-      if (!first) line.append(l.gap, ' ');
-      first = false;
-      PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
-    }
-    double f = 0;
-    if (l.shown[kBar] && DiskFigure(pool, r, &f)) {
-      line.append(l.gap, ' ');
-      line += Bar(f, best, l.width[kBar]);
-    }
-    marked = marked || r.sync;
-    PutLine(line, shape.width, out);
-    std::string detail = DetailOf(pool, r);
-    if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape.width, out);
-  }
-  if (marked) {
-    std::string legend(1, kMark);
-    legend += ' ';
-    console::Text mode = LineOf(report::kSyncModeText, 0);
-    legend.append(mode.bytes, mode.count);
-    PutLine(legend, shape.width, out);
-  }
-  PrintSpread(runs, shape.width, out);
+Table::Table(Workers& workers, TableShape shape, std::FILE* out)
+    : workers_(workers), shape_(shape), out_(out), first_(std::make_unique<FirstPass>(workers)) {}
+
+Table::~Table() = default;
+
+Listing& Table::first() { return *first_; }
+
+Listing& Table::second() {
+  if (!second_)
+    second_ = std::make_unique<SecondPass>(workers_, static_cast<FirstPass&>(*first_).facts, shape_, out_);
+  return *second_;
 }
 
 }  // namespace history
