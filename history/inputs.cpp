@@ -37,7 +37,7 @@ constexpr std::size_t kLongestLead = 65536;
 // first place a piece may start at (a record's line, a report's
 // separator) on or after its own start, to the first such place on or
 // after the next piece's.
-constexpr std::uint64_t kPiece = 512 * 1024;
+constexpr std::uint64_t kPiece = 256 * 1024;
 constexpr std::size_t kReadBlock = 65536;  // a worker's reads
 constexpr std::size_t kBatchRuns = 1024;   // runs of several inputs to a batch
 constexpr std::size_t kIndexedRuns = 512;  // runs read by their place to a piece
@@ -326,7 +326,9 @@ class Stream {
 
  private:
   void TopUp() {
-    const std::size_t window = workers_.count() + 2;
+    // Enough ahead to keep the workers busy beside the batches being made
+    // of pieces read before, few enough that memory stays small.
+    const std::size_t window = workers_.count() / 2 + 1;
     while (!stopped_ && next_ < count_ && pending_.size() < window) {
       std::size_t k = next_++;
       pending_.push_back(workers_.Run([this, k] { return Read(k); }));

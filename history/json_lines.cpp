@@ -75,7 +75,19 @@ bool JsonParser::Parse(std::string_view text, JsonHandler& handler) {
 // A string whose opening quote is at p_.
 bool JsonParser::Text(std::string& scratch, std::string_view* out) {
   const char* from = ++p_;
-  // Most texts hold no escape and no byte beyond ASCII: they are their own.
+  // Most texts hold no escape and no byte beyond ASCII: they are their
+  // own. Eight bytes at a time while none of them is a quote, a
+  // backslash, a control character or beyond ASCII.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  while (end_ - p_ >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p_, 8);
+    std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+    std::uint64_t special =
+        ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | (w - kOnes * 0x20) | w;
+    if (special & kHighs) break;
+    p_ += 8;
+  }
   while (p_ < end_) {
     auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {

@@ -122,6 +122,34 @@ constexpr ValueKey kKeys[] = {
 };
 // clang-format on
 
+// The keys of each place, for a value to find its own among few.
+struct KeysByPlace {
+  const ValueKey* first[static_cast<int>(Place::kOther) + 1];
+  const ValueKey* end[static_cast<int>(Place::kOther) + 1];
+};
+constexpr KeysByPlace ByPlace() {
+  KeysByPlace by{};
+  for (int p = 0; p <= static_cast<int>(Place::kOther); ++p) {
+    by.first[p] = by.end[p] = std::end(kKeys);
+    for (const ValueKey& k : kKeys)
+      if (static_cast<int>(k.place) == p) {
+        if (by.first[p] == std::end(kKeys)) by.first[p] = &k;
+        by.end[p] = &k + 1;
+      }
+  }
+  return by;
+}
+constexpr KeysByPlace kByPlace = ByPlace();
+
+// The keys of a place stand together in kKeys.
+constexpr bool KeysTogether() {
+  for (int p = 0; p <= static_cast<int>(Place::kOther); ++p)
+    for (const ValueKey* k = kByPlace.first[p]; k != kByPlace.end[p]; ++k)
+      if (static_cast<int>(k->place) != p) return false;
+  return true;
+}
+static_assert(KeysTogether(), "kKeys lists each place's keys together");
+
 struct Frame {
   Place place;
   bool array;
@@ -396,9 +424,10 @@ class Reader : public JsonHandler {
     } else if (f.place == Place::kTests) {
       if (value.kind != Scalar::kNull) said_.bad_type = true;  // a test is an object
     } else if (!f.array && f.place != Place::kOther) {
-      for (const ValueKey& k : kKeys)
-        if (k.place == f.place && f.key == k.key) {
-          Put(k.value, f, value);
+      for (const ValueKey* k = kByPlace.first[static_cast<int>(f.place)];
+           k != kByPlace.end[static_cast<int>(f.place)]; ++k)
+        if (f.key == k->key) {
+          Put(k->value, f, value);
           break;
         }
     }

@@ -246,8 +246,9 @@ constexpr Piece kNothing[] = {Literal(MakeText(""))};
 constexpr Form kEmptyForm = FormOf(kNothing);
 
 enum : unsigned char {
-  kOptional = 1,  // may be absent
-  kRepeated = 2,  // may come any number of times
+  kOptional = 1,   // may be absent
+  kRepeated = 2,   // may come any number of times
+  kAfterMode = 4,  // only after the mode line: the lines the device mode writes under it
 };
 struct LayoutLine {
   Form forms[3];  // the line, and the other forms it may take
@@ -333,7 +334,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
     {{FormOf(kModeLine, StoreMode)}, kOptional},
-    {{FormOf(kWriteLatencyLine), FormOf(kReadLatencyLine)}, kOptional | kRepeated},
+    {{FormOf(kWriteLatencyLine), FormOf(kReadLatencyLine)}, kOptional | kRepeated | kAfterMode},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
@@ -357,13 +358,23 @@ void Apply(const Form& form, Match& m, bool full) {
 
 }  // namespace
 
+bool StartsLikeModeLine(std::string_view line) {
+  const console::Text mode = LineOf(report::kSyncModeText, 0);
+  std::string_view word(mode.bytes, std::string_view(mode.bytes, mode.count).find(':') + 1);
+  for (std::string_view start :
+       {word, std::string_view(report::kWriteLatencyText.bytes, report::kWriteLatencyText.count),
+        std::string_view(report::kReadLatencyText.bytes, report::kReadLatencyText.count)})
+    if (line.substr(0, start.size()) == start) return true;
+  return false;
+}
+
 LineMatch MatchLayoutLine(int* step, std::string_view line, bool part, ReportRow& row) {
   const Form* found = nullptr;
   Match kept;
   for (int s = *step; s < kSteps; ++s) {
     const LayoutLine& l = kLayout[s];
     for (const Form& form : l.forms) {
-      if (!form.pieces) continue;
+      if (!form.pieces || ((l.flags & kAfterMode) && !row.run.sync)) continue;
       Match m;
       m.line = line;
       LineMatch got = MatchPieces(form.pieces, form.count, line, m);

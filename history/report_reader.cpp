@@ -142,9 +142,10 @@ bool ReportReader::InReport(std::string_view text) {
     ended_ = true;
     return true;
   }
-  // After its last row a report may be followed by anything; before it,
-  // a line out of the layout damages it.
-  if (row_.whole) return false;
+  // After its last row a report may be followed by anything but a mode
+  // line (or a line under it) out of its place or off its form; before
+  // it, a line out of the layout damages it.
+  if (row_.whole && !StartsLikeModeLine(text)) return false;
   Damage();
   return true;
 }

@@ -41,10 +41,9 @@ void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
   *y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2));
 }
 
-void PutDigits(std::string& s, int value, int digits) {
-  char d[12];
-  for (int i = digits - 1; i >= 0; --i, value /= 10) d[i] = static_cast<char>('0' + value % 10);
-  s.append(d, static_cast<std::size_t>(digits));
+char* PutDigits(char* s, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value /= 10) s[i] = static_cast<char>('0' + value % 10);
+  return s + digits;
 }
 
 // The zone's offset (seconds east of UTC) at a time.
@@ -117,26 +116,28 @@ std::string IsoTime(std::int64_t seconds, int offset_minutes, bool utc) {
   auto in_day = static_cast<int>(local - days * 86400);
   int y, m, d;
   CivilFromDays(days, &y, &m, &d);
-  std::string s;
-  s.reserve(25);
-  PutDigits(s, y, 4);
-  s += '-';
-  PutDigits(s, m, 2);
-  s += '-';
-  PutDigits(s, d, 2);
-  s += 'T';
-  PutDigits(s, in_day / 3600, 2);
-  s += ':';
-  PutDigits(s, in_day / 60 % 60, 2);
-  s += ':';
-  PutDigits(s, in_day % 60, 2);
-  if (utc) return s + 'Z';
-  int offset = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-  s += offset_minutes < 0 ? '-' : '+';
-  PutDigits(s, offset / 60, 2);
-  s += ':';
-  PutDigits(s, offset % 60, 2);
-  return s;
+  char s[32];
+  char* p = PutDigits(s, y, 4);
+  *p++ = '-';
+  p = PutDigits(p, m, 2);
+  *p++ = '-';
+  p = PutDigits(p, d, 2);
+  *p++ = 'T';
+  p = PutDigits(p, in_day / 3600, 2);
+  *p++ = ':';
+  p = PutDigits(p, in_day / 60 % 60, 2);
+  *p++ = ':';
+  p = PutDigits(p, in_day % 60, 2);
+  if (utc) {
+    *p++ = 'Z';
+  } else {
+    int offset = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    *p++ = offset_minutes < 0 ? '-' : '+';
+    p = PutDigits(p, offset / 60, 2);
+    *p++ = ':';
+    p = PutDigits(p, offset % 60, 2);
+  }
+  return std::string(s, static_cast<std::size_t>(p - s));
 }
 
 }  // namespace history

@@ -343,10 +343,9 @@ void PutHeader(const Layout& l, std::size_t width, std::string& out) {
 // The medians of the exact figures and their spread (the interquartile
 // range: robust against the one run a busy machine spoils), with three
 // runs or more; on two lines where one is too long.
-void PutSpread(const std::vector<double>& cpu, const std::vector<double>& disk, std::size_t width,
-               std::string& out) {
+void PutSpread(std::vector<double> cpu, std::vector<double> disk, std::size_t width, std::string& out) {
   constexpr std::size_t kFewest = 3;
-  Spread c = SpreadOf(cpu), d = SpreadOf(disk);
+  Spread c = SpreadOf(std::move(cpu)), d = SpreadOf(std::move(disk));
   auto part = [](const char* what, const Spread& s, bool count) {
     std::string p = std::string(what) + " median " + Grouped(s.median, 2) + " (IQR " +
                     Grouped(s.upper - s.lower, 2) + ")";
@@ -388,7 +387,7 @@ class FirstPass : public InOrder<Facts> {
 
 class SecondPass : public InOrder<std::string> {
  public:
-  SecondPass(Workers& workers, const Facts& facts, TableShape shape, std::FILE* out)
+  SecondPass(Workers& workers, Facts& facts, TableShape shape, std::FILE* out)
       : InOrder(workers), facts_(facts), shape_(shape), layout_(Fit(facts, shape)), out_(out) {}
   void End() override {
     InOrder::End();
@@ -400,7 +399,7 @@ class SecondPass : public InOrder<std::string> {
       legend.append(mode.bytes, mode.count);
       PutLine(legend, shape_.width, end);
     }
-    PutSpread(facts_.cpu, facts_.disk, shape_.width, end);
+    PutSpread(std::move(facts_.cpu), std::move(facts_.disk), shape_.width, end);
     if (header_) std::fwrite(end.data(), 1, end.size(), out_);
   }
 
@@ -447,7 +446,7 @@ class SecondPass : public InOrder<std::string> {
   }
 
  private:
-  const Facts& facts_;
+  Facts& facts_;  // its figures go into the closing line
   TableShape shape_;
   Layout layout_;
   std::FILE* out_;
