@@ -9,48 +9,26 @@
 #include <vector>
 
 #include "disktest/latency.h"
-#include "os/posix_backend.h"
 #include "report/metrics.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
 namespace {
 
 using report::RunRecord;
 
+// The tests' sample run, with the values the texts below give.
 RunRecord CompleteRun() {
-  RunRecord run;
-  run.version = "1.1.0";
+  RunRecord run = vtest::SampleRun();
   run.start_seconds = 1766425531;
   run.end_seconds = 1766425533;
-  run.status = report::RunStatus::kComplete;
-  run.drive_letter = 'd';
-  run.drive.path = "/srv/disk";
-  run.drive.fs = "ext4";
-  run.drive.device = "/dev/sda1";
-  run.drive.free = 123'456'789;
-  run.drive.has_free = true;
-  run.drive.block_device = "md0";
-  os::BlockDisk ssd, unknown;
-  ssd.name = "nvme0n1";
-  ssd.model = "Samsung SSD 990 PRO 2TB";
-  ssd.rotational = false;
+  os::BlockDisk unknown;  // a disk sysfs tells nothing more of
   unknown.name = "sdb";
-  run.drive.disks = {ssd, unknown};
+  run.drive.disks.push_back(unknown);
   run.fields[0] = "free text \"never\" a label";
-  run.cpu_measured = true;
-  run.cpu_loop_ns = 2'500'000'123;
   run.cpu_figure = 3.9999998032;
-  run.disk_measured = true;
   run.disk_ns = 60'000'000'000;
-  run.disk_figure = 2.2098;
-  const unsigned sizes[5] = {1, 10, 100, 1000, 10000};
-  for (int i = 0; i < 5; ++i) {
-    report::TestRecord& t = run.tests[i];
-    t.size = sizes[i];
-    t.write_measured = t.read_measured = true;
-    t.write_ns = 1'000'001u * static_cast<unsigned>(i + 1);
-    t.read_ns = 700'000u * static_cast<unsigned>(i + 1);
-  }
+  for (int i = 0; i < report::kTestCount; ++i) run.tests[i].read_ns = 700'000u * static_cast<unsigned>(i + 1);
   return run;
 }
 
@@ -65,7 +43,7 @@ TEST(MetricsText, HoldsTheRunsValuesAsGauges) {
       "is "
       "rotational.\n"
       "# TYPE vorla_disk_info gauge\n"
-      "vorla_disk_info{device=\"nvme0n1\",model=\"Samsung SSD 990 PRO 2TB\",rotational=\"false\"} 1\n"
+      "vorla_disk_info{device=\"sda\",model=\"WDC \\\"Blue\\\"\x01\",rotational=\"true\"} 1\n"
       "vorla_disk_info{device=\"sdb\"} 1\n"
       "# HELP vorla_run_status How the last run ended: 1 on its status, 0 on the others.\n"
       "# TYPE vorla_run_status gauge\n"
