@@ -221,6 +221,7 @@ TEST(Prometheus, AddsUpTwoHostsHistogramsAndLoadsTheRules) {
   // falls in the ladder's bucket that holds the merged records' own.
   const std::vector<double> ladder = Bounds(hosts[0].metrics, "1", "write");
   ASSERT_FALSE(ladder.empty());
+  std::map<std::pair<std::string, std::string>, double> fleets;
   for (std::size_t test = 0; test < 5; ++test) {
     std::string size = std::to_string(hosts[0].record["tests"][test]["size"].get<unsigned>());
     for (const std::string op : {"write", "read"}) {
@@ -238,15 +239,21 @@ TEST(Prometheus, AddsUpTwoHostsHistogramsAndLoadsTheRules) {
       EXPECT_LE(bucket_low, low * (1 + 1e-12));
       EXPECT_GE(fleet, bucket_low * (1 - 1e-12)) << "records' p99 in [" << low << ", " << high << ")";
       EXPECT_LE(fleet, bucket_high * (1 + 1e-12)) << "records' p99 in [" << low << ", " << high << ")";
-      // The recording rule gives the same, once evaluated on both hosts.
-      EXPECT_TRUE(WaitFor([&] {
-        Json recorded =
-            prometheus.Query("operation_record_bytes:vorla_record_latency_seconds:p99" + selector);
-        return recorded.is_array() && recorded.size() == 1 &&
-               std::abs(Value(recorded[0]) - fleet) <= fleet * 1e-12;
-      }));
+      fleets[{size, op}] = fleet;
     }
   }
+  // The recording rule gives the same, once evaluated on both hosts.
+  std::map<std::pair<std::string, std::string>, double> recorded;
+  EXPECT_TRUE(WaitFor([&] {
+    recorded.clear();
+    Json result = prometheus.Query("operation_record_bytes:vorla_record_latency_seconds:p99");
+    for (const Json& s : result.is_array() ? result : Json::array())
+      recorded[{s["metric"]["record_bytes"], s["metric"]["operation"]}] = Value(s);
+    if (recorded.size() != fleets.size()) return false;
+    for (const auto& [phase, fleet] : fleets)
+      if (!recorded.count(phase) || std::abs(recorded[phase] - fleet) > fleet * 1e-12) return false;
+    return true;
+  })) << "the recording rule's percentiles are not the query's";
 
   // The disk figure over time, one line per host, each its record's.
   Json figures = prometheus.Query("max by (instance) (vorla_disk_figure)");
