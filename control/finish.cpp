@@ -79,6 +79,7 @@ void Finish() {
     // The screen's stream stays as it is.
     std::fprintf(stderr, "%s\n", figures.c_str());
   }
+  if (!SaveStreams()) run_result = 1;
 }
 
 }  // namespace control
