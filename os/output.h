@@ -41,8 +41,9 @@ struct OutputPlan {
 
 // Judges a name for a use: 0 and the plan, or the code of the refusal with
 // its reason kept (ErrorReason). kWhole takes a missing file, a regular
-// file or a link to one; kAppend also a FIFO or a character device; "-"
-// is standard output for both. A link to nothing, a directory, a socket
+// file or a link to one; kAppend also a FIFO or a character device; "-",
+// and a name of the file standard output writes, is standard output for
+// both. A link to nothing, a directory, a socket
 // (and for kWhole a FIFO or device, for kAppend a block device) is
 // refused, as is what a shared directory's rule forbids (shared_directory.h)
 // and a name that, with the temporary's beside it, is too long.

@@ -379,6 +379,13 @@ std::uint16_t PosixBackend::QueryOutput(const char* name, OutputUse use, OutputP
       return errno == ENOENT ? Refuse("a link to nothing, not followed") : LastError();
   }
   if (std::uint16_t rc = Refusal(use, st.st_mode)) return rc;
+  // The file standard output already writes (/dev/stdout, when it was sent
+  // to a file): written through it, after the screen, which would
+  // otherwise write over what another description of it put there.
+  struct stat out {};
+  if (S_ISREG(st.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+      out.st_ino == st.st_ino)
+    return JudgeStandardOutput(plan);
 
   if (use == OutputUse::kAppend) {
     // As the report is opened: in a shared directory only a file of this

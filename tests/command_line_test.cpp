@@ -267,6 +267,9 @@ TEST(CommandLine, TheOptionsFilesGoWhereTheUserPoints) {
        "test $(stat -c %a keep/vorla.prom) = 640"},
       {"", "--metrics=-", 0, "", "", "# HELP vorla_run_info "},
       {"", "--json=-", 0, "", "", "{\"schema\":1,"},
+      // Standard output is a file here: written through it, not over the screen.
+      {"", "--json=/dev/stdout", 0, "", "", "{\"schema\":1,"},
+      {"", "--metrics=/dev/stdout", 0, "", "", "# HELP vorla_run_info "},
       {"printf '\\r\\033' | " + kProgram + " --json=runs.json >/dev/null 2>&1", "--history=runs.json --svg=-",
        0, "", "", "<?xml"},
       {kNull, "--json=null", 0, "", "test -c null"},
