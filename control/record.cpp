@@ -26,6 +26,7 @@ namespace control {
 
 const char* record_path = nullptr;
 const char* metrics_path = nullptr;
+SavedFiles saved_files;
 
 namespace {
 
@@ -92,6 +93,7 @@ struct Output {
   os::OutputUse use;
   std::uint16_t (*write)(const char*, const os::OutputPlan&, const report::RunRecord&, char*, std::size_t);
   const char* lost;  // said after the reason when it is not written
+  bool* written;     // set once it is
 };
 
 // A stream's write, kept until the screen has been given back: on the
@@ -114,6 +116,7 @@ bool Save(const Output& o, const report::RunRecord& run, bool later, void (*say)
     return true;
   }
   if (rc == os::kNoError) rc = o.write(o.path, plan, run, why, sizeof why);
+  *o.written = rc == os::kNoError;
   if (rc == os::kNoError) return true;
   char message[600];
   std::snprintf(message, sizeof message, "%s: %s", why, o.lost);
@@ -125,6 +128,7 @@ bool Save(const Output& o, const report::RunRecord& run, bool later, void (*say)
 
 bool SaveRecord(int exit, report::RunStatus status) {
   waiting.clear();
+  saved_files = SavedFiles{};
   if (!record_path && !metrics_path) return true;
   int done = phases_done.load();
   if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
@@ -133,8 +137,9 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (record_path) {
     auto append = [](const char* path, const os::OutputPlan& plan, const report::RunRecord& r, char* why,
                      std::size_t size) { return report::AppendRecord(path, plan, r, why, size); };
-    saved = Save({record_path, os::OutputUse::kAppend, append, "the record was not written"}, run, true,
-                 console::Notice);
+    saved =
+        Save({record_path, os::OutputUse::kAppend, append, "the record was not written", &saved_files.record},
+             run, true, console::Notice);
   }
   // The monitoring is told of a record that failed as of any failure (of
   // one written now: a stream's is written after the metrics).
@@ -145,8 +150,9 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (metrics_path) {
     auto write = [](const char* path, const os::OutputPlan& plan, const report::RunRecord& r, char* why,
                     std::size_t size) { return report::WriteMetrics(path, plan, r, why, size); };
-    if (!Save({metrics_path, os::OutputUse::kWhole, write, "the metrics were not written"}, run, true,
-              console::Notice))
+    if (!Save({metrics_path, os::OutputUse::kWhole, write, "the metrics were not written",
+               &saved_files.metrics},
+              run, true, console::Notice))
       saved = false;
   }
   return saved;

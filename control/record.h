@@ -23,4 +23,11 @@ bool SaveRecord(int exit, report::RunStatus status);
 // messages, and gives false.
 bool SaveStreams();
 
+// What the last SaveRecord and SaveStreams wrote: each file named and
+// written.
+struct SavedFiles {
+  bool record = false, metrics = false;
+};
+extern SavedFiles saved_files;
+
 }  // namespace control
