@@ -182,7 +182,7 @@ std::uint16_t JudgeStandardOutput(OutputPlan* plan) {
   if (flags < 0) return LastError();
   if ((flags & O_ACCMODE) == O_RDONLY) return ErrorFromErrno(EBADF);
   plan->way = OutputWay::kStandardOutput;
-  plan->path = kStandardOutputName;
+  plan->path = std::string(kStandardOutputName);
   return kNoError;
 }
 
