@@ -261,6 +261,9 @@ TEST(Batch, GivenInputsWriteTheReportAndRecordOfARunTypedIn) {
     vtest::PtySession run(o);
     ASSERT_TRUE(run.started()) << run.error();
     ASSERT_TRUE(run.waitForRawInput(kWaitMs)) << run.output();
+    // The screen was written before the terminal went raw, but may not all
+    // have been read yet.
+    EXPECT_TRUE(run.waitForText("ber___", kWaitMs)) << run.output();
     vtest::VtermScreen screen = run.render();
     EXPECT_EQ(screen.text(11, 56), "d") << "the prompt holds the drive given";
     EXPECT_EQ(screen.text(13, 28, 38), "Rack 12, node 3" + std::string(23, '_'));
