@@ -36,6 +36,7 @@ class PosixBackend : public Backend {
   std::uint32_t seconds1970() override;
   // A class below this one that changes the file calls must say no.
   bool plainFiles() const override { return true; }
+  std::uint16_t threadDeviceReads(std::uint64_t* bytes) override;
 };
 
 // Prepares the process for a run on the real system: standard handles that

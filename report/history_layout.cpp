@@ -228,7 +228,7 @@ enum : unsigned char {
   kRepeated = 2,  // may come any number of times
 };
 struct LayoutLine {
-  Form forms[3];  // the line, and the other forms it may take
+  Form forms[4];  // the line, and the other forms it may take
   unsigned char flags = 0;
 };
 
@@ -269,8 +269,11 @@ constexpr Piece ROW16N[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedText)};
 constexpr Piece ROW16S[] = {Literal(LineOf(MSG40A, 1)), Literal(kNotRatedStoppedText)};
 constexpr Piece kStopLine[] = {Literal(kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(kSyncModeText, 0))};
-constexpr Piece kWriteLatencyLine[] = {Literal(kWriteLatencyText), Rest(1, 200)};
-constexpr Piece kReadLatencyLine[] = {Literal(kReadLatencyText), Rest(1, 200)};
+constexpr Piece kInMemoryModeLine[] = {Literal(LineOf(kSyncModeText, 0)), Literal(kModeNoteText), Literal(kInMemoryText)};
+constexpr Piece kWriteTimesLine[] = {Literal(kWriteTimesText), Rest(1, 255)};
+constexpr Piece kReadTimesLine[] = {Literal(kReadTimesText), Rest(1, 255)};
+constexpr Piece kEarlierWriteLatencyLine[] = {Literal(kEarlierWriteLatencyText), Rest(1, 200)};
+constexpr Piece kEarlierReadLatencyLine[] = {Literal(kEarlierReadLatencyText), Rest(1, 200)};
 
 static_assert(LineOf(MSG33A, 0).count == 0 && LineOf(MSG39A, 0).count == 0 &&
               LineOf(MSG40A, 0).count == 0, "the tables and the disk line follow an empty line");
@@ -310,8 +313,9 @@ constexpr LayoutLine kLayout[] = {
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
-    {{FormOf(kModeLine, StoreMode)}, kOptional},
-    {{FormOf(kWriteLatencyLine, StoreNothing), FormOf(kReadLatencyLine, StoreNothing)}, kOptional | kRepeated},
+    {{FormOf(kModeLine, StoreMode), FormOf(kInMemoryModeLine, StoreMode)}, kOptional},
+    {{FormOf(kWriteTimesLine, StoreNothing), FormOf(kReadTimesLine, StoreNothing),
+      FormOf(kEarlierWriteLatencyLine, StoreNothing), FormOf(kEarlierReadLatencyLine, StoreNothing)}, kOptional | kRepeated},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];

@@ -129,14 +129,14 @@ std::string MetricsText(const RunRecord& run) {
       tests.push_back(Sample{{{"record_bytes", size}, {"operation", "read"}}, Seconds(t.read_ns)});
   }
   Family(out, "vorla_test_duration_seconds", "Each disk test's write or read phase, by record size.", tests);
-  // The device mode times every record; the phase's records add up to its time.
+  // The device mode times every record: the calls alone, the phase's open
+  // and close apart.
   std::vector<Sample> latencies;
   for (const TestRecord& t : run.tests) {
     const struct {
       const char* operation;
       const std::optional<LatencyRecord>& latency;
-      std::uint64_t phase_ns;
-    } phases[] = {{"write", t.write_latency, t.write_ns}, {"read", t.read_latency, t.read_ns}};
+    } phases[] = {{"write", t.write_latency}, {"read", t.read_latency}};
     for (const auto& phase : phases) {
       if (!phase.latency) continue;
       const LatencyRecord& l = *phase.latency;
@@ -147,7 +147,7 @@ std::string MetricsText(const RunRecord& run) {
         latencies.push_back(Sample{
             {{"record_bytes", size}, {"operation", phase.operation}, {"quantile", quantile}}, Seconds(ns)});
       latencies.push_back(
-          Sample{{{"record_bytes", size}, {"operation", phase.operation}}, Seconds(phase.phase_ns), "_sum"});
+          Sample{{{"record_bytes", size}, {"operation", phase.operation}}, Seconds(l.sum_ns), "_sum"});
       latencies.push_back(Sample{
           {{"record_bytes", size}, {"operation", phase.operation}}, std::to_string(l.count), "_count"});
     }

@@ -266,7 +266,10 @@ void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64
       EXPECT_EQ(p->value, latency["count"].get<double>());
       p = Find(s, "vorla_record_latency_seconds_sum", phase);
       ASSERT_NE(p, nullptr) << size << " " << op;
-      EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"]));
+      // The records' times: the phase less its open and its close.
+      EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"].get<std::uint64_t>() -
+                                         latency["open_ns"].get<std::uint64_t>() -
+                                         latency["close_ns"].get<std::uint64_t>()));
       for (const auto& [quantile, key] :
            {std::pair{"0.5", "p50_ns"}, {"0.99", "p99_ns"}, {"0.999", "p999_ns"}}) {
         std::map<std::string, std::string> labels = phase;

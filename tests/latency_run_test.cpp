@@ -51,34 +51,30 @@ TEST(LatencyRecord, EveryPhaseOfASyncRunHasItsRecordTimes) {
   json r = RunRecordOf(true);
   ASSERT_EQ(r["tests"].size(), 5u);
   for (const json& t : r["tests"]) {
-    for (const char* phase : {"write", "read"}) {
+    for (const std::string phase : {"write", "read"}) {
       SCOPED_TRACE(t["size"].dump() + " " + phase);
-      const json& l = t[std::string(phase) + "_latency"];
+      const json& l = t[phase + "_latency"];
       ASSERT_TRUE(l.is_object());
-      std::uint64_t records = t["records"], phase_ns = t[std::string(phase) + "_ns"];
-      std::uint64_t call = std::string(phase) == "write" ? 3'000'000 : 2'000'000;
+      std::uint64_t records = t["records"], phase_ns = t[phase + "_ns"];
+      std::uint64_t call = phase == "write" ? 3'000'000 : 2'000'000;
+      // The records are the calls alone: the open, and the close (with the
+      // deletion, in the read phase), are times of their own.
       EXPECT_EQ(l["count"], records);
-      EXPECT_NEAR(static_cast<double>(l["mean_ns"].get<std::uint64_t>() * records),
-                  static_cast<double>(phase_ns), 0.02 * static_cast<double>(phase_ns));
+      EXPECT_EQ(l["open_ns"], 5'000'000u);
+      EXPECT_EQ(l["close_ns"], phase == "write" ? 5'000'000u : 10'000'000u);
+      EXPECT_EQ(l["first_ns"], call);
+      EXPECT_EQ(l["mean_ns"].get<std::uint64_t>() * records + l["open_ns"].get<std::uint64_t>() +
+                    l["close_ns"].get<std::uint64_t>(),
+                phase_ns);
       EXPECT_EQ(l["min_ns"], call);
+      EXPECT_EQ(l["max_ns"], call);
       // The middle of the bucket: within its share of the time.
       EXPECT_NEAR(l["p50_ns"].get<double>(), static_cast<double>(call), 0.01 * static_cast<double>(call));
-      EXPECT_NEAR(l["p90_ns"].get<double>(), static_cast<double>(call), 0.01 * static_cast<double>(call));
-      // The first record holds the open, the last the close (and the
-      // deletion): the longest.
-      EXPECT_EQ(l["max_ns"], call + (std::string(phase) == "write" ? 5'000'000 : 10'000'000));
-      EXPECT_LE(l["p99_ns"], l["p999_ns"]);
-      EXPECT_LE(l["p999_ns"], l["max_ns"]);
-      std::uint64_t counted = 0;
-      for (const json& b : l["buckets"]) {
-        ASSERT_EQ(b.size(), 3u);
-        EXPECT_LT(b[0], b[1]);
-        counted += b[2].get<std::uint64_t>();
-      }
-      EXPECT_EQ(counted, records);
-      // The calls; the first record and the last, alike in the write phase
-      // (open and write, write and close).
-      EXPECT_EQ(l["buckets"].size(), std::string(phase) == "write" ? 2u : 3u);
+      ASSERT_EQ(l["buckets"].size(), 1u) << "every record in one bucket: " << l["buckets"];
+      EXPECT_LE(l["buckets"][0][0], call);
+      EXPECT_GT(l["buckets"][0][1], call);
+      EXPECT_EQ(l["buckets"][0][2], records);
+      EXPECT_EQ(l.contains("device_bytes"), phase == "read");
     }
   }
 }

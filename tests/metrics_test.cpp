@@ -115,7 +115,8 @@ TEST(MetricsText, WhatARunDidNotMeasureHasNoSample) {
 }
 
 // The device mode's record times are one summary per phase: its
-// quantiles, the phase's time as the sum, the records as the count.
+// quantiles, the records' times added up as the sum (the open and the
+// close are not records), the records as the count.
 TEST(MetricsText, RecordTimesAreASummaryPerPhase) {
   RunRecord run = CompleteRun();
   run.sync = true;
@@ -125,6 +126,7 @@ TEST(MetricsText, RecordTimesAreASummaryPerPhase) {
   l.p90_ns = 180'500;
   l.p99_ns = 210'000;
   l.p999_ns = 388'000;
+  l.sum_ns = 990'000;
   run.tests[0].write_latency = l;
   std::string text = report::MetricsText(run);
   const std::string want =
@@ -135,7 +137,7 @@ TEST(MetricsText, RecordTimesAreASummaryPerPhase) {
       "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.9\"} 0.0001805\n"
       "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.99\"} 0.00021\n"
       "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.999\"} 0.000388\n"
-      "vorla_record_latency_seconds_sum{record_bytes=\"1\",operation=\"write\"} 0.001000001\n"
+      "vorla_record_latency_seconds_sum{record_bytes=\"1\",operation=\"write\"} 0.00099\n"
       "vorla_record_latency_seconds_count{record_bytes=\"1\",operation=\"write\"} 3000\n";
   ASSERT_GE(text.size(), want.size());
   EXPECT_EQ(text.substr(text.size() - want.size()), want) << text;

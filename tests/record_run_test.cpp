@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
+#include "os/sysinfo.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
@@ -151,6 +154,88 @@ TEST(RecordRun, ARecordThatCannotBeWrittenIsSaidAndGivesOne) {
   EXPECT_NE(b.screen().find(vtest::Row25("run.json: Is a directory: the record was not written")),
             std::string::npos);
   EXPECT_EQ(dir.read("VORLA.LOG").find("Run cut short"), std::string::npos) << "the report is whole";
+}
+
+// What the drive check took stays what is tested and said: the drive's
+// directory renamed, replaced by a file, or replaced by a link to another
+// directory (elsewhere, in memory where there is room) while the form is
+// open (here: when the first worker is started); and in the device mode
+// the file the write phase wrote swapped for another just before the read
+// phase opens it. The tests run in the directory held and the record
+// describes it; a swapped file fails its test, and is left alone.
+TEST(RecordRun, TheRunKeepsToTheDirectoryTheDriveCheckHeld) {
+  enum class Change { kRenamed, kFile, kLink, kSwappedFile };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"renamed", Change::kRenamed},
+      {"replaced by a file", Change::kFile},
+      {"replaced by a link", Change::kLink},
+      {"its written file swapped", Change::kSwappedFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat shm {};
+    bool far = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    vtest::TempDir other = far ? vtest::TempDir("/dev/shm") : vtest::TempDir();
+    vtest::TempDir dir;
+    const std::string drive = dir.path() + "/drive", moved = dir.path() + "/moved";
+    ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(drive.c_str(), real), nullptr);
+    ::setenv("VORLA_DRIVE_D", drive.c_str(), 1);
+    const bool sync = c.change == Change::kSwappedFile;
+
+    vtest::FaultBackend b;
+    b.before(vtest::Call::kThreadStart, "", 1, [&] {
+      if (sync) return;
+      ASSERT_EQ(::rename(drive.c_str(), moved.c_str()), 0);
+      if (c.change == Change::kFile) dir.write("drive", "a file");
+      if (c.change == Change::kLink) {
+        ASSERT_EQ(::symlink(other.path().c_str(), drive.c_str()), 0);
+      }
+    });
+    bool made_there = false, made_elsewhere = true;
+    b.before(vtest::Call::kDelete, "VORLA003.TMP", 1, [&] {
+      struct stat st {};
+      made_there = ::stat((moved + "/VORLA003.TMP").c_str(), &st) == 0;
+      made_elsewhere = ::stat((drive + "/VORLA003.TMP").c_str(), &st) == 0;
+    });
+    // The read phase's open: the third of the file's in the device mode.
+    b.before(vtest::Call::kOpen, "VORLA003.TMP", 3, [&] {
+      if (!sync) return;
+      dir.write("drive/foreign", "another file");
+      ASSERT_EQ(::rename((drive + "/foreign").c_str(), (drive + "/VORLA003.TMP").c_str()), 0);
+    });
+    int code = vtest::WholeRun(b.test(),
+                               {{vtest::kBackspace, Ch('D'), vtest::kEnter, vtest::kEsc}, sync, "run.json"});
+    ::unsetenv("VORLA_DRIVE_D");
+    json r = Lines(dir).at(0);
+    EXPECT_EQ(r["drive"]["letter"], "D");
+    EXPECT_EQ(r["drive"]["path"], real) << "where the directory was at the drive check";
+    os::DriveInfo held = os::QueryDrive(sync ? drive.c_str() : moved.c_str());
+    EXPECT_EQ(r["drive"]["fs"], held.fs);
+    EXPECT_EQ(r["drive"]["device"], held.device);
+    EXPECT_EQ(r["drive"]["in_memory"], held.in_memory);
+    if (!sync) {
+      EXPECT_TRUE(made_there) << "a test file in the directory held";
+      EXPECT_FALSE(made_elsewhere) << "none where its name leads now";
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(r["status"], "complete");
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    const json& t = r["tests"][2];
+    EXPECT_EQ(t["status"], "failed");
+    EXPECT_EQ(t["step"], "open");
+    EXPECT_EQ(t["reason"], "not the file this run wrote");
+    EXPECT_TRUE(t["read_ns"].is_null());
+    EXPECT_NE(dir.read("VORLA.LOG").find("VORLA003.TMP: open failed: not the file this run wrote\r\n"),
+              std::string::npos);
+    EXPECT_EQ(dir.read("drive/VORLA003.TMP"), "another file") << "the other file is left alone";
+    EXPECT_EQ(r["tests"][1]["status"], "ok");
+  }
 }
 
 }  // namespace
