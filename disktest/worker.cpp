@@ -195,9 +195,10 @@ std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode, bool* foreign) {
 // Between the stamps of a phase only its measured calls are made, each
 // tested at once (and in the device mode a reading of the clock after
 // the open and after each record); everything else (the mode, the loop,
-// what a failure costs) is decided before or after. The thread ends by returning once its bit is
-// published, not by DosExit: from then on the main thread may end the run,
-// and the worker must touch nothing of it any more.
+// what a failure costs) is decided before or after. The thread ends by
+// returning once its bit is published, not by DosExit: from then on the
+// main thread may end the run, and the worker must touch nothing of it
+// any more.
 void RunTest(int n) {
   const TestSetup& t = kTests[n];
   TDATA& d = test_data[n];
@@ -226,8 +227,8 @@ void RunTest(int n) {
   if (device_mode) PhaseTimesOf(n, false).close_ns = d.t1_ns - last;
   ShowTime(d.T1 - d.T0, t.write_position, time_digits[n]);
 
-  // The device's count of what this thread fetched, before the read stamp
-  // and after the read phase's end stamp.
+  // What this thread had the device deliver is counted before the read
+  // phase's start stamp and after its end stamp.
   bool foreign = false;
   std::uint64_t fetched = 0;
   bool counted = false;
