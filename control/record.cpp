@@ -22,6 +22,7 @@ namespace control {
 
 const char* record_path = nullptr;
 const char* metrics_path = nullptr;
+SavedFiles saved_files;
 
 namespace {
 
@@ -90,6 +91,7 @@ void SayNotWritten(const char* why, const char* what) {
 }  // namespace
 
 bool SaveRecord(int exit, report::RunStatus status) {
+  saved_files = SavedFiles{};
   if (!record_path && !metrics_path) return true;
   int done = phases_done.load();
   if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
@@ -100,6 +102,7 @@ bool SaveRecord(int exit, report::RunStatus status) {
     SayNotWritten(why, "the record was not written");
     saved = false;
   }
+  saved_files.record = record_path && saved;
   // The monitoring is told of a record that failed as of any failure.
   if (!saved && run.status == report::RunStatus::kComplete) {
     run.status = report::RunStatus::kFailed;
@@ -108,6 +111,8 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (metrics_path && report::WriteMetrics(metrics_path, run, why, sizeof why) != os::kNoError) {
     SayNotWritten(why, "the metrics were not written");
     saved = false;
+  } else {
+    saved_files.metrics = metrics_path != nullptr;
   }
   return saved;
 }

@@ -59,7 +59,11 @@ void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<b
   stop_lines.append(text).append("\r\n");
 }
 
+void (*phase_listener)(Phase, bool) = nullptr;
+
 }  // namespace
+
+void SetPhaseListener(void (*listener)(Phase phase, bool done)) { phase_listener = listener; }
 
 int RunBenchmark() {
   ResetData();
@@ -75,12 +79,17 @@ int RunBenchmark() {
   stopped_ns.store(0);
   stop_lines.clear();
   os::SetCutHandler(EndCutRun);
-  for (auto phase : kPhases) {
+  os::TerminalEndingOver();  // an earlier round's end: a signal now cuts this run
+  for (std::size_t i = 0; i < std::size(kPhases); ++i) {
+    auto phase = kPhases[i];
+    auto number = static_cast<Phase>(i + 1);
+    if (phase_listener) phase_listener(number, false);
     os::TerminalStops before = os::TerminalStopsSoFar();
     phase();
     if (phase == TimeCpu) NoteStops(before, "the processor loop", cpu_stopped);
     if (phase == RunDiskTests) NoteStops(before, "the disk tests", disk_stopped);
     phases_done.fetch_add(1);
+    if (phase_listener) phase_listener(number, true);
     // Two runs at once would distort each other's times.
     if (report::ReportBusy()) {
       console::Notice("another vorla run is using VORLA.LOG here");

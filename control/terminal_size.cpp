@@ -16,6 +16,7 @@ static_assert(kScreenColumns == os::ScreenModel::kCols && kScreenRows == os::Scr
 constexpr int kFoldedRows = kScreenRows - 1;
 
 std::atomic<Fit> fit{Fit::kWhole};
+bool shown = true;
 
 // The screen as the terminal's size now allows: the screen end of a stop or
 // a cut follows it.
@@ -70,10 +71,19 @@ Fit CurrentFit() { return fit.load(); }
 
 console::Text ScreenEndNow() { return CurrentFit() == Fit::kFolded ? kFoldedScreenEnd : kScreenEnd; }
 
-bool ScreenIsTerminal() {
+bool ScreenIsTerminal() { return IsTerminal(os::kStdout); }
+
+bool IsTerminal(os::FileHandle handle) {
   std::uint16_t type = 0, attribute = 0;
-  return os::DosQHandType(os::kStdout, &type, &attribute) == os::kNoError && type == os::HANDTYPE_DEVICE &&
+  return os::DosQHandType(handle, &type, &attribute) == os::kNoError && type == os::HANDTYPE_DEVICE &&
          attribute == os::DEVATTR_CONSOLE;
 }
+
+void HideScreen() {
+  shown = false;
+  os::ConsoleHide();
+}
+
+bool ScreenShown() { return shown; }
 
 }  // namespace control

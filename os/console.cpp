@@ -32,6 +32,7 @@ std::thread::id sealer;
 ColourCut cut;
 bool no_colour = false;
 bool noted = false;
+bool hidden = false;  // ConsoleHide: nothing reaches the terminal
 bool folded = false;
 bool fed = false;  // the program has drawn something
 
@@ -115,7 +116,7 @@ std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std:
   *actual = count;
   // A terminal too small for the screen shows the note; the screen is kept
   // for the repaint that follows when it is large enough again.
-  if (noted) return kNoError;
+  if (noted || hidden) return kNoError;
   std::uint16_t rc = WriteAll(out, ConsoleConvert(in, length, out));
   if (rc != kNoError) *actual = 0;
   if (rc == kNoError && folded) {
@@ -133,7 +134,7 @@ void ConsoleFold(bool on) {
   std::lock_guard<std::mutex> hold(screen_lock);
   if (folded == on) return;
   folded = on;
-  if (sealed.load() || noted || !fed) return;
+  if (sealed.load() || noted || hidden || !fed) return;
   WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, on, row_repaint));
 }
 
@@ -181,14 +182,14 @@ std::string ConsoleText(int row, int column, int count) {
 
 void ConsoleRepaint() {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load()) return;
+  if (sealed.load() || hidden) return;
   noted = false;
   WriteAll(repaint, model.Repaint(repaint, folded));
 }
 
 void ConsoleNote(const char* utf8) {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load()) return;
+  if (sealed.load() || hidden) return;
   noted = true;
   char text[512] = "\x1b[0m\x1b[2J\x1b[1;1H";
   std::size_t n = std::strlen(text);
@@ -204,6 +205,11 @@ void ConsoleSeal() {
 }
 
 bool ConsoleSealedForOthers() { return sealed.load() && sealer != std::this_thread::get_id(); }
+
+void ConsoleHide() {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  hidden = true;
+}
 
 void ConsoleNoColour(bool on) {
   std::lock_guard<std::mutex> hold(screen_lock);

@@ -59,6 +59,11 @@ bool ConsoleNoteEnd();
 // UTF-8.
 std::string ConsoleText(int row, int column, int count);
 
+// No screen at all (a run without a terminal's screen): from now on
+// writes only update the kept screen (ConsoleText reads it), and nothing
+// is drawn, repainted or noted on the terminal. Set before the first write.
+void ConsoleHide();
+
 // Leaves the colours out of everything drawn from now on (NO_COLOR); reset
 // and bold stay. Set before the first write.
 void ConsoleNoColour(bool on);

@@ -220,6 +220,10 @@ void TerminalEnding() {
   if (!ending_taken.exchange(true)) ending.lock();
 }
 
+void TerminalEndingOver() {
+  if (ending_taken.exchange(false)) ending.unlock();
+}
+
 void TerminalCut(int signal) {
   // A run already ending on its own keeps its record, report and code: the
   // cut waits here until that end ends the process.

@@ -73,4 +73,9 @@ TerminalStops TerminalStopsSoFar();
 // code. Later calls do nothing; called by one thread only.
 void TerminalEnding();
 
+// That end is over and another run follows in the same process (a round):
+// a signal from now on cuts the new run. The thread that called
+// TerminalEnding calls it.
+void TerminalEndingOver();
+
 }  // namespace os
