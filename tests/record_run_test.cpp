@@ -316,8 +316,9 @@ TEST(RecordDocumentation, NamesEveryKeyOfARealRecordAndNoOther) {
   doc << in.rdbuf();
   std::vector<std::string> documented = DocumentedKeys(doc.str());
   ASSERT_GT(documented.size(), 40u) << "the table read";
-  for (const auto& [key, held] : keys) {
-    if (held == Held::kObject) continue;
+  for (const auto& entry : keys) {
+    const std::string& key = entry.first;
+    if (entry.second == Held::kObject) continue;
     bool named = std::any_of(documented.begin(), documented.end(),
                              [&](const std::string& d) { return Matches(d, key); });
     EXPECT_TRUE(named) << key << ": in the record, not in doc/record.md";
