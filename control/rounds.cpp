@@ -14,7 +14,8 @@
 #include "control/terminal_size.h"
 #include "os/console.h"
 #include "os/terminal_text.h"
-#include "report/history_numbers.h"
+#include "report/grouped.h"
+#include "report/spread.h"
 
 namespace control {
 

@@ -49,12 +49,14 @@ void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<b
   if (!timed) stop_known.store(false);
   char text[160];
   if (timed)
-    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s: its times include that",
+    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s%.*s",
                   static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes,
-                  static_cast<double>(ns) / 1e9, phase);
+                  static_cast<double>(ns) / 1e9, phase, static_cast<int>(report::kStopIncludedText.count),
+                  report::kStopIncludedText.bytes);
   else
-    std::snprintf(text, sizeof text, "%.*s during %s: its times include that",
-                  static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes, phase);
+    std::snprintf(text, sizeof text, "%.*s during %s%.*s", static_cast<int>(report::kStoppedText.count),
+                  report::kStoppedText.bytes, phase, static_cast<int>(report::kStopIncludedText.count),
+                  report::kStopIncludedText.bytes);
   console::Notice(text);
   stop_lines.append(text).append("\r\n");
 }

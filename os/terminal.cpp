@@ -55,6 +55,13 @@ void WriteOut(const char* bytes, std::size_t count) {
   (void)ignored;
 }
 
+// The program's end of the screen, straight to standard output (nothing
+// when none was set).
+void WriteScreenEnd() {
+  const ScreenEnd& e = screen_ends[screen_end_slot.load()];
+  if (e.count != 0) WriteOut(e.bytes, e.count);
+}
+
 // Held by whoever ends the run: the signal thread for a run cut short, or
 // the run's own end from its first step to the process's exit.
 std::mutex ending;
@@ -90,7 +97,7 @@ void Redraw() {
 void Stop() {
   ConsoleHold();
   // A screen captured in a file is left as it is.
-  if (::isatty(STDOUT_FILENO)) TerminalScreenEnd();
+  if (::isatty(STDOUT_FILENO)) WriteScreenEnd();
   if (cursor_hidden.load()) WriteOut(kShowCursor, sizeof kShowCursor - 1);
   if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   stop_began_ns.store(NowNs());
@@ -190,11 +197,6 @@ void TerminalSetScreenEnd(const char* bytes, std::size_t count) {
   screen_end_slot.store(next);
 }
 
-void TerminalScreenEnd() {
-  const ScreenEnd& e = screen_ends[screen_end_slot.load()];
-  if (e.count != 0) WriteOut(e.bytes, e.count);
-}
-
 void TerminalHideCursor() {
   if (!::isatty(STDOUT_FILENO) || cursor_hidden.exchange(true)) return;
   WriteOut(kHideCursor, sizeof kHideCursor - 1);
@@ -229,7 +231,7 @@ void TerminalCut(int signal) {
   // cut waits here until that end ends the process.
   ending.lock();
   ConsoleSeal();
-  TerminalScreenEnd();
+  WriteScreenEnd();
   TerminalRestore();
   ScratchDeleteAll();
   int code = CutExitCode(signal);

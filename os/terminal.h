@@ -43,10 +43,6 @@ void SetRedrawHandler(void (*handler)());
 inline constexpr std::size_t kScreenEndMax = 64;
 void TerminalSetScreenEnd(const char* bytes, std::size_t count);
 
-// Writes those bytes straight to standard output (nothing when none were
-// set).
-void TerminalScreenEnd();
-
 // The end of a run cut short by a signal (its number) or by the end of the
 // keyboard input (0): no thread draws any more, the screen and the terminal
 // are given back, the test files removed, the program's handler called

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "report/history_numbers.h"
+#include "report/grouped.h"
 #include "report/texts.h"
 
 namespace report {

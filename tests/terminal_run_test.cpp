@@ -30,6 +30,8 @@ namespace {
 
 const char* const kProgram = VORLA_BINARY;
 const char* const kHoldWrites = VORLA_HOLD_WRITES;
+// The program, linked so that the shim can be preloaded.
+const char* const kPreloadable = VORLA_PRELOADABLE;
 constexpr int kWaitMs = 60000;  // a bound for a hung program, not a measurement
 
 const char* const kUp = "\x1b[A";
@@ -261,6 +263,7 @@ vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
   env.push_back("VORLA_HOLD_DIR=" + held);
   if (us > 0) env.push_back("VORLA_HOLD_US=" + std::to_string(us));
   o.env = env;
+  o.program = std::string(kPreloadable);
   return o;
 }
 
@@ -463,7 +466,7 @@ TEST_F(TerminalRun, SuspendedDuringTheTestsTheShellWritesUnderThePicture) {
   ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
   vtest::PtyOptions o = Held(Options(), held, 1000);
   o.program = "/bin/bash";
-  o.args = {"-c", std::string("set -m; '") + kProgram + "'; read -r line; fg"};
+  o.args = {"-c", std::string("set -m; '") + kPreloadable + "'; read -r line; fg"};
   vtest::PtySession s(o);
   ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
   std::size_t at = s.output().size();
