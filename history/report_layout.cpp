@@ -251,7 +251,7 @@ enum : unsigned char {
   kAfterMode = 4,  // only after the mode line: the lines the device mode writes under it
 };
 struct LayoutLine {
-  Form forms[3];  // the line, and the other forms it may take
+  Form forms[4];  // the line, and the other forms it may take
   unsigned char flags = 0;
 };
 
@@ -292,8 +292,11 @@ constexpr Piece ROW16N[] = {Literal(LineOf(report::MSG40A, 1)), Literal(report::
 constexpr Piece ROW16S[] = {Literal(LineOf(report::MSG40A, 1)), Literal(report::kNotRatedStoppedText)};
 constexpr Piece kStopLine[] = {Literal(report::kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(report::kSyncModeText, 0))};
-constexpr Piece kWriteLatencyLine[] = {Literal(report::kWriteLatencyText), Rest(1, 200)};
-constexpr Piece kReadLatencyLine[] = {Literal(report::kReadLatencyText), Rest(1, 200)};
+constexpr Piece kInMemoryModeLine[] = {Literal(LineOf(report::kSyncModeText, 0)), Literal(report::kModeNoteText), Literal(report::kInMemoryText)};
+constexpr Piece kWriteTimesLine[] = {Literal(report::kWriteTimesText), Rest(1, 255)};
+constexpr Piece kReadTimesLine[] = {Literal(report::kReadTimesText), Rest(1, 255)};
+constexpr Piece kEarlierWriteLatencyLine[] = {Literal(report::kEarlierWriteLatencyText), Rest(1, 200)};
+constexpr Piece kEarlierReadLatencyLine[] = {Literal(report::kEarlierReadLatencyText), Rest(1, 200)};
 
 static_assert(LineOf(report::MSG33A, 0).count == 0 && LineOf(report::MSG39A, 0).count == 0 &&
               LineOf(report::MSG40A, 0).count == 0, "the tables and the disk line follow an empty line");
@@ -333,8 +336,8 @@ constexpr LayoutLine kLayout[] = {
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
-    {{FormOf(kModeLine, StoreMode)}, kOptional},
-    {{FormOf(kWriteLatencyLine), FormOf(kReadLatencyLine)}, kOptional | kRepeated | kAfterMode},
+    {{FormOf(kModeLine, StoreMode), FormOf(kInMemoryModeLine, StoreMode)}, kOptional},
+    {{FormOf(kWriteTimesLine), FormOf(kReadTimesLine), FormOf(kEarlierWriteLatencyLine), FormOf(kEarlierReadLatencyLine)}, kOptional | kRepeated | kAfterMode},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
@@ -359,12 +362,18 @@ void Apply(const Form& form, Match& m, bool full) {
 }  // namespace
 
 bool StartsLikeModeLine(std::string_view line) {
+  // The mode line's first word, and the first piece of each line under it.
   const console::Text mode = LineOf(report::kSyncModeText, 0);
-  std::string_view word(mode.bytes, std::string_view(mode.bytes, mode.count).find(':') + 1);
-  for (std::string_view start :
-       {word, std::string_view(report::kWriteLatencyText.bytes, report::kWriteLatencyText.count),
-        std::string_view(report::kReadLatencyText.bytes, report::kReadLatencyText.count)})
-    if (line.substr(0, start.size()) == start) return true;
+  std::string_view all(mode.bytes, mode.count);
+  if (line.substr(0, all.find(':') + 1) == all.substr(0, all.find(':') + 1)) return true;
+  for (const LayoutLine& l : kLayout) {
+    if (!(l.flags & kAfterMode)) continue;
+    for (const Form& form : l.forms) {
+      if (!form.pieces || form.pieces[0].kind != PieceKind::kLiteral) continue;
+      std::string_view start(form.pieces[0].text, form.pieces[0].length);
+      if (line.substr(0, start.size()) == start) return true;
+    }
+  }
   return false;
 }
 

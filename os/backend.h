@@ -5,6 +5,7 @@
 #pragma once
 
 #include "os/os.h"
+#include "os/output.h"
 
 namespace os {
 
@@ -38,6 +39,10 @@ class Backend {
   virtual std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) = 0;
   virtual void DosExit(std::uint16_t action, std::uint16_t code) = 0;
   virtual std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) = 0;
+  // The files the command line names (output.h).
+  virtual std::uint16_t QueryOutput(const char* name, OutputUse use, OutputPlan* plan) = 0;
+  virtual std::uint16_t OpenOutput(const OutputPlan& plan, FileHandle* handle) = 0;
+  virtual std::uint16_t CloseOutput(FileHandle handle, bool keep) = 0;
 
   // The live fields of GINFOSEG.
   virtual std::uint32_t msecs() = 0;
@@ -56,6 +61,8 @@ class Backend {
   // and nothing else, so that a timed loop may make them itself
   // (direct_files.h). A layer that sees or changes the calls says no.
   virtual bool plainFiles() const { return false; }
+  // The calling thread's bytes fetched from storage so far (thread_io.h).
+  virtual std::uint16_t threadDeviceReads(std::uint64_t* bytes) = 0;
 };
 
 // Forwards every operation to another backend; a test layer derives from it
@@ -98,11 +105,17 @@ class ForwardingBackend : public Backend {
   std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) override {
     return inner_.KbdCharIn(k, w, kb);
   }
+  std::uint16_t QueryOutput(const char* n, OutputUse u, OutputPlan* p) override {
+    return inner_.QueryOutput(n, u, p);
+  }
+  std::uint16_t OpenOutput(const OutputPlan& p, FileHandle* h) override { return inner_.OpenOutput(p, h); }
+  std::uint16_t CloseOutput(FileHandle h, bool keep) override { return inner_.CloseOutput(h, keep); }
   std::uint32_t msecs() override { return inner_.msecs(); }
   std::uint32_t stamp(std::uint64_t* nanos) override { return inner_.stamp(nanos); }
   LocalTime localTime() override { return inner_.localTime(); }
   void version(std::uint8_t* ma, std::uint8_t* mi, std::uint8_t* r) override { inner_.version(ma, mi, r); }
   std::uint32_t seconds1970() override { return inner_.seconds1970(); }
+  std::uint16_t threadDeviceReads(std::uint64_t* bytes) override { return inner_.threadDeviceReads(bytes); }
 
  protected:
   Backend& inner_;

@@ -1,9 +1,11 @@
 // Every file call of a whole run failed in turn, one per run: a run in the
-// cached mode and in the device mode, with an earlier report in VORLA.LOG
-// and earlier lines in the record. Whatever fails, the run either meets no
-// fault and succeeds, or says the failure and ends with 1; and it never
-// leaves a test file, never touches the earlier report or the earlier
-// record lines, never crashes.
+// cached mode and in the device mode, with an earlier report in VORLA.LOG,
+// earlier lines in the record and an earlier metrics file. Whatever
+// fails, the run either meets no fault and succeeds, or says the failure
+// and ends with 1; and it never leaves a test file or a temporary, never
+// touches the earlier report or the earlier record lines, never leaves
+// the metrics file anything but the old one or the new one whole, never
+// crashes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -33,6 +36,7 @@ const char* const kTestFiles[] = {"VORLA001.TMP", "VORLA002.TMP", "VORLA003.TMP"
                                   "VORLA005.TMP"};
 constexpr char kReport[] = "VORLA.LOG";
 constexpr char kRecord[] = "run.json";
+constexpr char kMetrics[] = "vorla.prom";
 
 bool IsTestFile(const std::string& file) {
   return std::find(std::begin(kTestFiles), std::end(kTestFiles), file) != std::end(kTestFiles);
@@ -53,6 +57,7 @@ std::string EarlierReport(const Setting& s) {
                                      : "Date: 3/5/91   Time: 17:05");
 }
 const std::string kEarlierRecord = "{\"schema\":1,\"earlier\":1}\n{\"schema\":1,\"earlier\":2}\n";
+const std::string kEarlierMetrics = "vorla_run_info{earlier=\"1\"} 1\n";
 
 // The errno each kind of call fails with: the system's words for it are
 // what the run must say.
@@ -87,8 +92,9 @@ struct Outcome {
   int hits = 0;
   std::string said;  // the kept messages, as standard error gets them
   std::string row25;
-  std::string report, record;
-  std::vector<std::string> left;  // test files still in the directory
+  std::string report, record, metrics;
+  std::vector<std::string> left;    // test files still in the directory
+  std::vector<std::string> others;  // anything else in it but the run's files
 };
 
 // Where the runs go: in memory where there is a file system there. The
@@ -110,9 +116,10 @@ Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* coun
   vtest::TempDir dir = Directory();
   dir.write(kReport, EarlierReport(s));
   dir.write(kRecord, kEarlierRecord);
+  dir.write(kMetrics, kEarlierMetrics);
   vtest::FaultBackend backend;
   for (const Fault& f : faults) backend.fail(f);
-  o.code = vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, s.sync, kRecord});
+  o.code = vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, s.sync, kRecord, kMetrics});
   o.hits = backend.hits();
   testing::internal::CaptureStderr();
   console::PrintNotices();
@@ -124,8 +131,13 @@ Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* coun
   o.row25.erase(o.row25.find_last_not_of(' ') + 1);
   o.report = dir.read(kReport);
   o.record = dir.read(kRecord);
+  o.metrics = dir.read(kMetrics);
   for (const char* f : kTestFiles)
     if (dir.exists(f)) o.left.push_back(f);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = e.path().filename();
+    if (!IsTestFile(name) && name != kReport && name != kRecord && name != kMetrics) o.others.push_back(name);
+  }
   if (counted) {
     for (int k = 0; k < vtest::kCallKinds; ++k) {
       auto call = static_cast<Call>(k);
@@ -158,10 +170,25 @@ std::string Describe(const Setting& s, const Fault& f) {
   return out.str();
 }
 
-// What every run must keep to, fault or none.
+// What every run must keep to, fault or none. A thread's count of device
+// reads that cannot be had is no failure: the run succeeds, and that
+// test's bytes from the device are not known, said so in the report and
+// null in the record.
 void Check(const Setting& s, const Fault& f, const Outcome& o) {
   std::string what = Describe(s, f);
-  if (o.hits == 0) {
+  if (o.hits != 0 && f.call == Call::kDeviceReads) {
+    EXPECT_EQ(o.code, 0) << what << ": " << o.said;
+    std::string not_known = "bytes from the device not known";
+    std::size_t at = o.report.find(not_known);
+    EXPECT_NE(at, std::string::npos) << what << "\n" << o.report;
+    EXPECT_EQ(o.report.find(not_known, at + 1), std::string::npos) << what << ": one test's";
+    nlohmann::json record = nlohmann::json::parse(
+        o.record.substr(std::min(o.record.size(), kEarlierRecord.size())), nullptr, false);
+    int unknown = 0;
+    if (!record.is_discarded())
+      for (const nlohmann::json& t : record["tests"]) unknown += t["read_latency"]["device_bytes"].is_null();
+    EXPECT_EQ(unknown, 1) << what;
+  } else if (o.hits == 0) {
     EXPECT_EQ(o.code, 0) << what << ": no fault met, and still " << o.said;
   } else {
     EXPECT_EQ(o.code, 1) << what << ": a failure gives 1";
@@ -181,6 +208,18 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
   std::vector<std::string> may_stay;
   if (o.hits != 0 && f.call == Call::kDelete) may_stay.push_back(f.file);
   EXPECT_EQ(o.left, may_stay) << what << ": test files left";
+  EXPECT_EQ(o.others, std::vector<std::string>{}) << what << ": files left beside";
+
+  // The metrics file is the old one or the new one, whole.
+  if (f.file == kMetrics && o.hits != 0) {
+    EXPECT_EQ(o.metrics, kEarlierMetrics) << what << ": the old metrics are kept";
+  } else {
+    EXPECT_EQ(o.metrics.rfind("# HELP vorla_run_info ", 0), 0u) << what << ": " << o.metrics;
+    EXPECT_NE(o.metrics.find("vorla_run_status{status=\"" + std::string(o.code == 0 ? "complete" : "failed") +
+                             "\"} 1\n"),
+              std::string::npos)
+        << what << ": " << o.metrics;
+  }
 
   std::string earlier = EarlierReport(s);
   EXPECT_EQ(o.report.substr(0, earlier.size()), earlier) << what << ": the earlier report is kept";
@@ -205,7 +244,10 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
     EXPECT_EQ(line.back(), '\n') << what;
     nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
     ASSERT_FALSE(record.is_discarded()) << what << ": " << line;
-    EXPECT_EQ(record["exit"], o.code) << what;
+    // The metrics are written after the record, which cannot tell of them.
+    if (f.file != kMetrics || o.hits == 0) {
+      EXPECT_EQ(record["exit"], o.code) << what;
+    }
   }
 }
 
@@ -286,7 +328,8 @@ std::vector<int> Spread(const std::string& file, int count) {
 // The run the sweep fails calls of makes the calls it is meant to sweep:
 // the look at the report's last line (a seek back and a read of two
 // bytes), the record's look (one byte), and in the device mode one flush
-// (open, reset, close) per test between its write and read phases.
+// (open, reset, close) per test between its write and read phases and
+// the count of what each read phase fetched from the device.
 TEST(SweptRun, MakesTheCallsSwept) {
   for (const Setting& s : {kCached, kSync, kUnended}) {
     SCOPED_TRACE(Describe(s, {}));
@@ -303,6 +346,7 @@ TEST(SweptRun, MakesTheCallsSwept) {
     EXPECT_GE(count(Call::kSeek, kRecord), 1) << "back for the look";
     EXPECT_EQ(count(Call::kRead, kRecord), 1) << "the look";
     EXPECT_EQ(count(Call::kThreadStart, ""), 5);
+    EXPECT_EQ(count(Call::kDeviceReads, ""), s.sync ? 10 : 0) << "before and after each read phase";
     for (const char* file : kTestFiles) {
       EXPECT_EQ(count(Call::kOpen, file), s.sync ? 3 : 2) << file;
       EXPECT_EQ(count(Call::kResetBuffer, file), s.sync ? 1 : 0) << file;
@@ -350,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultSweep,
                                          Sweep{kCached, Call::kDelete, false, "cached_delete"},
                                          Sweep{kCached, Call::kSeek, false, "cached_seek"},
                                          Sweep{kCached, Call::kThreadStart, false, "cached_thread_start"},
+                                         Sweep{kCached, Call::kQueryOutput, false, "cached_output_query"},
+                                         Sweep{kCached, Call::kOpenOutput, false, "cached_output_open"},
+                                         Sweep{kCached, Call::kCloseOutput, false, "cached_output_close"},
                                          Sweep{kCached, Call::kRead, true, "cached_short_read"},
                                          Sweep{kCached, Call::kWrite, true, "cached_short_write"},
                                          Sweep{kSync, Call::kOpen, false, "sync_open"},
@@ -360,6 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultSweep,
                                          Sweep{kSync, Call::kResetBuffer, false, "sync_reset_buffer"},
                                          Sweep{kSync, Call::kSeek, false, "sync_seek"},
                                          Sweep{kSync, Call::kThreadStart, false, "sync_thread_start"},
+                                         Sweep{kSync, Call::kDeviceReads, false, "sync_device_reads"},
                                          Sweep{kSync, Call::kRead, true, "sync_short_read"},
                                          Sweep{kSync, Call::kWrite, true, "sync_short_write"},
                                          Sweep{kUnended, Call::kSeek, false, "unended_seek"},

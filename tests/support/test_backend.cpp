@@ -74,7 +74,7 @@ void TestBackend::DosExit(std::uint16_t action, std::uint16_t code) {
 std::uint32_t TestBackend::stamp(std::uint64_t* nanos) {
   if (std::uint64_t step = nanos_step.load()) {
     *nanos = nanos_now.fetch_add(step) + step;
-    return static_cast<std::uint32_t>(*nanos / 1000000u);
+    return os::MsecsOfNanos(*nanos);
   }
   return Backend::stamp(nanos);
 }
@@ -145,6 +145,19 @@ std::string ReadAndClose(std::FILE* f) {
   for (std::size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) s.append(b, n);
   std::fclose(f);
   return s;
+}
+
+namespace {
+constexpr char kAsNobody[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}  // namespace
+
+bool CanRunAsNobody() {
+  return geteuid() == 0 && std::system((std::string(kAsNobody) + "true").c_str()) == 0;
+}
+
+int AsNobody(const std::string& command) {
+  std::string line = std::string(kAsNobody) + "sh -c '" + command + "'";
+  return std::system(line.c_str());
 }
 
 }  // namespace vtest
