@@ -219,6 +219,7 @@ void Header(std::FILE* out) {
 
 std::string CsvOutput::Make(const Batch& batch) const {
   std::string rows;
+  rows.reserve(batch.runs.size() * 768);  // about a record's row
   CsvLine o(rows);
   for (const Listed& l : batch.runs) {
     const Row row{*l.pool, *l.run, l.number, inputs_};

@@ -26,7 +26,7 @@ std::optional<std::uint64_t> NanosecondsOf(const PhaseTime& phase) {
 // Each run as the picture takes it: the exact figures and nanoseconds of
 // a record; of a report its times, but no figures, since a report's are
 // only their fields' last digits and would draw nothing true. What is no
-// run is left out.
+// run, or a damaged one, is left out.
 class SvgRuns : public Listing {
  public:
   explicit SvgRuns(SvgHistory& history) : history_(history) {}
@@ -34,7 +34,7 @@ class SvgRuns : public Listing {
     for (const Listed& l : batch->runs) {
       const Run& row = *l.run;
       const Pool& pool = *l.pool;
-      if (!IsRun(row.state)) continue;
+      if (!IsRun(row.state) || row.state == State::kDamaged) continue;
       SvgRun run;
       run.number = l.number;
       run.start = DateOf(pool, row);

@@ -229,7 +229,8 @@ Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint
   const std::uint64_t from = first ? 0 : begin - 1;
   Bounded bounded(*reader, in.kind, from, begin, end, first);
   LineReader lines(report ? kLongestReportLine : kLongestRecord);
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
+  // Each worker reads into a block of its own, kept from piece to piece.
+  thread_local std::unique_ptr<char[]> block(new char[kReadBlock]);
   bool ended = false;
   for (std::uint64_t at = from; !bounded.done();) {
     long n = os::ReadAt(in.handle, block.get(), kReadBlock, at);

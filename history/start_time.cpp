@@ -71,20 +71,24 @@ bool LocalSeconds(int year, int month, int day, int hour, int minute, int second
   static std::once_flag zone_read;
   std::call_once(zone_read, [] { ::tzset(); });
   if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  std::int64_t local = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  std::int64_t local_hour = local >= 0 ? local / 3600 : (local - 3599) / 3600;
-  struct Entry {
-    std::int64_t hour = INT64_MIN;
-    long offset = 0;
+  const std::int64_t days = DaysFromCivil(year, month, day);
+  const std::int64_t local = days * 86400 + hour * 3600 + minute * 60 + second;
+  // Most days keep one offset from start to end; the two a year that
+  // change it are looked up by the hour.
+  struct Day {
+    std::int64_t day = INT64_MIN;
+    long start = 0, end = 0;
   };
-  constexpr std::size_t kEntries = 256;
-  thread_local Entry cache[kEntries];
-  Entry& e = cache[static_cast<std::uint64_t>(local_hour) % kEntries];
-  if (e.hour != local_hour) {
-    e.hour = local_hour;
-    e.offset = LocalOffset(local_hour * 3600);
+  constexpr std::size_t kDays = 4096;
+  thread_local Day cache[kDays];
+  Day& e = cache[static_cast<std::uint64_t>(days) % kDays];
+  if (e.day != days) {
+    e.day = days;
+    e.start = LocalOffset(days * 86400);
+    e.end = LocalOffset(days * 86400 + 86399);
   }
-  *seconds = local - e.offset;
+  long offset = e.start == e.end ? e.start : LocalOffset(local - local % 3600);
+  *seconds = local - offset;
   return true;
 }
 

@@ -248,7 +248,7 @@ Facts FactsOf(const Batch& batch) {
     f.model = f.model || r.disk_model != 0;
     double figure = 0;
     if (DiskFigure(*l.pool, r, &figure)) f.best = std::max(f.best, figure);
-    if (r.origin == Origin::kRecord) {
+    if (r.origin == Origin::kRecord && r.state != State::kDamaged) {
       if (r.has_cpu) f.cpu.push_back(r.cpu);
       if (r.has_disk) f.disk.push_back(r.disk);
     }
