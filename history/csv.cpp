@@ -17,7 +17,13 @@ class CsvLine {
   explicit CsvLine(std::string& line) : line_(line) {}
   void Text(std::string_view s) {
     Comma();
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (char c : s)
+      if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+        plain = false;
+        break;
+      }
+    if (plain) {
       line_ += s;
       return;
     }

@@ -75,19 +75,18 @@ bool JsonParser::Parse(std::string_view text, JsonHandler& handler) {
 // A string whose opening quote is at p_.
 bool JsonParser::Text(std::string& scratch, std::string_view* out) {
   const char* from = ++p_;
-  // Most texts hold no escape and no byte beyond ASCII: they are their
-  // own. Eight bytes at a time while none of them is a quote, a
-  // backslash, a control character or beyond ASCII.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  while (end_ - p_ >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p_, 8);
-    std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
-    std::uint64_t special =
-        ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | (w - kOnes * 0x20) | w;
-    if (special & kHighs) break;
-    p_ += 8;
+  // Most texts hold no escape and no byte beyond ASCII: they are their own.
+  while (p_ < end_) {
+    auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      *out = std::string_view(from, static_cast<std::size_t>(p_ - from));
+      ++p_;
+      return true;
+    }
+    if (c == '\\' || c < 0x20 || c >= 0x80) break;
+    ++p_;
   }
+  // Beyond ASCII, each character whole and well-formed.
   while (p_ < end_) {
     auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
@@ -210,11 +209,17 @@ bool JsonParser::Number(JsonHandler& h) {
     while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
   }
   if (integer) {
-    std::uint64_t v = 0;
     const char* d = negative ? from + 1 : from;
-    auto r = std::from_chars(d, digits_end, v);
-    bool fits = r.ec == std::errc() && (!negative || v <= std::uint64_t{1} << 63);
-    if (fits) return h.Integer(v, negative);
+    std::uint64_t v = 0;
+    bool fits;
+    if (digits_end - d <= 19) {  // no 19 digits overflow
+      for (; d < digits_end; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+      fits = true;
+    } else {
+      auto r = std::from_chars(d, digits_end, v);
+      fits = r.ec == std::errc();
+    }
+    if (fits && (!negative || v <= std::uint64_t{1} << 63)) return h.Integer(v, negative);
   }
   double v = 0;
   auto r = std::from_chars(from, p_, v);

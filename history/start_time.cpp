@@ -2,6 +2,8 @@
 
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace history {
 
@@ -83,9 +85,18 @@ bool LocalSeconds(int year, int month, int day, int hour, int minute, int second
   thread_local Day cache[kDays];
   Day& e = cache[static_cast<std::uint64_t>(days) % kDays];
   if (e.day != days) {
+    // Looked up once a day for every thread: the zone's look-up takes a
+    // lock of the C library's.
+    static std::mutex mutex;
+    static std::unordered_map<std::int64_t, std::pair<long, long>> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = known.find(days);
+    if (found == known.end())
+      found =
+          known.emplace(days, std::pair(LocalOffset(days * 86400), LocalOffset(days * 86400 + 86399))).first;
     e.day = days;
-    e.start = LocalOffset(days * 86400);
-    e.end = LocalOffset(days * 86400 + 86399);
+    e.start = found->second.first;
+    e.end = found->second.second;
   }
   long offset = e.start == e.end ? e.start : LocalOffset(local - local % 3600);
   *seconds = local - offset;

@@ -4,7 +4,7 @@ namespace history {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 12;
+constexpr unsigned kMostWorkers = 16;
 
 }  // namespace
 

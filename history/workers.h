@@ -16,7 +16,7 @@ namespace history {
 
 class Workers {
  public:
-  // count: 0 for as many as the machine runs at once, up to a dozen.
+  // count: 0 for as many as the machine runs at once, up to 16.
   explicit Workers(unsigned count = 0);
   ~Workers();
   Workers(const Workers&) = delete;
