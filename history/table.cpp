@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 using report::Grouped;
 using report::MsOfNs;
 using report::Spread;
-using report::SpreadOf;
+using report::SpreadOfSorted;
 
 constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x8F",
@@ -216,8 +217,8 @@ struct Facts {
   bool marks = false;              // some run is in the mode that measures the device
   std::vector<std::string> hosts;  // the first two
   bool model = false;
-  double best = 0;                // disk figure, for the bars
-  std::vector<double> cpu, disk;  // the exact figures, for their medians
+  double best = 0;               // disk figure, for the bars
+  std::deque<double> cpu, disk;  // the exact figures, for their medians
 
   void Merge(Facts&& f) {
     for (int c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], f.width[c]);
@@ -343,9 +344,11 @@ void PutHeader(const Layout& l, std::size_t width, std::string& out) {
 // The medians of the exact figures and their spread (the interquartile
 // range: robust against the one run a busy machine spoils), with three
 // runs or more; on two lines where one is too long.
-void PutSpread(std::vector<double> cpu, std::vector<double> disk, std::size_t width, std::string& out) {
+void PutSpread(std::deque<double>& cpu, std::deque<double>& disk, std::size_t width, std::string& out) {
   constexpr std::size_t kFewest = 3;
-  Spread c = SpreadOf(std::move(cpu)), d = SpreadOf(std::move(disk));
+  std::sort(cpu.begin(), cpu.end());
+  std::sort(disk.begin(), disk.end());
+  Spread c = SpreadOfSorted(cpu), d = SpreadOfSorted(disk);
   auto part = [](const char* what, const Spread& s, bool count) {
     std::string p = std::string(what) + " median " + Grouped(s.median, 2) + " (IQR " +
                     Grouped(s.upper - s.lower, 2) + ")";
@@ -399,7 +402,7 @@ class SecondPass : public InOrder<std::string> {
       legend.append(mode.bytes, mode.count);
       PutLine(legend, shape_.width, end);
     }
-    PutSpread(std::move(facts_.cpu), std::move(facts_.disk), shape_.width, end);
+    PutSpread(facts_.cpu, facts_.disk, shape_.width, end);
     if (header_) std::fwrite(end.data(), 1, end.size(), out_);
   }
 

@@ -1,5 +1,7 @@
 #include "history/workers.h"
 
+#include <malloc.h>
+
 namespace history {
 
 namespace {
@@ -9,6 +11,9 @@ constexpr unsigned kMostWorkers = 16;
 }  // namespace
 
 Workers::Workers(unsigned count) {
+  // One heap for every thread: a heap of its own for each would keep what
+  // that thread freed, and memory would grow with the threads.
+  ::mallopt(M_ARENA_MAX, 1);
   if (count == 0) {
     count = std::thread::hardware_concurrency();
     if (count == 0) count = 1;
