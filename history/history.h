@@ -18,8 +18,10 @@ struct Options {
   bool per_test;      // the table may add each test's total (a wide terminal)
 };
 
-// The inputs read (ReadInputs), then their runs printed to out; the exit
-// code. The CSV goes out run by run as they are read.
+// The inputs read (Reading), then their runs printed to out; the exit
+// code. The lines are made on worker threads and written in order: the
+// CSV's as the runs are read, the table's in a second reading, once the
+// first has fitted its columns.
 int PrintHistory(const Options& options, std::FILE* out, std::FILE* err);
 
 // The inputs read, then their runs drawn into the file at svg, which is

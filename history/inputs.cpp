@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -214,7 +215,7 @@ enum class Reader : unsigned char {
 
 // The piece that starts at begin (its first boundary on or after it) and
 // ends at the first boundary on or after end.
-Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint64_t end, bool last) {
+Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint64_t end) {
   Piece p;
   Collect collect(p.runs);
   const bool report = in.kind == InputKind::kReport;
@@ -222,7 +223,9 @@ Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint
   std::optional<RecordReader> records;
   std::optional<StartReader> starts;
   RowSource* reader;
-  if (report) reader = &reports.emplace(p.pool, collect, in.index, in.held && last);
+  // Every piece of a file a run holds reads it as held: the one that ends
+  // at its end, whichever that is, says the run's report is in progress.
+  if (report) reader = &reports.emplace(p.pool, collect, in.index, in.held);
   else if (what == Reader::kRuns) reader = &records.emplace(p.pool, collect, in.index);
   else reader = &starts.emplace(p.runs, in.index);
   const bool first = begin == 0;
@@ -294,6 +297,10 @@ Piece ReadPlaces(const OpenInput& in, std::size_t from, std::size_t to) {
 // One input's pieces in their order, a few read ahead on the workers.
 class Stream {
  public:
+  // read(k): piece k, on a worker.
+  Stream(OpenInput& in, Workers& workers, std::FILE* err, std::size_t count,
+         std::function<Piece(std::size_t)> read)
+      : in_(in), workers_(workers), err_(err), count_(count), read_(std::move(read)) {}
   virtual ~Stream() {
     for (auto& f : pending_) f.wait();
   }
@@ -317,9 +324,6 @@ class Stream {
   std::vector<std::uint32_t>& bases() { return bases_; }
 
  protected:
-  Stream(OpenInput& in, Workers& workers, std::FILE* err, std::size_t count)
-      : in_(in), workers_(workers), err_(err), count_(count) {}
-  virtual Piece Read(std::size_t k) = 0;
   virtual void Shift(Piece&) {}
 
   OpenInput& in_;
@@ -332,31 +336,32 @@ class Stream {
     const std::size_t window = workers_.count() / 2 + 1;
     while (!stopped_ && next_ < count_ && pending_.size() < window) {
       std::size_t k = next_++;
-      pending_.push_back(workers_.Run([this, k] { return Read(k); }));
+      pending_.push_back(workers_.Run([read = read_, k] { return read(k); }));
     }
   }
   Workers& workers_;
   std::FILE* err_;
   std::size_t count_, next_ = 0;
+  std::function<Piece(std::size_t)> read_;
   bool stopped_ = false;
   std::deque<std::future<Piece>> pending_;
 };
+
+std::size_t PieceCount(unsigned long long size, std::uint64_t limit) {
+  std::uint64_t bytes = std::min<std::uint64_t>(size, limit);
+  return bytes == 0 ? 1 : static_cast<std::size_t>((bytes + kPiece - 1) / kPiece);
+}
 
 // An input's runs in the order they were written, up to a place.
 class FilePieces : public Stream {
  public:
   FilePieces(OpenInput& in, Workers& workers, std::FILE* err, Reader what, std::uint64_t limit = UINT64_MAX)
-      : Stream(in, workers, err, Count(in.size, limit)), what_(what), limit_(limit) {}
+      : Stream(in, workers, err, PieceCount(in.size, limit), [&in, what, limit](std::size_t k) {
+          bool last = k + 1 == PieceCount(in.size, limit);
+          return ReadPiece(in, what, k * kPiece, last ? limit : (k + 1) * kPiece);
+        }) {}
 
  private:
-  static std::size_t Count(unsigned long long size, std::uint64_t limit) {
-    std::uint64_t bytes = std::min<std::uint64_t>(size, limit);
-    return bytes == 0 ? 1 : static_cast<std::size_t>((bytes + kPiece - 1) / kPiece);
-  }
-  Piece Read(std::size_t k) override {
-    bool last = k + 1 == Count(in_.size, limit_);
-    return ReadPiece(in_, what_, k * kPiece, last ? limit_ : (k + 1) * kPiece, last);
-  }
   void Shift(Piece& p) override {
     bases_.push_back(lines_);
     for (Run& r : p.runs) {
@@ -368,8 +373,6 @@ class FilePieces : public Stream {
     lines_ += p.lines;
     reports_ += p.reports;
   }
-  Reader what_;
-  std::uint64_t limit_;
   std::uint32_t lines_ = 0, reports_ = 0;
 };
 
@@ -377,12 +380,9 @@ class FilePieces : public Stream {
 class PlacedPieces : public Stream {
  public:
   PlacedPieces(OpenInput& in, Workers& workers, std::FILE* err)
-      : Stream(in, workers, err, (in.order.size() + kIndexedRuns - 1) / kIndexedRuns) {}
-
- private:
-  Piece Read(std::size_t k) override {
-    return ReadPlaces(in_, k * kIndexedRuns, std::min(in_.order.size(), (k + 1) * kIndexedRuns));
-  }
+      : Stream(in, workers, err, (in.order.size() + kIndexedRuns - 1) / kIndexedRuns, [&in](std::size_t k) {
+          return ReadPlaces(in, k * kIndexedRuns, std::min(in.order.size(), (k + 1) * kIndexedRuns));
+        }) {}
 };
 
 BatchRef WholePiece(const PieceRef& piece, std::uint32_t& number) {
@@ -438,7 +438,7 @@ bool Open(const char* path, bool named, FileHandle* h, bool* held, std::FILE* er
 
 // A stream's bytes, to its end, into a file of no name that can be read
 // in pieces. A read that fails keeps what came before it, and is said.
-bool Keep(OpenInput& in, std::FILE* err) {
+bool KeepStream(OpenInput& in, std::FILE* err) {
   FileHandle kept = os::NamelessFile();
   if (kept == os::kNoHandle) {
     std::string why = std::string("cannot keep it to read: ") + os::ErrorReason(os::ErrorFromErrno(errno));
@@ -502,7 +502,7 @@ Reading::Reading(const Inputs& inputs, Workers& workers, std::FILE* err) : worke
     }
     in->owned = in->handle != kStandardInputHandle;
     if (!os::RegularFileSize(in->handle, &in->size)) {
-      bool kept = Keep(*in, err);
+      bool kept = KeepStream(*in, err);
       failed_ = failed_ || in->said || !kept;
       if (!kept) {
         if (in->owned) os::DosClose(in->handle);

@@ -144,7 +144,7 @@ void ForEachText(Run& run, F f) {
   }
 }
 
-// The texts and latencies the runs name, and the inputs' names. A pool
+// The texts and latencies the runs name. A pool
 // that looks its texts up keeps each once; a scratch pool (the readers'
 // and the pieces') keeps each as it comes, for runs that only print them.
 class Pool {
@@ -159,7 +159,6 @@ class Pool {
   void Adopt(const Pool& from, Run& run);
 
   std::vector<TestLatency> latencies;  // kTestCount for each run that has them
-  std::vector<std::string> inputs;     // the inputs' names as given, by Run::input
 
  private:
   explicit Pool(bool look_up);
