@@ -7,9 +7,6 @@ namespace history {
 
 namespace {
 
-// Deeper than any record; the handler refuses far less deep.
-constexpr int kDeepest = 64;
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -58,19 +55,6 @@ std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
 }
 
 }  // namespace
-
-void JsonParser::Space() {
-  while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
-}
-
-bool JsonParser::Parse(std::string_view text, JsonHandler& handler) {
-  p_ = text.data();
-  end_ = text.data() + text.size();
-  Space();
-  if (!Value(handler, 0)) return false;
-  Space();
-  return p_ == end_;
-}
 
 // A string whose opening quote is at p_.
 bool JsonParser::Text(std::string& scratch, std::string_view* out) {
@@ -181,31 +165,31 @@ bool JsonParser::Text(std::string& scratch, std::string_view* out) {
   return false;
 }
 
-bool JsonParser::Number(JsonHandler& h) {
+JsonParser::NumberKind JsonParser::ScanNumber(std::uint64_t* magnitude, double* value) {
   const char* from = p_;
   bool negative = p_ < end_ && *p_ == '-';
   if (negative) ++p_;
-  if (p_ >= end_) return false;
+  if (p_ >= end_) return kNoNumber;
   if (*p_ == '0') {
     ++p_;
   } else if (*p_ >= '1' && *p_ <= '9') {
     while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
   } else {
-    return false;
+    return kNoNumber;
   }
   const char* digits_end = p_;
   bool integer = true;
   if (p_ < end_ && *p_ == '.') {
     integer = false;
     ++p_;
-    if (p_ >= end_ || *p_ < '0' || *p_ > '9') return false;
+    if (p_ >= end_ || *p_ < '0' || *p_ > '9') return kNoNumber;
     while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
   }
   if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
     integer = false;
     ++p_;
     if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-    if (p_ >= end_ || *p_ < '0' || *p_ > '9') return false;
+    if (p_ >= end_ || *p_ < '0' || *p_ > '9') return kNoNumber;
     while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
   }
   if (integer) {
@@ -219,87 +203,16 @@ bool JsonParser::Number(JsonHandler& h) {
       auto r = std::from_chars(d, digits_end, v);
       fits = r.ec == std::errc();
     }
-    if (fits && (!negative || v <= std::uint64_t{1} << 63)) return h.Integer(v, negative);
+    if (fits && (!negative || v <= std::uint64_t{1} << 63)) {
+      *magnitude = v;
+      return negative ? kNegative : kInteger;
+    }
   }
   double v = 0;
   auto r = std::from_chars(from, p_, v);
-  if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return false;
-  return h.Float(v);
-}
-
-bool JsonParser::Value(JsonHandler& h, int depth) {
-  if (p_ >= end_) return false;
-  switch (*p_) {
-    case '{': {
-      if (depth >= kDeepest || !h.StartObject()) return false;
-      ++p_;
-      Space();
-      if (p_ < end_ && *p_ == '}') {
-        ++p_;
-        return h.EndObject();
-      }
-      for (;;) {
-        if (p_ >= end_ || *p_ != '"') return false;
-        std::string_view key;
-        if (!Text(key_, &key) || !h.Key(key)) return false;
-        Space();
-        if (p_ >= end_ || *p_ != ':') return false;
-        ++p_;
-        Space();
-        if (!Value(h, depth + 1)) return false;
-        Space();
-        if (p_ >= end_) return false;
-        if (*p_ == ',') {
-          ++p_;
-          Space();
-          continue;
-        }
-        if (*p_ != '}') return false;
-        ++p_;
-        return h.EndObject();
-      }
-    }
-    case '[': {
-      if (depth >= kDeepest || !h.StartArray()) return false;
-      ++p_;
-      Space();
-      if (p_ < end_ && *p_ == ']') {
-        ++p_;
-        return h.EndArray();
-      }
-      for (;;) {
-        if (!Value(h, depth + 1)) return false;
-        Space();
-        if (p_ >= end_) return false;
-        if (*p_ == ',') {
-          ++p_;
-          Space();
-          continue;
-        }
-        if (*p_ != ']') return false;
-        ++p_;
-        return h.EndArray();
-      }
-    }
-    case '"': {
-      std::string_view text;
-      return Text(value_, &text) && h.String(text);
-    }
-    case 't':
-      if (end_ - p_ < 4 || std::memcmp(p_, "true", 4) != 0) return false;
-      p_ += 4;
-      return h.Bool(true);
-    case 'f':
-      if (end_ - p_ < 5 || std::memcmp(p_, "false", 5) != 0) return false;
-      p_ += 5;
-      return h.Bool(false);
-    case 'n':
-      if (end_ - p_ < 4 || std::memcmp(p_, "null", 4) != 0) return false;
-      p_ += 4;
-      return h.Null();
-    default:
-      return Number(h);
-  }
+  if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return kNoNumber;
+  *value = v;
+  return kFloat;
 }
 
 }  // namespace history

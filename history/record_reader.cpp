@@ -207,7 +207,7 @@ struct Scalar {
 };
 
 // The record's line into its run: texts into the pool as they come.
-class Reader : public JsonHandler {
+class Reader final : public JsonHandler {
  public:
   Reader(Pool& pool, Run& run, Said& said) : pool_(pool), run_(run), said_(said) {}
 
