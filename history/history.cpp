@@ -26,12 +26,14 @@ std::optional<std::uint64_t> NanosecondsOf(const PhaseTime& phase) {
 // a record; of a report its times, but no figures, since a report's are
 // only their fields' last digits and would draw nothing true. What is no
 // run is left out.
-void KeepRuns(const Pool& pool, const std::deque<Run>& runs, SvgHistory& history) {
+void KeepRuns(const Pool& pool, const std::deque<Run>& runs, bool all, SvgHistory& history) {
   std::uint32_t number = 0;
   for (const Run& row : runs) {
     if (!IsRun(row.state)) continue;
+    ++number;
+    if (!all && CutAtForm(row)) continue;
     SvgRun run;
-    run.number = ++number;
+    run.number = number;
     run.start = DateOf(pool, row);
     std::string time = TimeOf(pool, row);
     if (!time.empty() && !run.start.empty()) run.start += ' ';
@@ -63,7 +65,8 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
   } else {
     KeptRuns kept;
     code = ReadInputs(options.inputs, pool, kept, err, &rows);
-    if (!kept.runs.empty()) PrintTable(pool, kept.runs, {options.width, options.bars, options.per_test}, out);
+    if (!kept.runs.empty())
+      PrintTable(pool, kept.runs, {options.width, options.bars, options.per_test, options.all}, out);
   }
   std::fflush(out);
   if (rows == 0 && code == 0) {
@@ -76,7 +79,7 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
   return code;
 }
 
-int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
+int DrawHistory(const Inputs& inputs, const char* svg, bool all, std::FILE* err) {
   SvgHistory history;
   for (const char* path : inputs.paths) {
     if (!history.source.empty()) history.source += ", ";
@@ -90,7 +93,7 @@ int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
   Pool pool;
   KeptRuns kept;
   if (int code = ReadInputs(inputs, pool, kept, err)) return code;
-  KeepRuns(pool, kept.runs, history);
+  KeepRuns(pool, kept.runs, all, history);
   char why[os::kPathNameSize + 128];
   if (report::ReplaceWithText(svg, HistorySvg(history), why, sizeof why) != os::kNoError) {
     SayError(err, "--svg", why);

@@ -10,6 +10,7 @@
 
 #include "disktest/status.h"
 #include "history/start_time.h"
+#include "os/cut.h"
 #include "report/record_keys.h"
 #include "report/texts.h"
 
@@ -60,6 +61,7 @@ constexpr Container kContainers[] = {
 // The values this program reads, and where each goes.
 enum class Value : unsigned char {
   kSchema,
+  kExit,
   kStart,
   kStatus,
   kMode,
@@ -98,6 +100,7 @@ struct Key {
 // clang-format off
 constexpr Key kKeys[] = {
     {Place::kTop, key::kSchema, Value::kSchema},       {Place::kTop, key::kStart, Value::kStart},
+    {Place::kTop, key::kExit, Value::kExit},
     {Place::kTop, key::kStatus, Value::kStatus},       {Place::kTop, key::kMode, Value::kMode},
     {Place::kTop, key::kStoppedNs, Value::kStoppedNs},
     {Place::kHost, key::kName, Value::kHostName},
@@ -131,6 +134,7 @@ struct Frame {
 // What a line says beyond the values that go straight into its run.
 struct Said {
   std::optional<std::int64_t> schema;
+  std::optional<int> exit;
   bool bad_type = false;  // a value this program reads has the wrong type
   std::string start, status, mode, letter;
   std::string kernel[3];  // sysname, release, machine
@@ -278,6 +282,9 @@ class Reader : public nlohmann::json_sax<Json> {
         if (value.kind == Scalar::kInteger || value.kind == Scalar::kNegative)
           said_.schema = static_cast<std::int64_t>(value.u);
         else said_.bad_type = true;
+        break;
+      case Value::kExit:
+        if (value.kind == Scalar::kInteger && value.u <= 255) said_.exit = static_cast<int>(value.u);
         break;
       case Value::kStart:
         return Text(said_.start, value);
@@ -463,6 +470,10 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   }
   std::string detail = Failures(pool, run);
   if (run.state == State::kStopped) detail = detail.empty() ? Stop(run) : Stop(run) + "; " + detail;
+  // Why it was cut short, as its report's cut line says: the record has
+  // the code the run ended with, which says it.
+  const char* why = run.state == State::kCutShort && said.exit ? os::CutReason(*said.exit) : nullptr;
+  if (why) detail = detail.empty() ? why : why + ("; " + detail);
   run.detail = pool.Keep(detail);
   return run;
 }
