@@ -22,8 +22,10 @@
 #include "history/report_reader.h"
 #include "os/errors.h"
 #include "tests/support/console_words.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/layer.h"
+#include "tests/support/sample_report.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
 
@@ -37,33 +39,8 @@ const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
 
 // ---- runs of the program ----
 
-// Enter for drive C, then each field typed and ended with Enter.
-std::vector<std::uint16_t> FormKeys(const std::vector<std::string>& fields) {
-  std::vector<std::uint16_t> keys = {vtest::kEnter};
-  for (const std::string& f : fields) {
-    for (char c : f) keys.push_back(vtest::Ch(c));
-    keys.push_back(vtest::kEnter);
-  }
-  return keys;
-}
-
-// The report one run writes into a fresh file; processor loop 2,500 ms,
-// disk tests 60,000 ms. Each worker's clock moves `step` on every file
-// call it makes, so a phase takes step x (its calls); chosen calls fail.
-std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t step,
-                          std::vector<vtest::Fault> faults = {}) {
-  using vtest::Call;
-  vtest::TempDir dir;
-  vtest::FaultBackend backend;
-  backend.clockWorkers(0, {{Call::kOpen, step},
-                           {Call::kWrite, step},
-                           {Call::kRead, step},
-                           {Call::kClose, step},
-                           {Call::kDelete, step}});
-  for (const vtest::Fault& f : faults) backend.fail(f);
-  vtest::WholeRun(backend.test(), {FormKeys(fields)});
-  return dir.read("VORLA.LOG");
-}
+using vtest::FormKeys;
+using vtest::WrittenReport;
 
 // Seven fields as typed (code page 437 bytes) and as read back (UTF-8).
 const std::vector<std::string> kTyped = {
@@ -140,50 +117,7 @@ Result History(std::vector<const char*> paths, bool csv, bool bars = false, std:
 
 using Record = std::map<std::string, std::string>;
 
-// RFC 4180: records end in CR LF, a field with a comma, quote or line end
-// is quoted, a quote inside one is doubled. Anything else fails the test.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& s) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  std::size_t i = 0;
-  auto end_field = [&] {
-    row.push_back(field);
-    field.clear();
-  };
-  while (i < s.size()) {
-    if (s[i] == '"' && field.empty()) {
-      for (++i;; ++i) {
-        if (i >= s.size()) {
-          ADD_FAILURE() << "quoted field not closed";
-          return rows;
-        }
-        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') field += s[i++];
-        else if (s[i] == '"') break;
-        else field += s[i];
-      }
-      ++i;
-      if (i < s.size() && s[i] != ',' && s[i] != '\r') ADD_FAILURE() << "text after a closing quote at " << i;
-      continue;
-    }
-    if (s[i] == ',') {
-      end_field();
-      ++i;
-    } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-      end_field();
-      rows.push_back(row);
-      row.clear();
-      i += 2;
-    } else if (s[i] == '"' || s[i] == '\r' || s[i] == '\n') {
-      ADD_FAILURE() << "bare quote or line end in a field at " << i;
-      ++i;
-    } else {
-      field += s[i++];
-    }
-  }
-  if (!row.empty() || !field.empty()) ADD_FAILURE() << "last record without CR LF";
-  return rows;
-}
+using vtest::ParseCsv;
 
 // The CSV of a file, one record per row, by column name.
 std::vector<Record> CsvOf(const char* path) {
