@@ -12,6 +12,7 @@ report::LatencyRecord LatencyOf(const LatencyHistogram& h) {
   l.count = h.count();
   l.min_ns = h.min();
   l.mean_ns = h.Mean();
+  l.sum_ns = h.sum();
   l.p50_ns = h.Percentile(0.5);
   l.p90_ns = h.Percentile(0.9);
   l.p99_ns = h.Percentile(0.99);

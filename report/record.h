@@ -51,10 +51,10 @@ constexpr const char* StatusWord(RunStatus status) {
 constexpr const char* ModeWord(bool sync) { return sync ? "sync" : "cached"; }
 
 // The times of one phase's records (--sync), in ns: the percentiles from
-// its histogram, the count, least, mean and greatest exact; the histogram's
-// non-empty buckets, low <= time < high, from the shortest.
+// its histogram, the count, least, mean, greatest and sum exact; the
+// histogram's non-empty buckets, low <= time < high, from the shortest.
 struct LatencyRecord {
-  std::uint64_t count = 0, min_ns = 0, mean_ns = 0;
+  std::uint64_t count = 0, min_ns = 0, mean_ns = 0, sum_ns = 0;
   std::uint64_t p50_ns = 0, p90_ns = 0, p99_ns = 0, p999_ns = 0, max_ns = 0;
   struct Bucket {
     std::uint64_t low_ns, high_ns, count;
