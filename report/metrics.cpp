@@ -140,8 +140,9 @@ std::string MetricsText(const RunRecord& run) {
       tests.push_back(Sample{{{"record_bytes", size}, {"operation", "read"}}, Seconds(t.read_ns)});
   }
   Family(out, "vorla_test_duration_seconds", "Each disk test's write or read phase, by record size.", tests);
-  // The device mode times every record: a histogram per phase on the one
-  // ladder, whose buckets count the records shorter than their bound.
+  // The device mode times every record, the calls alone (the phase's open
+  // and close apart): a histogram per phase on the one ladder, whose
+  // buckets count the records shorter than their bound.
   std::vector<Sample> latencies;
   for (const TestRecord& t : run.tests) {
     const std::pair<const char*, const std::optional<LatencyRecord>&> phases[] = {{"write", t.write_latency},

@@ -200,10 +200,12 @@ void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64
       ASSERT_NE(p, nullptr) << size << " " << op;
       const double count = latency["count"].get<double>();
       EXPECT_EQ(p->value, count);
-      // The record keeps the mean rounded to the ns, the metrics the sum.
       p = Find(s, "vorla_record_latency_seconds_sum", phase);
       ASSERT_NE(p, nullptr) << size << " " << op;
-      EXPECT_NEAR(p->value, Seconds(latency["mean_ns"]) * count, count * 0.5e-9) << size << " " << op;
+      // The records' times: the phase less its open and its close.
+      EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"].get<std::uint64_t>() -
+                                         latency["open_ns"].get<std::uint64_t>() -
+                                         latency["close_ns"].get<std::uint64_t>()));
       // Each bucket holds the record's buckets below its bound, on the
       // same bounds for every phase.
       std::vector<double> bounds;
