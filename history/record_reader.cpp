@@ -73,6 +73,7 @@ enum class Value : unsigned char {
   kLetter,
   kPath,
   kFs,
+  kInMemory,
   kDevice,
   kModel,
   kCpuFigure,
@@ -108,6 +109,7 @@ constexpr Key kKeys[] = {
     {Place::kKernel, key::kMachine, Value::kMachine},
     {Place::kDrive, key::kLetter, Value::kLetter},     {Place::kDrive, key::kPath, Value::kPath},
     {Place::kDrive, key::kFs, Value::kFs},             {Place::kDrive, key::kDevice, Value::kDevice},
+    {Place::kDrive, key::kInMemory, Value::kInMemory},
     {Place::kFirstDisk, key::kModel, Value::kModel},
     {Place::kCpu, key::kFigure, Value::kCpuFigure},    {Place::kCpu, key::kShown, Value::kCpuShown},
     {Place::kDisk, key::kFigure, Value::kDiskFigure},  {Place::kDisk, key::kShown, Value::kDiskShown},
@@ -149,6 +151,7 @@ struct Scalar {
   std::uint64_t u = 0;
   double d = 0;
   const std::string* s = nullptr;
+  bool flag = false;
 };
 
 // The record's line into its run: texts into the pool as they come.
@@ -157,7 +160,11 @@ class Reader : public nlohmann::json_sax<Json> {
   Reader(Pool& pool, Run& run, Said& said) : pool_(pool), run_(run), said_(said) {}
 
   bool null() override { return Take({Scalar::kNull}); }
-  bool boolean(bool) override { return Take({Scalar::kBool}); }
+  bool boolean(bool b) override {
+    Scalar value{Scalar::kBool};
+    value.flag = b;
+    return Take(value);
+  }
   bool number_integer(number_integer_t n) override {
     Scalar value{n < 0 ? Scalar::kNegative : Scalar::kInteger};
     value.u = static_cast<std::uint64_t>(n);
@@ -308,6 +315,9 @@ class Reader : public nlohmann::json_sax<Json> {
         return Text(run_.drive_path, value);
       case Value::kFs:
         return Text(run_.fs, value);
+      case Value::kInMemory:
+        run_.in_memory = value.kind == Scalar::kBool && value.flag;
+        break;
       case Value::kDevice:
         return Text(run_.device, value);
       case Value::kModel:

@@ -31,6 +31,8 @@ constexpr const char* kEighths[] = {"",
 constexpr const char* kFull = "\xE2\x96\x88";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // a column's text cut short
 constexpr char kMark = '*';  // on the disk figure of a run in the mode that measures the device
+// In place of that mark where the drive is in memory: no device measured.
+constexpr char kInMemoryMark = '~';
 // Around a report's figure: the characters of its field, not the figure.
 constexpr char kFieldOpen = '[', kFieldClose = ']';
 constexpr const char* kFieldsLegend =
@@ -94,7 +96,7 @@ bool ShowsField(const Pool& pool, const Run& r) {
 
 std::string DiskCell(const Row& r) {
   std::string s = Figure(r, r.run.has_disk, r.run.disk, r.run.disk_shown);
-  if (!s.empty() && r.marks) s += r.run.sync ? kMark : ' ';
+  if (!s.empty() && r.marks) s += !r.run.sync ? ' ' : r.run.in_memory ? kInMemoryMark : kMark;
   return s;
 }
 
@@ -344,7 +346,7 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
   const Best best(pool, runs, shape.all);
   Summary summary;
   std::uint32_t number = 0;
-  bool marked = false, fields = false;
+  bool marked = false, in_memory = false, fields = false;
   for (const Run& r : runs) {
     std::string line;
     if (!IsRun(r.state)) {
@@ -371,7 +373,8 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
       line.append(l.gap, ' ');
       line += Bar(f, best.Of(r), l.width[kBar]);
     }
-    marked = marked || r.sync;
+    marked = marked || (r.sync && !r.in_memory);
+    in_memory = in_memory || (r.sync && r.in_memory);
     fields = fields || ShowsField(pool, r);
     PutLine(line, shape.width, out);
     std::string detail = DetailOf(pool, r);
@@ -382,6 +385,12 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
     legend += ' ';
     console::Text mode = LineOf(report::kSyncModeText, 0);
     legend.append(mode.bytes, mode.count);
+    PutLine(legend, shape.width, out);
+  }
+  if (in_memory) {
+    std::string legend(1, kInMemoryMark);
+    legend += " --sync, but ";
+    legend.append(report::kInMemoryText.bytes, report::kInMemoryText.count);
     PutLine(legend, shape.width, out);
   }
   if (fields) PutLine(kFieldsLegend, shape.width, out);

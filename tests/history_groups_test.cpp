@@ -89,6 +89,14 @@ report::RunRecord RecordOfTheReport() {
   return r;
 }
 
+// A --sync run on a file system in memory: no device measured.
+report::RunRecord InMemory(int minute) {
+  report::RunRecord r = Ran("alpha", minute, true, nullptr, 4400, 5000);
+  r.drive.fs = r.drive.device = "tmpfs";
+  r.drive.in_memory = true;
+  return r;
+}
+
 // The record of a run cut short by SIGINT during the processor loop.
 report::RunRecord CutShortRecord() {
   report::RunRecord r = Ran("beta", 30, false, nullptr, 0, 0);
@@ -108,6 +116,7 @@ constexpr char kAlphaCached[] = "alpha, cached, WDC Blue";
 constexpr char kAlphaSync[] = "alpha, sync, WDC Blue";
 constexpr char kBetaCached[] = "beta, cached, ext4 on /dev/sda1";
 constexpr char kGammaCached[] = "gamma, cached, WDC Blue";
+constexpr char kAlphaInMemory[] = "alpha, sync, tmpfs, in memory";
 
 // Each input, and what the CSV says of each of its runs (a value not
 // named is not looked at).
@@ -139,6 +148,13 @@ const std::vector<Fixture>& Fixtures() {
        "sync.log",
        Replace(Report(), "9:04:07", "9:05:07") + kMode,
        {{{"disk", ""}, {"disk_shown", "2.210"}, {"group", "reports of sync.log" + report_group + "sync"}}}},
+      {"a sync report of a drive in memory",
+       "memory.log",
+       Replace(Report(), "9:04:07", "9:06:07") + Replace(kMode, "\r\n", "; ") +
+           "the drive is in memory: not a device figure\r\n",
+       {{{"mode", "sync"},
+         {"in_memory", "true"},
+         {"group", "reports of memory.log" + report_group + "sync, in memory"}}}},
       {"a report cut short at the form",
        "form.log",
        Head(Report(), 5) + kCut,
@@ -156,7 +172,7 @@ const std::vector<Fixture>& Fixtures() {
               Ran("alpha", 3, true, "WDC Blue", 4100, 1), Ran("alpha", 4, false, "WDC Blue", 5000, 200),
               Ran("alpha", 5, true, "WDC Blue", 4200, 2), Ran("beta", 6, false, nullptr, 9100, 60),
               Ran("alpha", 7, false, "WDC Blue", 6000, 400), Ran("alpha", 8, true, "WDC Blue", 4300, 3),
-              CutShortRecord()}),
+              CutShortRecord(), InMemory(31)}),
        {{{"origin", "record"},
          {"cpu", "4000"},
          {"cpu_shown", "4.00"},
@@ -169,7 +185,8 @@ const std::vector<Fixture>& Fixtures() {
         {},
         {},
         {},
-        {{"status", "cut short"}, {"cpu", ""}, {"detail", "interrupted (SIGINT)"}, {"group", kBetaCached}}}},
+        {{"status", "cut short"}, {"cpu", ""}, {"detail", "interrupted (SIGINT)"}, {"group", kBetaCached}},
+        {{"in_memory", "true"}, {"disk", "5000"}, {"group", kAlphaInMemory}}}},
       {"the record of a report's run", "gamma.json", Lines({RecordOfTheReport()}), {{{"cpu", "4321.5"}}}},
   };
   return fixtures;
@@ -220,8 +237,8 @@ TEST(HistoryGroups, TheTableShowsAReportsFieldsAsFieldsAndSumsUpEachGroup) {
     EXPECT_EQ(l.find("\xe2\x96"), std::string::npos) << "a field draws no bar\n" << l;
   }
   // The report whose record is given too may be listed from the record.
-  EXPECT_GE(reports, 2u) << table;
-  EXPECT_LE(reports, 3u) << "the cut short at the form left out\n" << table;
+  EXPECT_GE(reports, 3u) << table;
+  EXPECT_LE(reports, 4u) << "the cut short at the form left out\n" << table;
   for (const std::string& want : {
            std::string("[4.00] a report's field as shown: whole milliseconds, the digits that fit"),
            std::string(kAlphaCached) +
@@ -229,7 +246,8 @@ TEST(HistoryGroups, TheTableShowsAReportsFieldsAsFieldsAndSumsUpEachGroup) {
                "150.00)",
            std::string(kAlphaSync) +
                ": 3 runs: CPU median 4,200.00 (IQR 100.00), disk median 2.00 (IQR 1.00)",
-           std::string("2 groups of fewer than 3 runs are not summarised (3 runs)"),
+           std::string("3 groups of fewer than 3 runs are not summarised (4 runs)"),
+           std::string("~ --sync, but the drive is in memory: not a device figure"),
            std::string("1 run cut short at the form is not listed; --all lists it"),
        })
     EXPECT_TRUE(Has(lines, want)) << want << "\n" << table;
@@ -285,7 +303,7 @@ TEST(HistoryGroups, ThePictureDrawsASeriesPerGroupAndNoReportsFigure) {
     EXPECT_EQ(doc.Count("//s:text[@class='left-out']"), all ? 0 : 1);
     // The exact figures of the records alone; each group's points in a
     // series of their own, whose line joins no other group's.
-    EXPECT_EQ(doc.Count("//*[@class='point disk']"), 9);
+    EXPECT_EQ(doc.Count("//*[@class='point disk']"), 10);
     std::set<std::string> groups;
     int series = 0;
     for (int k = 1; k <= doc.Count("//s:g[@class='series'][*[@class='point disk']]"); ++k, ++series) {
@@ -302,10 +320,15 @@ TEST(HistoryGroups, ThePictureDrawsASeriesPerGroupAndNoReportsFigure) {
                 doc.Count(at + "/*[@class='point disk']"))
           << line[0];
     }
-    EXPECT_EQ(groups, (std::set<std::string>{kAlphaCached, kAlphaSync, kBetaCached, kGammaCached}));
+    EXPECT_EQ(groups,
+              (std::set<std::string>{kAlphaCached, kAlphaSync, kBetaCached, kGammaCached, kAlphaInMemory}));
+    // The legend names the groups: four of reports
+    // (five with the run cut short at the form) and five of records, all
+    // nine, or eight and how many more.
     std::vector<std::string> legend = doc.Texts("//*[@class='key group']/s:title");
-    for (const char* name : {kAlphaCached, kAlphaSync, "reports of sync.log, drive C, sync"})
-      EXPECT_NE(std::find(legend.begin(), legend.end(), name), legend.end()) << name;
+    ASSERT_EQ(legend.size(), all ? 8u : 9u);
+    EXPECT_EQ(std::set<std::string>(legend.begin(), legend.end()).size(), legend.size());
+    EXPECT_EQ(doc.Count("//s:text[starts-with(., 'and 2 more groups')]"), all ? 1 : 0);
   }
 }
 
