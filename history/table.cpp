@@ -78,7 +78,7 @@ std::string TestTotal(const Run& r, int n) {
 }
 
 // An exact figure of a record, or a report's field as it shows it, in
-// brackets: the last digits of a figure are no figure.
+// brackets: what the original arithmetic left of a figure is none.
 std::string Figure(const Row& r, bool has, double exact, TextId shown) {
   if (r.record()) return has ? Grouped(exact, 2) : std::string(kNotRated);
   std::string_view field = r.pool.Text(shown);
@@ -171,7 +171,7 @@ static_assert(kTest5 - kTest1 + 1 == kTestCount, "a column for each test");
 bool Listed(const Run& r, bool all) { return IsRun(r.state) && (all || !CutAtForm(r)); }
 
 // The disk figure a bar is drawn for: a record's exact one (a report's
-// field is its last digits only, and ranks nothing).
+// field is no figure, and ranks nothing).
 bool DiskFigure(const Run& r, double* figure) {
   *figure = r.disk;
   return r.origin == Origin::kRecord && r.has_disk && r.disk > 0;
@@ -276,7 +276,7 @@ Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shap
   for (int c = 0; c < kColumnCount; ++c) l.shown[c] = true;
   l.shown[kHost] = hosts.size() > 1;
   l.shown[kModel] = model;
-  l.shown[kBar] = shape.bars && Best(pool, runs, shape.all).any();
+  l.shown[kBar] = shape.bars;
   for (int c = kTest1; c <= kTest5; ++c) l.shown[c] = shape.per_test;
   l.width[kBar] = kBarWidest;
 
@@ -292,7 +292,7 @@ Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shap
     if (l.Total() <= shape.width) break;
   }
   // The bar takes what is left, up to its widest.
-  if (natural.shown[kBar]) {
+  if (shape.bars) {
     std::size_t used = l.Total() + l.gap;
     l.width[kBar] = used < shape.width ? std::min(kBarWidest, shape.width - used) : 0;
     l.shown[kBar] = l.width[kBar] >= kBarNarrowest;
@@ -336,6 +336,8 @@ void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
 }  // namespace
 
 void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape, std::FILE* out) {
+  const Best best(pool, runs, shape.all);
+  shape.bars = shape.bars && best.any();  // no room kept for bars none has
   Layout l = Fit(pool, runs, shape);
   // No header over nothing: runs all left out have their closing line alone.
   for (const Run& r : runs) {
@@ -343,7 +345,6 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
     PrintHeader(l, shape.width, out);
     break;
   }
-  const Best best(pool, runs, shape.all);
   Summary summary;
   std::uint32_t number = 0;
   bool marked = false, in_memory = false, fields = false;
