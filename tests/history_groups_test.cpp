@@ -26,18 +26,10 @@
 namespace {
 
 using Record = std::map<std::string, std::string>;
+using vtest::Head;
 
 const std::string kCut = "Run cut short: interrupted (SIGINT)\r\n";
 const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
-
-std::string Head(const std::string& text, int k) {
-  std::size_t at = 0;
-  for (int i = 0; i < k && at != std::string::npos; ++i) {
-    at = text.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  return at == std::string::npos ? text : text.substr(0, at);
-}
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
   std::size_t at = s.find(from);

@@ -40,6 +40,7 @@ const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
 // ---- runs of the program ----
 
 using vtest::FormKeys;
+using vtest::Head;
 using vtest::WrittenReport;
 
 // Seven fields as typed (code page 437 bytes) and as read back (UTF-8).
@@ -142,16 +143,6 @@ std::vector<Record> CsvOfLog(const std::string& bytes) {
   vtest::TempDir dir;
   dir.write("VORLA.LOG", bytes);
   return CsvOf("VORLA.LOG");
-}
-
-// The first k lines of a text.
-std::string Head(const std::string& text, int k) {
-  std::size_t at = 0;
-  for (int i = 0; i < k && at != std::string::npos; ++i) {
-    at = text.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  return at == std::string::npos ? text : text.substr(0, at);
 }
 
 const char* const kSizes[] = {"1", "10", "100", "1000", "10000"};

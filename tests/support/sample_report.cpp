@@ -29,4 +29,13 @@ std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t 
   return dir.read("VORLA.LOG");
 }
 
+std::string Head(const std::string& text, int k) {
+  std::size_t at = 0;
+  for (int i = 0; i < k && at != std::string::npos; ++i) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
 }  // namespace vtest

@@ -20,4 +20,7 @@ std::vector<std::uint16_t> FormKeys(const std::vector<std::string>& fields);
 std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t step,
                           std::vector<Fault> faults = {});
 
+// The first k lines of a text: a report cut there.
+std::string Head(const std::string& text, int k);
+
 }  // namespace vtest
