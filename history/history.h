@@ -16,7 +16,7 @@ struct Options {
   bool bars;          // the bar column (the caller passes whether stdout is a terminal)
   std::size_t width;  // the table's lines are at most this many columns
   bool per_test;      // the table may add each test's total (a wide terminal)
-  bool all;           // the table lists the runs cut short at the form too (the CSV always does)
+  bool all = false;   // the table lists the runs cut short at the form too (the CSV always does)
 };
 
 // The inputs read (ReadInputs), then their runs printed to out; the exit

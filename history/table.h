@@ -15,7 +15,7 @@ struct TableShape {
   std::size_t width;  // no line is longer (in terminal columns)
   bool bars;          // a bar for each run's disk figure, against the best
   bool per_test;      // each test's write + read time too, where they fit (T1 to T5)
-  bool all;           // the runs cut short at the form too
+  bool all = false;   // the runs cut short at the form too
 };
 
 // Bytes from the inputs are escaped before they are measured.
