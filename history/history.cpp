@@ -1,11 +1,13 @@
 #include "history/history.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "disktest/test_setup.h"
 #include "history/csv.h"
+#include "history/groups.h"
 #include "history/svg.h"
 #include "history/table.h"
 #include "history/workers.h"
@@ -23,20 +25,29 @@ std::optional<std::uint64_t> NanosecondsOf(const PhaseTime& phase) {
   return std::nullopt;
 }
 
-// Each run as the picture takes it: the exact figures and nanoseconds of
-// a record; of a report its times, but no figures, since a report's are
-// only their fields' last digits and would draw nothing true. What is no
-// run, or a damaged one, is left out.
+// Each run as the picture takes it, in its group: the exact figures and
+// nanoseconds of a record; of a report its times, but no figures, since a
+// report's are only its fields' digits and would draw nothing true. What
+// is no run, or a damaged record, is left out, and unless all are asked
+// for the runs cut short at the form, counted.
 class SvgRuns : public Listing {
  public:
-  explicit SvgRuns(SvgHistory& history) : history_(history) {}
+  SvgRuns(SvgHistory& history, bool all) : history_(history), all_(all) {}
   void Take(BatchRef batch) override {
     for (const Listed& l : batch->runs) {
       const Run& row = *l.run;
       const Pool& pool = *l.pool;
-      if (!IsRun(row.state) || row.state == State::kDamaged) continue;
+      if (!IsRun(row.state) || (row.origin == Origin::kRecord && row.state == State::kDamaged)) continue;
+      if (!all_ && CutAtForm(row)) {
+        ++history_.left_out;
+        continue;
+      }
       SvgRun run;
       run.number = l.number;
+      Group group = GroupOf(pool, row);
+      auto [at, added] = groups_.try_emplace(group, static_cast<std::uint32_t>(history_.groups.size()));
+      if (added) history_.groups.push_back(GroupName(group));
+      run.group = at->second;
       run.start = DateOf(pool, row);
       std::string time = TimeOf(pool, row);
       if (!time.empty() && !run.start.empty()) run.start += ' ';
@@ -57,6 +68,8 @@ class SvgRuns : public Listing {
 
  private:
   SvgHistory& history_;
+  bool all_;
+  std::map<Group, std::uint32_t> groups_;
 };
 
 }  // namespace
@@ -71,7 +84,7 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
     rows = reading.List(csv);
     if (reading.Code(rows) == 0) csv.Finish();
   } else {
-    Table table(workers, {options.width, options.bars, options.per_test}, out);
+    Table table(workers, {options.width, options.bars, options.per_test, options.all}, out);
     reading.Scan(&table.first());
     rows = reading.List(table.second());
   }
@@ -87,7 +100,7 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
   return code;
 }
 
-int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
+int DrawHistory(const Inputs& inputs, const char* svg, bool all, std::FILE* err) {
   SvgHistory history;
   for (const char* path : inputs.paths) {
     if (!history.source.empty()) history.source += ", ";
@@ -103,8 +116,9 @@ int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
   {
     Reading reading(inputs, workers, err);
     reading.Scan(nullptr);
-    SvgRuns runs(history);
-    rows = reading.List(runs);
+    SvgRuns runs(history, all);
+    // Drawn as given: a run's report and its record each in its group.
+    rows = reading.List(runs, false);
     if (int code = reading.Code(rows)) return code;
   }
   char why[os::kPathNameSize + 128];

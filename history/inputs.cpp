@@ -59,7 +59,8 @@ struct OpenInput {
   bool held = false;   // a run holds it
   InputKind kind = InputKind::kUnknown;
   unsigned long long size = 0;
-  bool said = false;  // a read failed, and was said
+  bool said = false;                                // a read failed, and was said
+  const std::vector<std::string>* names = nullptr;  // every input's, for the pieces' pools
 
   // A record whose runs are not in start order: those before `prefix_end`
   // are; the rest by start (and by place, within a second).
@@ -217,6 +218,7 @@ enum class Reader : unsigned char {
 // ends at the first boundary on or after end.
 Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint64_t end) {
   Piece p;
+  p.pool.inputs = *in.names;
   Collect collect(p.runs);
   const bool report = in.kind == InputKind::kReport;
   std::optional<ReportReader> reports;
@@ -259,6 +261,7 @@ Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint
 // The runs of records given by their places, in that order.
 Piece ReadPlaces(const OpenInput& in, std::size_t from, std::size_t to) {
   Piece p;
+  p.pool.inputs = *in.names;
   Collect collect(p.runs);
   RecordReader reader(p.pool, collect, in.index);
   std::string text;
@@ -522,6 +525,7 @@ Reading::Reading(const Inputs& inputs, Workers& workers, std::FILE* err) : worke
     if (in->kind == InputKind::kUnknown && in->size > kLongestLead) in->kind = InputKind::kReport;
     inputs_.push_back(std::move(in));
   }
+  for (auto& in : inputs_) in->names = &names_;
 }
 
 Reading::~Reading() {
@@ -573,7 +577,7 @@ void Reading::Scan(Listing* listing) {
   if (listing) listing->End();
 }
 
-std::size_t Reading::List(Listing& listing) {
+std::size_t Reading::List(Listing& listing, bool once) {
   std::vector<std::unique_ptr<Stream>> streams;
   for (auto& owned : inputs_) {
     OpenInput& in = *owned;
@@ -644,8 +648,9 @@ std::size_t Reading::List(Listing& listing) {
       if (r.start_seconds != recorded_at) recorded_drives.clear();
       recorded_at = r.start_seconds;
       recorded_drives += r.drive;
-    } else if (r.origin == Origin::kReport && IsRun(r.state) && r.has_start &&
-               r.start_seconds == recorded_at && recorded_drives.find(r.drive) != std::string::npos) {
+    } else if (once && r.origin == Origin::kReport && IsRun(r.state) && r.state != State::kDamaged &&
+               r.has_start && r.start_seconds == recorded_at &&
+               recorded_drives.find(r.drive) != std::string::npos) {
       listed = false;  // its record is listed
     }
     if (listed) {

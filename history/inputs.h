@@ -54,10 +54,11 @@ class Reading {
   // Every run in the listing's order into listing: each input in its own
   // order (a report in the order its runs were written in, whatever their
   // clocks said; a record by start time), several inputs merged by start
-  // time (a run without one stays after the run before it), a report's
-  // run that a record of the same start and drive also gives left out.
-  // Returns how many runs went, unreadable ones included.
-  std::size_t List(Listing& listing);
+  // time (a run without one stays after the run before it); with once, a
+  // report's run that a record of the same start and drive also gives is
+  // left out (unless the report is damaged: that is said). Returns how
+  // many runs went, unreadable ones included.
+  std::size_t List(Listing& listing, bool once = true);
 
   // The exit code once read: 0 when a run was read or no input failed.
   int Code(std::size_t runs) const { return failed_ && runs == 0 ? 1 : 0; }

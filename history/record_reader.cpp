@@ -11,6 +11,7 @@
 #include "disktest/test_setup.h"
 #include "history/json_lines.h"
 #include "history/start_time.h"
+#include "os/cut.h"
 #include "report/record_keys.h"
 #include "report/texts.h"
 
@@ -72,6 +73,7 @@ enum class Value : unsigned char {
   kLetter,
   kPath,
   kFs,
+  kInMemory,
   kDevice,
   kModel,
   kCpuFigure,
@@ -107,6 +109,7 @@ constexpr ValueKey kKeys[] = {
     {Place::kKernel, key::kMachine, Value::kMachine},
     {Place::kDrive, key::kLetter, Value::kLetter},     {Place::kDrive, key::kPath, Value::kPath},
     {Place::kDrive, key::kFs, Value::kFs},             {Place::kDrive, key::kDevice, Value::kDevice},
+    {Place::kDrive, key::kInMemory, Value::kInMemory},
     {Place::kFirstDisk, key::kModel, Value::kModel},
     {Place::kCpu, key::kFigure, Value::kCpuFigure},    {Place::kCpu, key::kShown, Value::kCpuShown},
     {Place::kDisk, key::kFigure, Value::kDiskFigure},  {Place::kDisk, key::kShown, Value::kDiskShown},
@@ -204,6 +207,7 @@ struct Scalar {
   std::uint64_t u = 0;
   double d = 0;
   std::string_view s = {};
+  bool flag = false;
 };
 
 // The record's line into its run: texts into the pool as they come.
@@ -212,7 +216,11 @@ class Reader final : public JsonHandler {
   Reader(Pool& pool, Run& run, Said& said) : pool_(pool), run_(run), said_(said) {}
 
   bool Null() override { return Take({Scalar::kNull}); }
-  bool Bool(bool) override { return Take({Scalar::kBool}); }
+  bool Bool(bool b) override {
+    Scalar value{Scalar::kBool};
+    value.flag = b;
+    return Take(value);
+  }
   bool Integer(std::uint64_t magnitude, bool negative) override {
     Scalar value{negative && magnitude > 0 ? Scalar::kNegative : Scalar::kInteger};
     value.u = negative ? 0 - magnitude : magnitude;
@@ -362,6 +370,9 @@ class Reader final : public JsonHandler {
         return Text(run_.drive_path, value);
       case Value::kFs:
         return Text(run_.fs, value);
+      case Value::kInMemory:
+        run_.in_memory = value.kind == Scalar::kBool && value.flag;
+        break;
       case Value::kDevice:
         return Text(run_.device, value);
       case Value::kModel:
@@ -577,6 +588,12 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   }
   std::string detail = Failures(pool, run);
   if (run.state == State::kStopped) detail = detail.empty() ? Stop(run) : Stop(run) + "; " + detail;
+  // Why it was cut short, as its report's cut line says: the record has
+  // the code the run ended with, which says it.
+  const bool exit = (said.has & kHasExit) && said.exit >= 0 && said.exit <= 255;
+  const char* why =
+      run.state == State::kCutShort && exit ? os::CutReason(static_cast<int>(said.exit)) : nullptr;
+  if (why) detail = detail.empty() ? why : why + ("; " + detail);
   run.detail = pool.Keep(detail);
   return run;
 }

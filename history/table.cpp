@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "history/characters.h"
+#include "history/groups.h"
 #include "history/report_layout.h"
+#include "history/summary.h"
 #include "os/terminal_text.h"
 #include "report/grouped.h"
 #include "report/spread.h"
@@ -20,8 +23,6 @@ namespace {
 
 using report::Grouped;
 using report::MsOfNs;
-using report::Spread;
-using report::SpreadOfSorted;
 
 constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x8F",
@@ -34,7 +35,13 @@ constexpr const char* kEighths[] = {"",
 constexpr const char* kFull = "\xE2\x96\x88";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // a column's text cut short
 constexpr std::string_view kDots = "...";               // a detail line cut at the width
-constexpr char kMark = '*';         // on the disk figure of a run in the mode that measures the device
+constexpr char kMark = '*';  // on the disk figure of a run in the mode that measures the device
+// In place of that mark where the drive is in memory: no device measured.
+constexpr char kInMemoryMark = '~';
+// Around a report's figure: the characters of its field, not the figure.
+constexpr char kFieldOpen = '[', kFieldClose = ']';
+constexpr const char* kFieldsLegend =
+    "[4.00] a report's field as shown: whole milliseconds, the digits that fit";
 constexpr std::size_t kIndent = 6;  // of a detail line
 constexpr std::size_t kBarWidest = 16, kBarNarrowest = 4;
 constexpr std::size_t kCutNarrowest = 6;  // a column cut to fit keeps at least this much
@@ -75,15 +82,26 @@ std::string TestTotal(const Run& r, int n) {
   return t.write.has_ms && t.read.has_ms ? Grouped(std::uint64_t{t.write.ms} + t.read.ms) : "";
 }
 
-// An exact figure of a record, or the figure as a report shows it.
+// An exact figure of a record, or a report's field as it shows it, in
+// brackets: what the original arithmetic left of a figure is none.
 std::string Figure(const Row& r, bool has, double exact, TextId shown) {
-  if (!r.record()) return Safe(r.pool.Text(shown));
-  return has ? Grouped(exact, 2) : std::string(kNotRated);
+  if (r.record()) return has ? Grouped(exact, 2) : std::string(kNotRated);
+  std::string_view field = r.pool.Text(shown);
+  if (field.empty() || field == kNotRated) return std::string(field);
+  return kFieldOpen + Safe(field) + kFieldClose;
+}
+
+// Whether the row shows a report's field in place of a figure.
+bool ShowsField(const Pool& pool, const Run& r) {
+  if (r.origin == Origin::kRecord) return false;
+  for (TextId shown : {r.cpu_shown, r.disk_shown})
+    if (shown && pool.Text(shown) != kNotRated) return true;
+  return false;
 }
 
 std::string DiskCell(const Row& r) {
   std::string s = Figure(r, r.run.has_disk, r.run.disk, r.run.disk_shown);
-  if (!s.empty() && r.marks) s += r.run.sync ? kMark : ' ';
+  if (!s.empty() && r.marks) s += !r.run.sync ? ' ' : r.run.in_memory ? kInMemoryMark : kMark;
   return s;
 }
 
@@ -153,17 +171,15 @@ constexpr Column kLeaveOutFirst[] = {kTest5, kTest4, kTest3,  kTest2, kTest1, kM
                                      kBar,   kDrive, kSystem, kHost,  kTime};
 static_assert(kTest5 - kTest1 + 1 == kTestCount, "a column for each test");
 
-// The disk figure a row is compared by: exact from a record, as shown
-// from a report (the report keeps its last digits only).
-bool DiskFigure(const Pool& pool, const Run& r, double* figure) {
-  if (r.origin == Origin::kRecord) {
-    *figure = r.disk;
-    return r.has_disk;
-  }
-  std::string_view shown = pool.Text(r.disk_shown);
-  if (shown.empty() || shown == kNotRated) return false;
-  *figure = std::strtod(std::string(shown).c_str(), nullptr);
-  return true;
+// Whether the table lists the run: every run but those cut short at the
+// form, unless all are asked for.
+bool InTable(const Run& r, bool all) { return IsRun(r.state) && (all || !CutAtForm(r)); }
+
+// The disk figure a bar is drawn for: a record's exact one (a report's
+// field is no figure, and ranks nothing).
+bool DiskFigure(const Run& r, double* figure) {
+  *figure = r.disk;
+  return r.origin == Origin::kRecord && r.has_disk && r.disk > 0;
 }
 
 // Lines that are no run say so from where the date would be, so that
@@ -210,35 +226,43 @@ void PutLine(std::string line, std::size_t width, std::string& out) {
 }
 
 // What the first pass finds in the runs: each column's widest cell, and
-// what the table's shape and closing lines need besides.
+// what the table's shape needs besides.
 struct Facts {
   std::size_t width[kColumnCount] = {};  // the disk figure's without the mark
-  std::uint64_t runs = 0;
-  bool marks = false;              // some run is in the mode that measures the device
-  std::vector<std::string> hosts;  // the first two
+  std::uint64_t runs = 0;                // numbered, listed or not
+  bool shown = false;                    // some line under the header: a run listed, or lines that are none
+  bool marks = false;                    // some run listed is in the mode that measures the device
+  std::vector<std::string> hosts;        // the first two
   bool model = false;
-  double best = 0;               // disk figure, for the bars
-  std::deque<double> cpu, disk;  // the exact figures, for their medians
+  // The best disk figure of each group: a bar compares a run with the
+  // runs it may be compared with, never with another host's, disk's or mode's.
+  std::map<Group, double> best;
 
   void Merge(Facts&& f) {
     for (int c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], f.width[c]);
     runs += f.runs;
+    shown = shown || f.shown;
     marks = marks || f.marks;
     for (std::string& h : f.hosts)
       if (hosts.size() < 2 && std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
     model = model || f.model;
-    best = std::max(best, f.best);
-    cpu.insert(cpu.end(), f.cpu.begin(), f.cpu.end());
-    disk.insert(disk.end(), f.disk.begin(), f.disk.end());
+    for (auto& [group, figure] : f.best) {
+      double& b = best[group];
+      b = std::max(b, figure);
+    }
   }
 };
 
-Facts FactsOf(const Batch& batch) {
+Facts FactsOf(const Batch& batch, bool all) {
   Facts f;
   for (const Listed& l : batch.runs) {
     const Run& r = *l.run;
-    if (!IsRun(r.state)) continue;
-    ++f.runs;
+    if (IsRun(r.state)) ++f.runs;
+    if (!InTable(r, all)) {
+      f.shown = f.shown || !IsRun(r.state);
+      continue;
+    }
+    f.shown = true;
     const Row row{*l.pool, r, 1, false};
     for (int c = kDate; c < kBar; ++c) f.width[c] = std::max(f.width[c], Columns(kColumns[c].cell(row)));
     f.marks = f.marks || r.sync;
@@ -248,10 +272,9 @@ Facts FactsOf(const Batch& batch) {
       f.hosts.emplace_back(host);
     f.model = f.model || r.disk_model != 0;
     double figure = 0;
-    if (DiskFigure(*l.pool, r, &figure)) f.best = std::max(f.best, figure);
-    if (r.origin == Origin::kRecord && r.state != State::kDamaged) {
-      if (r.has_cpu) f.cpu.push_back(r.cpu);
-      if (r.has_disk) f.disk.push_back(r.disk);
+    if (DiskFigure(r, &figure)) {
+      double& best = f.best[GroupOf(*l.pool, r)];
+      best = std::max(best, figure);
     }
   }
   return f;
@@ -341,75 +364,57 @@ void PutHeader(const Layout& l, std::size_t width, std::string& out) {
   PutLine(line, width, out);
 }
 
-// The medians of the exact figures and their spread (the interquartile
-// range: robust against the one run a busy machine spoils), with three
-// runs or more; on two lines where one is too long.
-void PutSpread(std::deque<double>& cpu, std::deque<double>& disk, std::size_t width, std::string& out) {
-  constexpr std::size_t kFewest = 3;
-  std::sort(cpu.begin(), cpu.end());
-  std::sort(disk.begin(), disk.end());
-  Spread c = SpreadOfSorted(cpu), d = SpreadOfSorted(disk);
-  auto part = [](const char* what, const Spread& s, bool count) {
-    std::string p = std::string(what) + " median " + Grouped(s.median, 2) + " (IQR " +
-                    Grouped(s.upper - s.lower, 2) + ")";
-    if (count) p += " of " + Grouped(static_cast<std::uint64_t>(s.count)) + " runs";
-    return p;
-  };
-  bool both = c.count >= kFewest && d.count >= kFewest;
-  std::string first, second;
-  if (both && c.count == d.count) {
-    first = Grouped(static_cast<std::uint64_t>(c.count)) + " runs: " + part("CPU", c, false) + ",";
-    second = part("disk", d, false);
-  } else if (both) {
-    first = part("CPU", c, true) + ",";
-    second = part("disk", d, true);
-  } else if (c.count >= kFewest) {
-    first = part("CPU", c, true);
-  } else if (d.count >= kFewest) {
-    first = part("disk", d, true);
-  } else {
-    return;
-  }
-  if (!second.empty() && Columns(first) + 1 + Columns(second) <= width) {
-    PutLine(first + " " + second, width, out);
-    return;
-  }
-  PutLine(first, width, out);
-  if (!second.empty()) PutLine(second, width, out);
-}
-
 class FirstPass : public InOrder<Facts> {
  public:
-  explicit FirstPass(Workers& workers) : InOrder(workers) {}
+  FirstPass(Workers& workers, bool all) : InOrder(workers), all_(all) {}
   Facts facts;
 
  protected:
-  Facts Make(const Batch& batch) const override { return FactsOf(batch); }
+  Facts Make(const Batch& batch) const override { return FactsOf(batch, all_); }
   void Use(Facts&& f) override { facts.Merge(std::move(f)); }
+
+ private:
+  bool all_;
 };
 
-class SecondPass : public InOrder<std::string> {
+// A batch's lines, and what they hold that the table's closing lines say.
+struct Rows {
+  std::string lines;
+  bool marked = false, in_memory = false, fields = false;
+  Summary summary;
+};
+
+class SecondPass : public InOrder<Rows> {
  public:
-  SecondPass(Workers& workers, Facts& facts, TableShape shape, std::FILE* out)
-      : InOrder(workers), facts_(facts), shape_(shape), layout_(Fit(facts, shape)), out_(out) {}
+  SecondPass(Workers& workers, const Facts& facts, TableShape shape, std::FILE* out)
+      : InOrder(workers), facts_(facts), shape_(Bars(shape, facts)), layout_(Fit(facts, shape_)), out_(out) {}
   void End() override {
     InOrder::End();
+    if (!taken_) return;
     std::string end;
-    if (facts_.marks) {
+    if (marked_) {
       std::string legend(1, kMark);
       legend += ' ';
       console::Text mode = LineOf(report::kSyncModeText, 0);
       legend.append(mode.bytes, mode.count);
       PutLine(legend, shape_.width, end);
     }
-    PutSpread(facts_.cpu, facts_.disk, shape_.width, end);
-    if (header_) std::fwrite(end.data(), 1, end.size(), out_);
+    if (in_memory_) {
+      std::string legend(1, kInMemoryMark);
+      legend += " --sync, but ";
+      legend.append(report::kInMemoryText.bytes, report::kInMemoryText.count);
+      PutLine(legend, shape_.width, end);
+    }
+    if (fields_) PutLine(kFieldsLegend, shape_.width, end);
+    std::fwrite(end.data(), 1, end.size(), out_);
+    summary_.Print(shape_.width, out_);
   }
 
  protected:
-  std::string Make(const Batch& batch) const override {
+  Rows Make(const Batch& batch) const override {
     const Layout& l = layout_;
-    std::string out;
+    Rows rows;
+    std::string& out = rows.lines;
     for (const Listed& listed : batch.runs) {
       const Run& r = *listed.run;
       const Pool& pool = *listed.pool;
@@ -419,6 +424,11 @@ class SecondPass : public InOrder<std::string> {
         PutLine(line + UnreadableLine(r), shape_.width, out);
         continue;
       }
+      if (!InTable(r, shape_.all)) {
+        rows.summary.LeaveOut();
+        continue;
+      }
+      rows.summary.Take(pool, r);
       const Row row{pool, r, listed.number, l.marks};
       bool first = true;
       for (int c = 0; c < kBar; ++c) {
@@ -428,38 +438,55 @@ class SecondPass : public InOrder<std::string> {
         PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
       }
       double f = 0;
-      if (l.shown[kBar] && DiskFigure(pool, r, &f)) {
+      if (l.shown[kBar] && DiskFigure(r, &f)) {
+        auto best = facts_.best.find(GroupOf(pool, r));
         line.append(l.gap, ' ');
-        line += Bar(f, facts_.best, l.width[kBar]);
+        line += Bar(f, best == facts_.best.end() ? 0 : best->second, l.width[kBar]);
       }
+      rows.marked = rows.marked || (r.sync && !r.in_memory);
+      rows.in_memory = rows.in_memory || (r.sync && r.in_memory);
+      rows.fields = rows.fields || ShowsField(pool, r);
       PutLine(line, shape_.width, out);
       std::string detail = DetailOf(pool, r);
       if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape_.width, out);
     }
-    return out;
+    return rows;
   }
-  void Use(std::string&& lines) override {
-    if (!header_) {
+  void Use(Rows&& rows) override {
+    // No header over nothing: runs all left out have their closing line alone.
+    if (!header_ && facts_.shown) {
       std::string head;
       PutHeader(layout_, shape_.width, head);
       std::fwrite(head.data(), 1, head.size(), out_);
+      header_ = true;
     }
-    header_ = true;
-    std::fwrite(lines.data(), 1, lines.size(), out_);
+    taken_ = true;
+    std::fwrite(rows.lines.data(), 1, rows.lines.size(), out_);
+    marked_ = marked_ || rows.marked;
+    in_memory_ = in_memory_ || rows.in_memory;
+    fields_ = fields_ || rows.fields;
+    summary_.Merge(std::move(rows.summary));
   }
 
  private:
-  Facts& facts_;  // its figures go into the closing line
+  // No room kept for bars none has.
+  static TableShape Bars(TableShape shape, const Facts& facts) {
+    shape.bars = shape.bars && !facts.best.empty();
+    return shape;
+  }
+  const Facts& facts_;
   TableShape shape_;
   Layout layout_;
   std::FILE* out_;
-  bool header_ = false;
+  bool header_ = false, taken_ = false;
+  bool marked_ = false, in_memory_ = false, fields_ = false;
+  Summary summary_;
 };
 
 }  // namespace
 
 Table::Table(Workers& workers, TableShape shape, std::FILE* out)
-    : workers_(workers), shape_(shape), out_(out), first_(std::make_unique<FirstPass>(workers)) {}
+    : workers_(workers), shape_(shape), out_(out), first_(std::make_unique<FirstPass>(workers, shape.all)) {}
 
 Table::~Table() = default;
 
