@@ -41,6 +41,24 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 
+// The history with standard input a pipe that bytes are written into.
+Result FromPipe(const std::string& bytes, std::vector<const char*> paths, bool csv) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {-1, "", "pipe"};
+  int saved = ::dup(0);
+  ::dup2(pipe_fds[0], 0);
+  ::close(pipe_fds[0]);
+  std::thread feeder([&] {
+    EXPECT_EQ(::write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(pipe_fds[1]);
+  });
+  Result r = History(std::move(paths), csv);
+  feeder.join();
+  ::dup2(saved, 0);
+  ::close(saved);
+  return r;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -318,20 +336,8 @@ TEST(HistorySources, StreamsAreReadOnceAndAPlantedFifoDoesNotBlock) {
   EXPECT_EQ(Lines(fifo.out).size(), 5u) << fifo.out;
 
   // Standard input, given as "-", beside a file.
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  int saved = ::dup(0);
-  ASSERT_EQ(::dup2(pipe_fds[0], 0), 0);
-  ::close(pipe_fds[0]);
-  std::thread feeder([&] {
-    EXPECT_EQ(::write(pipe_fds[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
-    ::close(pipe_fds[1]);
-  });
   dir.write("late.json", Jsonl({Ran("d", "2026-12-22T18:01:30Z", 1000000, 1)}));
-  Result piped = History({"-", "late.json"}, true);
-  feeder.join();
-  ::dup2(saved, 0);
-  ::close(saved);
+  Result piped = FromPipe(records, {"-", "late.json"}, true);
   EXPECT_EQ(piped.code, 0) << piped.err;
   std::vector<std::string> rows = Lines(piped.out);
   ASSERT_EQ(rows.size(), 5u) << piped.out;
@@ -364,20 +370,7 @@ TEST(HistorySources, OneStreamOfRecordsIsListedByStart) {
   EXPECT_EQ(file.code, 0) << file.err;
   EXPECT_EQ(first_lines(file.out), by_start) << file.out;
 
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  int saved = ::dup(0);
-  ASSERT_EQ(::dup2(pipe_fds[0], 0), 0);
-  ::close(pipe_fds[0]);
-  std::thread feeder([&] {
-    const std::string all = a + b;
-    EXPECT_EQ(::write(pipe_fds[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
-    ::close(pipe_fds[1]);
-  });
-  Result piped = History({"-"}, true);
-  feeder.join();
-  ::dup2(saved, 0);
-  ::close(saved);
+  Result piped = FromPipe(a + b, {"-"}, true);
   EXPECT_EQ(piped.code, 0) << piped.err;
   EXPECT_EQ(first_lines(piped.out), by_start) << piped.out;
 
