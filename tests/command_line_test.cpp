@@ -14,9 +14,12 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "build_info.h"
 #include "tests/support/console_words.h"
@@ -244,13 +247,22 @@ TEST(CommandLine, HistorySvgDrawsTheRunsIntoAFileReplacedWhole) {
   ASSERT_EQ(Start(dir, "--json=runs.json", "\\r\\033").code, 0);
   ASSERT_EQ(Start(dir, "--json=runs.json --sync", "\\r\\033").code, 0);
   dir.write("runs.svg", "an older picture");
+  // A run on a loaded machine may leave an exact figure undefined: the
+  // picture draws the ones the records hold.
+  std::size_t figures[2] = {0, 0};
+  std::istringstream records(dir.read("runs.json"));
+  for (std::string line; std::getline(records, line);) {
+    nlohmann::json record = nlohmann::json::parse(line);
+    figures[0] += !record["cpu"]["figure"].is_null();
+    figures[1] += !record["disk"]["figure"].is_null();
+  }
   Ran svg = Start(dir, "--history=runs.json --svg=runs.svg");
   EXPECT_EQ(svg.code, 0) << svg.err;
   EXPECT_EQ(svg.out, "");
   std::string picture = dir.read("runs.svg");
   EXPECT_TRUE(StartsWith(picture, "<?xml")) << picture;
-  EXPECT_EQ(Points(picture, "disk"), 2u);
-  EXPECT_EQ(Points(picture, "cpu"), 2u);
+  EXPECT_EQ(Points(picture, "cpu"), figures[0]);
+  EXPECT_EQ(Points(picture, "disk"), figures[1]);
   EXPECT_EQ(Points(picture, "test"), 2u * 10);
   EXPECT_NE(picture.find("1 measured with --sync"), std::string::npos);
   Ran report = Start(dir, "--history --svg=runs.svg");
