@@ -4,6 +4,7 @@
 
 #include "control/options.h"
 #include "control/terminal_size.h"
+#include "history/compare_history.h"
 #include "history/history.h"
 #include "os/handles.h"
 #include "report/report.h"
@@ -21,6 +22,11 @@ constexpr std::size_t kPlainWidth = 80;
 // The bars are for a person at a terminal; the table takes its width.
 int ListHistory(const Options& options) {
   history::Inputs inputs{options.history, report::LOGNAM};
+  if (!options.compare.empty()) {
+    history::CompareOptions c{
+        {options.compare, report::LOGNAM}, inputs, options.csv, options.svg, options.fail_over, kPlainWidth};
+    return history::CompareHistory(c, stdout, stderr);
+  }
   if (options.svg) return history::DrawHistory(inputs, options.svg, stderr);
   bool terminal = ScreenIsTerminal();
   int columns = terminal ? os::TerminalColumns(os::kStdout) : 0;
