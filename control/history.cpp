@@ -19,13 +19,14 @@ constexpr std::size_t kPlainWidth = 80;
 
 }  // namespace
 
-// The bars are for a person at a terminal; the table takes its width.
+// The bars are for a person at a terminal; the table takes its width. A
+// comparison's table keeps to 80 columns wherever it goes.
 int ListHistory(const Options& options) {
   history::Inputs inputs{options.history, report::LOGNAM};
   if (!options.compare.empty()) {
-    history::CompareOptions c{
-        {options.compare, report::LOGNAM}, inputs, options.csv, options.svg, options.fail_over, kPlainWidth};
-    return history::CompareHistory(c, stdout, stderr);
+    history::Inputs base{options.compare, report::LOGNAM};
+    history::CompareOptions c{options.csv, options.svg, options.fail_over, kPlainWidth};
+    return history::CompareHistory(base, inputs, c, stdout, stderr);
   }
   if (options.svg) return history::DrawHistory(inputs, options.svg, stderr);
   bool terminal = ScreenIsTerminal();

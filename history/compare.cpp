@@ -106,7 +106,12 @@ std::string Figure::Name() const {
     case Kind::kLatency:
       break;
   }
-  std::string name = "T" + std::to_string(test + 1) + " " + kPhaseNames[phase];
+  // Appended piece by piece: "T" + a temporary is an insert at its front,
+  // which g++ -O3 takes for an overlapping copy.
+  std::string name = "T";
+  name += std::to_string(test + 1);
+  name += ' ';
+  name += kPhaseNames[phase];
   if (kind == Kind::kLatency) name += p99 ? " p99" : " p50";
   return name;
 }

@@ -45,12 +45,13 @@ std::size_t RunsOf(const KeptRuns& kept) {
 
 }  // namespace
 
-int CompareHistory(const CompareOptions& options, std::FILE* out, std::FILE* err) {
+int CompareHistory(const Inputs& base_inputs, const Inputs& after_inputs, const CompareOptions& options,
+                   std::FILE* out, std::FILE* err) {
   Pool pool;
   KeptRuns base, after;
   ComparedInputs inputs;
-  int code = ReadSide(options.base, pool, base, &inputs.base, err);
-  if (int c = ReadSide(options.after, pool, after, &inputs.after, err)) code = c;
+  int code = ReadSide(base_inputs, pool, base, &inputs.base, err);
+  if (int c = ReadSide(after_inputs, pool, after, &inputs.after, err)) code = c;
   if (code != 0) return code;
   inputs.base_runs = RunsOf(base);
   inputs.after_runs = RunsOf(after);

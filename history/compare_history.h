@@ -16,7 +16,6 @@ namespace history {
 inline constexpr int kSlowerBeyondBound = 3;
 
 struct CompareOptions {
-  Inputs base, after;
   bool csv = false;
   const char* svg = nullptr;  // the picture's file, replaced whole, instead of the table
   std::optional<double>
@@ -24,6 +23,8 @@ struct CompareOptions {
   std::size_t width = 80;  // of the table's lines
 };
 
-int CompareHistory(const CompareOptions& options, std::FILE* out, std::FILE* err);
+// The runs of after against those of base.
+int CompareHistory(const Inputs& base, const Inputs& after, const CompareOptions& options, std::FILE* out,
+                   std::FILE* err);
 
 }  // namespace history

@@ -110,7 +110,7 @@ class Differences {
       if (Count(Value(mid)) >= k) at = mid;
       else below = mid;
     }
-    return Value(at);
+    return Value(at) + 0.0;  // a difference of 0 is +0, never the -0 just below it
   }
 
  private:
