@@ -78,6 +78,10 @@ void Finish() {
     // The screen's stream stays as it is.
     std::fprintf(stderr, "%s\n", figures.c_str());
   }
+  if (!SaveStreams()) {
+    run_result = 1;
+    if (run_status == RunStatus::kComplete) run_status = RunStatus::kFailed;
+  }
 }
 
 }  // namespace control
