@@ -116,6 +116,12 @@ std::string Figure::Name() const {
   return name;
 }
 
+std::string Figure::Label() const {
+  std::string label = Name();
+  if (!Rating()) label.append(" ").append(Unit());
+  return label;
+}
+
 const char* Figure::Unit() const {
   switch (kind) {
     case Kind::kCpu:

@@ -23,8 +23,8 @@ constexpr int kPanelsAcross = 6;
 constexpr double kGap = 12;
 constexpr double kPanelWidth = (kWidth - 2 * kMargin - (kPanelsAcross - 1) * kGap) / kPanelsAcross;
 constexpr double kPlotTop = 22, kPlotHeight = 110;  // within a panel
-constexpr double kPanelHeight = kPlotTop + kPlotHeight + 40;
-constexpr double kLabelWidth = 34;  // left of the plot, for the axis' values
+constexpr double kPanelHeight = kPlotTop + kPlotHeight + 44;
+constexpr double kLabelWidth = 40;  // left of the plot, for the axis' values
 
 constexpr const char* kInk = "#1a1a1a";
 constexpr const char* kMuted = "#595959";
@@ -63,11 +63,13 @@ class Page {
   }
 };
 
-// A panel's value axis: logarithmic where the values span two decades or
-// more, else linear over them with a margin.
+// A panel's value axis over the values, with a margin: logarithmic when
+// every value is above zero (a change of speed is a ratio: on a log axis
+// it is the same distance whatever the value), else linear.
 struct Axis {
   bool log = false;
   double low = 0, high = 1, top = 0, height = 1;
+  double lowest = 0, highest = 0;  // the values' own
   double Y(double v) const {
     double at = log ? std::log10(v) : v, lo = log ? std::log10(low) : low, hi = log ? std::log10(high) : high;
     return top + height - (at - lo) / (hi - lo) * height;
@@ -82,10 +84,13 @@ Axis AxisOf(const std::vector<double>& values, double top, double height) {
   auto [lo, hi] = std::minmax_element(values.begin(), values.end());
   a.low = *lo;
   a.high = *hi;
-  a.log = a.low > 0 && a.high / a.low >= 100;
+  a.lowest = a.low;
+  a.highest = a.high;
+  a.log = a.low > 0;
   if (a.log) {
-    a.low /= 1.2;
-    a.high *= 1.2;
+    double margin = std::pow(a.high / a.low, 0.08) * 1.01;
+    a.low /= margin;
+    a.high *= margin;
   } else {
     double margin = (a.high - a.low) * 0.08;
     if (margin == 0) margin = a.high != 0 ? std::fabs(a.high) * 0.1 : 1;
@@ -131,12 +136,18 @@ std::string Fixed(double v, int decimals) {
   return b;
 }
 
+// A value beside the axis, in three figures or so.
+std::string AxisLabel(double v) {
+  double size = std::fabs(v);
+  return Grouped(v, size >= 100 ? 0 : size >= 10 ? 1 : size >= 1 ? 2 : 3);
+}
+
 void Panel(Page& page, const FigureComparison& f, double left, double top) {
   page.Format(
       "<g class=\"panel\">\n<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
       "stroke=\"%s\"/>\n",
       left, top, kPanelWidth, kPanelHeight, kFrame);
-  std::string name = f.figure.Name() + ", " + f.figure.Unit();
+  std::string name = f.figure.Label();
   page.Text(left + 4, top + 14, name, " font-size=\"11\" font-weight=\"bold\"");
   page.Format(
       "<text class=\"verdict\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"11\" "
@@ -157,9 +168,7 @@ void Panel(Page& page, const FigureComparison& f, double left, double top) {
   double plot_left = left + kLabelWidth, plot_width = kPanelWidth - kLabelWidth - 4;
   if (!values.empty()) {
     const char* label = " text-anchor=\"end\" font-size=\"9\" fill=\"#404040\"";
-    double hi = axis.log ? axis.high / 1.2 : axis.high, lo = axis.log ? axis.low * 1.2 : axis.low;
-    page.Text(plot_left - 3, axis.Y(hi) + 3, Grouped(hi, f.figure.Decimals() - 1), label);
-    page.Text(plot_left - 3, axis.Y(lo) + 3, Grouped(lo, f.figure.Decimals() - 1), label);
+    for (double v : {axis.lowest, axis.highest}) page.Text(plot_left - 3, axis.Y(v) + 3, AxisLabel(v), label);
   }
   page.Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", plot_left, axis.top,
               plot_left, axis.top + axis.height, kMuted);
@@ -182,15 +191,16 @@ void Panel(Page& page, const FigureComparison& f, double left, double top) {
   page.Text(base_x, below, "base " + std::to_string(f.base.size()),
             " text-anchor=\"middle\" font-size=\"9\"");
   page.Text(new_x, below, "new " + std::to_string(f.after.size()), " text-anchor=\"middle\" font-size=\"9\"");
-  std::string caption;
+  std::string caption, more;
   if (f.verdict == Verdict::kTooFew) caption = "too few runs";
   else if (f.verdict == Verdict::kNoRatio) caption = "no ratio: a value of 0";
   else {
     caption = "ratio " + Fixed(f.ratio, 3);
     if (f.shift.bounded) caption += " (" + Fixed(f.low, 3) + "-" + Fixed(f.high, 3) + ")";
-    caption += ", p " + (f.p_holm >= 0.0001 ? Fixed(f.p_holm, 4) : std::string("<0.0001"));
+    more = "p " + (f.p_holm >= 0.0001 ? Fixed(f.p_holm, 4) : std::string("<0.0001")) + " (Holm)";
   }
-  page.Text(left + 4, below + 14, caption, small);
+  page.Text(left + 4, below + 13, caption, small);
+  if (!more.empty()) page.Text(left + 4, below + 24, more, small);
   page.out += "</g>\n";
 }
 
@@ -198,7 +208,7 @@ void Panel(Page& page, const FigureComparison& f, double left, double top) {
 
 std::string ComparisonSvg(const Comparison& comparison, const ComparedInputs& inputs) {
   Page body;
-  double y = 110;
+  double y = 118;
   std::size_t verdicts[3] = {};
   for (const GroupComparison& g : comparison.groups) {
     std::string heading = g.name + (g.origin == Origin::kReport ? " (reports)" : "");

@@ -66,12 +66,6 @@ constexpr const char* kTitles[kCellCount] = {"Figure",       "Base",   "New",   
                                              "95% interval", "p Holm", "Verdict"};
 constexpr bool kRight[kCellCount] = {false, true, true, true, true, true, false};
 
-std::string NameOf(const Figure& f) {
-  std::string name = f.Name();
-  if (f.kind == Figure::Kind::kTime || f.kind == Figure::Kind::kLatency) name += std::string(" ") + f.Unit();
-  return name;
-}
-
 // A figure's cells, as far as it was compared; the rest of the line says
 // why not.
 struct Row {
@@ -81,7 +75,7 @@ struct Row {
 
 Row RowOf(const FigureComparison& f) {
   Row r;
-  r.cells[kName] = NameOf(f.figure);
+  r.cells[kName] = f.figure.Label();
   if (f.verdict == Verdict::kTooFew) {
     r.rest = TooFew(f.base.size(), f.after.size());
     return r;
