@@ -25,13 +25,13 @@ inline constexpr double kLevel = 0.05;
 struct Figure {
   enum class Kind : unsigned char { kCpu, kDisk, kTime, kLatency };
   Kind kind = Kind::kCpu;
-  int test = 0;              // kTime, kLatency: the test, from 0
-  int phase = 0;             // kTime, kLatency: 0 write, 1 read
-  bool p99 = false;          // kLatency: the 99th percentile, else the median
+  int test = 0;               // kTime, kLatency: the test, from 0
+  int phase = 0;              // kTime, kLatency: 0 write, 1 read
+  bool p99 = false;           // kLatency: the 99th percentile, else the median
   std::string Name() const;   // "CPU", "disk", "T1 write", "T1 write p99"
   std::string Label() const;  // with the unit where it is no rating's: "T1 write ms"
-  const char* Unit() const;  // "ms", "us", ...
-  int Decimals() const;      // of a value in that unit
+  const char* Unit() const;   // "ms", "us", ...
+  int Decimals() const;       // of a value in that unit
   bool Rating() const { return kind == Kind::kCpu || kind == Kind::kDisk; }  // larger is faster
   // The run's value in the figure's unit, when it has one.
   std::optional<double> ValueOf(const Pool& pool, const Run& run) const;

@@ -137,14 +137,16 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--rounds=1001", 2, "", "vorla: --rounds: '1001': give a whole number from 1 to 1000\n" + kTry},
       {"--rounds=5x", 2, "", "vorla: --rounds: '5x': give a whole number from 1 to 1000\n" + kTry},
       {"--quiet", 2, "", "vorla: --quiet goes with --batch\n" + kTry},
-      {"--compare=old.json", 2, "", "vorla: --compare goes with --history (the runs to compare with it)\n" + kTry},
+      {"--compare=old.json", 2, "",
+       "vorla: --compare goes with --history (the runs to compare with it)\n" + kTry},
       {"--history --compare=", 2, "", "vorla: --compare: the file name is empty\n" + kTry},
       {"--history --fail-over=5%", 2, "", "vorla: --fail-over goes with --compare\n" + kTry},
       {"--history --compare=old.json --fail-over=5x", 2, "",
        "vorla: --fail-over: '5x': give a slowdown in percent from 0 to 1000, as in 5%\n" + kTry},
       {"--history --compare=old.json --fail-over=-1", 2, "",
        "vorla: --fail-over: '-1': give a slowdown in percent from 0 to 1000, as in 5%\n" + kTry},
-      {"--history=- --compare=-", 2, "", "vorla: standard input (-) can be read once: give it for one input\n" + kTry},
+      {"--history=- --compare=-", 2, "",
+       "vorla: standard input (-) can be read once: give it for one input\n" + kTry},
       {"--history=new.json --compare=old.json --fail-over=5", 1, "",
        "vorla: old.json: No such file or directory\nvorla: new.json: No such file or directory\n"},
   };
@@ -269,7 +271,8 @@ TEST(CommandLine, CompareGivesVerdictsAndFailsOverOnlyARealSlowdown) {
   EXPECT_EQ(table.err, "");
   EXPECT_TRUE(StartsWith(table.out, "Base: before.json (10 runs); new: after.json (10 runs)\n")) << table.out;
   EXPECT_NE(table.out.find("bench1, cached, WDC \"Blue\"\\x01: 10 and 10 runs"), std::string::npos)
-      << "the disk's model named, its bytes escaped\n" << table.out;
+      << "the disk's model named, its bytes escaped\n"
+      << table.out;
   EXPECT_NE(table.out.find("Verdicts: 5 slower, 0 faster, 7 ~."), std::string::npos) << table.out;
   EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=5%").code, 3);
   EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=15%").code, 0);
