@@ -1,12 +1,12 @@
 #include "history/compare_table.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "disktest/test_setup.h"
 #include "history/characters.h"
+#include "history/csv_line.h"
 #include "os/terminal_text.h"
 #include "report/grouped.h"
 
@@ -212,36 +212,6 @@ std::string ComparisonTable(const Comparison& comparison, const ComparedInputs& 
 
 namespace {
 
-class CsvRow {
- public:
-  CsvRow& Text(std::string_view s) {
-    Comma();
-    bool quoted = s.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quoted) line_ += '"';
-    for (char c : s) line_.append(c == '"' && quoted ? 2 : 1, c);
-    if (quoted) line_ += '"';
-    return *this;
-  }
-  CsvRow& Number(bool has, double v) {
-    Comma();
-    char b[32];
-    if (has) line_.append(b, std::to_chars(b, b + sizeof b, v).ptr);
-    return *this;
-  }
-  void End(std::string& out) {
-    out += line_;
-    out += "\r\n";
-  }
-
- private:
-  void Comma() {
-    if (!first_) line_ += ',';
-    first_ = false;
-  }
-  std::string line_;
-  bool first_ = true;
-};
-
 constexpr const char* kCsvColumns[] = {"group",     "kept",      "mode",       "figure",         "unit",
                                        "larger_is", "base_runs", "new_runs",   "base_median",    "new_median",
                                        "ratio",     "ratio_low", "ratio_high", "hodges_lehmann", "u",
@@ -251,39 +221,50 @@ constexpr const char* kCsvColumns[] = {"group",     "kept",      "mode",       "
 
 std::string ComparisonCsv(const Comparison& comparison) {
   std::string out;
-  CsvRow header;
-  for (const char* c : kCsvColumns) header.Text(c);
-  header.End(out);
+  CsvLine row;
+  for (const char* c : kCsvColumns) row.Text(c);
+  row.Out(out);
   for (const GroupComparison& g : comparison.groups) {
-    auto group = [&](CsvRow& row) -> CsvRow& {
-      return row.Text(g.name)
-          .Text(g.origin == Origin::kRecord ? "record" : "report")
-          .Text(g.sync ? "sync" : "cached");
+    auto group = [&] {
+      row.Text(g.name);
+      row.Text(g.origin == Origin::kRecord ? "record" : "report");
+      row.Text(g.sync ? "sync" : "cached");
     };
     if (g.figures.empty()) {
-      CsvRow row;
-      group(row).Text("").Text("").Text("");
-      row.Number(true, static_cast<double>(g.base_runs)).Number(true, static_cast<double>(g.after_runs));
+      group();
+      for (int i = 0; i < 3; ++i) row.Text("");
+      row.Number(true, g.base_runs);
+      row.Number(true, g.after_runs);
       for (int i = 0; i < 10; ++i) row.Text("");
       bool base = g.after_runs + g.after_left == 0;
-      if (g.OneSide()) row.Text("not compared").Text(base ? "only in the base" : "only in the new runs");
-      else row.Text(VerdictWord(Verdict::kTooFew)).Text("too few complete runs in the group");
-      row.End(out);
+      row.Text(g.OneSide() ? "not compared" : VerdictWord(Verdict::kTooFew));
+      row.Text(!g.OneSide() ? "too few complete runs in the group"
+               : base       ? "only in the base"
+                            : "only in the new runs");
+      row.Out(out);
       continue;
     }
     for (const FigureComparison& f : g.figures) {
-      CsvRow row;
-      bool compared = f.Compared();
-      bool medians = f.verdict != Verdict::kTooFew;
-      group(row).Text(f.figure.Name()).Text(f.figure.Unit()).Text(f.figure.Rating() ? "faster" : "slower");
-      row.Number(true, static_cast<double>(f.base.size())).Number(true, static_cast<double>(f.after.size()));
-      row.Number(medians, f.base_median).Number(medians, f.after_median);
-      row.Number(compared, f.ratio).Number(compared && f.shift.bounded, f.low);
-      row.Number(compared && f.shift.bounded, f.high).Number(compared, f.estimate);
-      row.Number(compared, f.test.u).Number(compared, f.test.p);
-      row.Text(compared ? (f.test.exact ? "exact" : "normal") : "").Number(compared, f.p_holm);
-      row.Text(VerdictWord(f.verdict)).Text(f.verdict == Verdict::kNoRatio ? "a value of 0" : "");
-      row.End(out);
+      bool compared = f.Compared(), medians = f.verdict != Verdict::kTooFew;
+      group();
+      row.Text(f.figure.Name());
+      row.Text(f.figure.Unit());
+      row.Text(f.figure.Rating() ? "faster" : "slower");
+      row.Number(true, f.base.size());
+      row.Number(true, f.after.size());
+      row.Exact(medians, f.base_median);
+      row.Exact(medians, f.after_median);
+      row.Exact(compared, f.ratio);
+      row.Exact(compared && f.shift.bounded, f.low);
+      row.Exact(compared && f.shift.bounded, f.high);
+      row.Exact(compared, f.estimate);
+      row.Exact(compared, f.test.u);
+      row.Exact(compared, f.test.p);
+      row.Text(compared ? (f.test.exact ? "exact" : "normal") : "");
+      row.Exact(compared, f.p_holm);
+      row.Text(VerdictWord(f.verdict));
+      row.Text(f.verdict == Verdict::kNoRatio ? "a value of 0" : "");
+      row.Out(out);
     }
   }
   return out;

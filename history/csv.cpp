@@ -1,58 +1,16 @@
 #include "history/csv.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "disktest/test_setup.h"
+#include "history/csv_line.h"
 #include "report/record.h"
 #include "report/texts.h"
 
 namespace history {
 
 namespace {
-
-class CsvLine {
- public:
-  void Text(std::string_view s) {
-    Comma();
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
-      line_ += s;
-      return;
-    }
-    line_ += '"';
-    for (char c : s) {
-      if (c == '"') line_ += '"';
-      line_ += c;
-    }
-    line_ += '"';
-  }
-  void Number(bool has, std::uint64_t v) {
-    Comma();
-    if (has) line_ += std::to_string(v);
-  }
-  void Exact(bool has, double v) {
-    Comma();
-    if (!has) return;
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    line_.append(b, r.ptr);
-  }
-  void Out(std::FILE* out) {
-    line_ += "\r\n";
-    std::fwrite(line_.data(), 1, line_.size(), out);
-    line_.clear();
-    first_ = true;
-  }
-
- private:
-  void Comma() {
-    if (!first_) line_ += ',';
-    first_ = false;
-  }
-  std::string line_;
-  bool first_ = true;
-};
 
 // What a row's values are written from.
 struct Row {
