@@ -19,13 +19,12 @@ constexpr const char* kPhaseNames[kPhaseCount] = {"write", "read"};
 // system tested; a drive in memory is no device, and apart from one.
 std::string GroupName(const Pool& pool, const Run& run) {
   std::string_view host = pool.Text(run.host), fs = pool.Text(run.fs), model = pool.Text(run.disk_model);
-  std::string name(host.empty() ? "no host named" : host);
-  name += ", ";
-  name += report::ModeWord(run.sync);
-  name += ", ";
-  if (!model.empty()) name += model;
-  else if (fs == "tmpfs" || fs == "ramfs") name += "in memory (" + std::string(fs) + ")";
-  else name += fs.empty() ? "no file system named" : fs;
+  std::string name(host);
+  if (!name.empty()) name += ", ";
+  name += report::ModeWord(run.has_mode && run.sync);
+  if (!model.empty()) name.append(", ").append(model);
+  else if (fs == "tmpfs" || fs == "ramfs") name.append(", in memory (").append(fs).append(")");
+  else if (!fs.empty()) name.append(", ").append(fs);
   return name;
 }
 
@@ -46,6 +45,18 @@ std::vector<Figure> FiguresOf(Origin origin, bool sync) {
       for (int phase = 0; phase < kPhaseCount; ++phase)
         for (bool p99 : {false, true}) figures.push_back({Figure::Kind::kLatency, t, phase, p99});
   return figures;
+}
+
+// What else must be alike for the runs of a group to be compared: how
+// they were kept (a report's whole milliseconds and fields' digits are no
+// record's nanoseconds and exact figures; the records read are all of one
+// schema) and how their files were written and read, which the mode says
+// (the cache, or synchronous writes and cold reads with the system's
+// readahead). One word a run.
+std::string BasisOf(const Run& run) {
+  std::string basis = run.origin == Origin::kRecord ? "record" : "report";
+  basis += run.has_mode && run.sync ? " sync" : " cached";
+  return basis;
 }
 
 struct Sides {
@@ -183,9 +194,6 @@ const char* VerdictWord(Verdict verdict) {
 
 Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deque<Run>& after) {
   Comparison c;
-  // Runs are alike when their group is, and so is how they were kept and
-  // measured: a report's whole milliseconds are not a record's
-  // nanoseconds, the cached mode's reads are not the device mode's.
   std::deque<Sides> sides;
   std::unordered_map<std::string, std::size_t> index;
   auto take = [&](const std::deque<Run>& runs, bool is_base) {
@@ -193,7 +201,7 @@ Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deq
       if (!IsRun(run.state)) continue;
       std::string name = GroupName(pool, run);
       bool sync = run.has_mode && run.sync;
-      std::string key = name + '\x1f' + (run.origin == Origin::kRecord ? 'r' : 'p') + (sync ? 's' : 'c');
+      std::string key = name + '\x1f' + BasisOf(run);
       auto [at, added] = index.try_emplace(key, c.groups.size());
       if (added) {
         GroupComparison g;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace history {
 
@@ -44,6 +45,19 @@ struct ExactTail {
   }
   double P(std::size_t u) const { return std::min(1.0, 2 * upper[u] / total); }
 };
+
+// The counts of the sizes asked for last on this thread: the figures of a
+// group of runs, compared one after the other, mostly have the same.
+const ExactTail& TailOf(std::size_t m, std::size_t n) {
+  thread_local std::size_t last_m = 0, last_n = 0;
+  thread_local std::optional<ExactTail> last;
+  if (!last || last_m != std::min(m, n) || last_n != std::max(m, n)) {
+    last.emplace(m, n);
+    last_m = std::min(m, n);
+    last_n = std::max(m, n);
+  }
+  return *last;
+}
 
 // The normal approximation's two-sided p-value of u, with the variance
 // corrected for ties (tie_term: the sum of t^3 - t over groups of t equal
@@ -152,7 +166,7 @@ RankTest MannWhitney(std::span<const double> a, std::span<const double> b) {
   r.u = rank_sum - static_cast<double>(m) * static_cast<double>(m + 1) / 2;
   double larger = std::max(r.u, mn - r.u);
   r.exact = Exact(m, n, tie_term > 0);
-  r.p = r.exact ? ExactTail(m, n).P(static_cast<std::size_t>(larger)) : NormalP(larger, m, n, tie_term);
+  r.p = r.exact ? TailOf(m, n).P(static_cast<std::size_t>(larger)) : NormalP(larger, m, n, tie_term);
   return r;
 }
 
@@ -175,7 +189,7 @@ Shift HodgesLehmann(std::span<const double> a, std::span<const double> b, double
   double alpha = 1 - confidence;
   std::size_t c = all;  // the largest U not rejected
   if (s.exact) {
-    ExactTail tail(m, n);
+    const ExactTail& tail = TailOf(m, n);
     while (c > 0 && tail.P(c) <= alpha) --c;
   } else {
     double mn = static_cast<double>(all);

@@ -134,7 +134,7 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
 
   // A report's runs are compared with reports only, and by their times
   // alone: its figures are the fields' last digits.
-  const history::GroupComparison* reports = Group(c, "no host named, cached, ext4", history::Origin::kReport);
+  const history::GroupComparison* reports = Group(c, "cached, ext4", history::Origin::kReport);
   ASSERT_TRUE(reports);
   ASSERT_EQ(reports->figures.size(), 10u);
   for (const history::FigureComparison& f : reports->figures) {
