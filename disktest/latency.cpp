@@ -16,6 +16,8 @@ namespace {
 // Each worker's pair on lines of their own.
 struct alignas(64) PhaseLatencies {
   LatencyHistogram write, read;
+  PhaseTimes write_times, read_times;
+  DeviceReads device;
 };
 PhaseLatencies latencies[kTestCount];
 
@@ -45,10 +47,18 @@ std::uint64_t LatencyHistogram::Percentile(double share) const {
 
 LatencyHistogram& PhaseLatency(int n, bool read) { return read ? latencies[n].read : latencies[n].write; }
 
+PhaseTimes& PhaseTimesOf(int n, bool read) {
+  return read ? latencies[n].read_times : latencies[n].write_times;
+}
+
+DeviceReads& DeviceReadsOf(int n) { return latencies[n].device; }
+
 void ClearLatencies() {
   for (PhaseLatencies& p : latencies) {
     p.write.Clear();
     p.read.Clear();
+    p.write_times = p.read_times = PhaseTimes{};
+    p.device = DeviceReads{};
   }
 }
 

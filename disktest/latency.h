@@ -84,9 +84,26 @@ class LatencyHistogram {
   std::uint32_t counts_[kSlots] = {};
 };
 
+// A phase's times in the device mode beside its records', in ns: its open
+// (the create, in the write phase), the first record's (also in the
+// histogram), and its end: the close, and in the read phase the deletion.
+// The open, the records and the end add up to the phase's time.
+struct PhaseTimes {
+  std::uint64_t open_ns = 0, first_ns = 0, close_ns = 0;
+};
+
+// What the device delivered to a test's read phase (os::ThreadDeviceReads
+// before and after it); not known when either count could not be had.
+struct DeviceReads {
+  bool known = false;
+  std::uint64_t bytes = 0;
+};
+
 // Test n's write (read = false) or read phase; filled only in the device
 // mode, and to be read once the test has published its end.
 LatencyHistogram& PhaseLatency(int n, bool read);
+PhaseTimes& PhaseTimesOf(int n, bool read);
+DeviceReads& DeviceReadsOf(int n);
 // Empties all of them, for a new run.
 void ClearLatencies();
 
