@@ -192,6 +192,21 @@ const char* VerdictWord(Verdict verdict) {
   return "";
 }
 
+std::string TooFewText(std::size_t base, std::size_t after) {
+  return std::string(VerdictWord(Verdict::kTooFew)) + " (" + std::to_string(base) + " and " +
+         std::to_string(after) + "): run with --rounds";
+}
+
+std::string NotComparedText(const GroupComparison& g) {
+  if (g.OneSide()) {
+    bool base = g.after_runs + g.after_left == 0;
+    std::size_t runs = base ? g.base_runs + g.base_left : g.after_runs + g.after_left;
+    return std::string("only in the ") + (base ? "base" : "new runs") + " (" + std::to_string(runs) +
+           (runs == 1 ? " run" : " runs") + "), not compared";
+  }
+  return g.Compared() ? std::string() : TooFewText(g.base_runs, g.after_runs);
+}
+
 Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deque<Run>& after) {
   Comparison c;
   std::deque<Sides> sides;

@@ -76,6 +76,13 @@ struct GroupComparison {
   std::vector<FigureComparison> figures;  // when compared
 };
 
+// What a group says in place of its figures when it has no verdicts:
+// "only in the base (6 runs), not compared", "too few runs (3 and 4): run
+// with --rounds"; empty when it was compared.
+std::string NotComparedText(const GroupComparison& group);
+// A figure's or a group's, for its counts of runs.
+std::string TooFewText(std::size_t base, std::size_t after);
+
 struct Comparison {
   std::vector<GroupComparison> groups;  // in the order they first come, the base's first
   std::size_t tests = 0;                // the p-values Holm's correction is over

@@ -192,7 +192,7 @@ void Panel(Page& page, const FigureComparison& f, double left, double top) {
             " text-anchor=\"middle\" font-size=\"9\"");
   page.Text(new_x, below, "new " + std::to_string(f.after.size()), " text-anchor=\"middle\" font-size=\"9\"");
   std::string caption, more;
-  if (f.verdict == Verdict::kTooFew) caption = "too few runs";
+  if (f.verdict == Verdict::kTooFew) caption = VerdictWord(f.verdict);
   else if (f.verdict == Verdict::kNoRatio) caption = "no ratio: a value of 0";
   else {
     caption = "ratio " + Fixed(f.ratio, 3);
@@ -212,14 +212,9 @@ std::string ComparisonSvg(const Comparison& comparison, const ComparedInputs& in
   std::size_t verdicts[3] = {};
   for (const GroupComparison& g : comparison.groups) {
     std::string heading = g.name + (g.origin == Origin::kReport ? " (reports)" : "");
-    std::string state;
-    if (g.OneSide())
-      state = g.after_runs + g.after_left == 0 ? "only in the base, not compared"
-                                               : "only in the new runs, not compared";
-    else if (!g.Compared())
-      state = "too few runs (" + std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) +
-              "): run with --rounds";
-    else state = std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) + " complete runs";
+    std::string state = NotComparedText(g);
+    if (state.empty())
+      state = std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) + " complete runs";
     body.Format("<text class=\"group\" x=\"%.1f\" y=\"%.1f\" font-size=\"14\"><tspan font-weight=\"bold\">",
                 kMargin, y);
     body.out += MarkupText(CutTo(heading, kTitleCharacters, "...")) + "</tspan>";

@@ -31,10 +31,6 @@ std::string Runs(std::size_t n) {
   return Grouped(static_cast<std::uint64_t>(n)) + (n == 1 ? " run" : " runs");
 }
 
-std::string TooFew(std::size_t base, std::size_t after) {
-  return "too few runs (" + std::to_string(base) + " and " + std::to_string(after) + "): run with --rounds";
-}
-
 // The line, cut to the width and ended.
 void Put(std::string& out, std::string line, std::size_t width) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -77,7 +73,7 @@ Row RowOf(const FigureComparison& f) {
   Row r;
   r.cells[kName] = f.figure.Label();
   if (f.verdict == Verdict::kTooFew) {
-    r.rest = TooFew(f.base.size(), f.after.size());
+    r.rest = TooFewText(f.base.size(), f.after.size());
     return r;
   }
   int decimals = f.figure.Decimals();
@@ -98,12 +94,7 @@ std::string Heading(const GroupComparison& g) {
   std::string s = os::TerminalSafe(g.name);
   if (g.origin == Origin::kReport) s += " (reports)";
   s += ": ";
-  if (g.OneSide()) {
-    bool base = g.after_runs + g.after_left == 0;
-    return s + "only in the " + (base ? "base" : "new runs") + " (" +
-           Runs(base ? g.base_runs + g.base_left : g.after_runs + g.after_left) + "), not compared";
-  }
-  if (!g.Compared()) return s + TooFew(g.base_runs, g.after_runs);
+  if (std::string instead = NotComparedText(g); !instead.empty()) return s + instead;
   s += std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) + " runs";
   if (g.base_left + g.after_left != 0)
     s += " (" + std::to_string(g.base_left) + " and " + std::to_string(g.after_left) +
@@ -236,11 +227,8 @@ std::string ComparisonCsv(const Comparison& comparison) {
       row.Number(true, g.base_runs);
       row.Number(true, g.after_runs);
       for (int i = 0; i < 10; ++i) row.Text("");
-      bool base = g.after_runs + g.after_left == 0;
       row.Text(g.OneSide() ? "not compared" : VerdictWord(Verdict::kTooFew));
-      row.Text(!g.OneSide() ? "too few complete runs in the group"
-               : base       ? "only in the base"
-                            : "only in the new runs");
+      row.Text(NotComparedText(g));
       row.Out(out);
       continue;
     }
