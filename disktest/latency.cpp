@@ -23,7 +23,10 @@ PhaseLatencies latencies[kTestCount];
 
 }  // namespace
 
-void LatencyHistogram::Clear() { *this = LatencyHistogram{}; }
+// An empty one is left untouched: its pages need not be written at all.
+void LatencyHistogram::Clear() {
+  if (count_ != 0) *this = LatencyHistogram{};
+}
 
 std::uint64_t LatencyHistogram::Percentile(double share) const {
   if (count_ == 0) return 0;
@@ -32,7 +35,8 @@ std::uint64_t LatencyHistogram::Percentile(double share) const {
                        : wanted > static_cast<double>(count_) ? count_
                                                               : static_cast<std::uint64_t>(wanted);
   // The first and the last record are known exactly.
-  if (rank == 1) return min_;
+  const std::uint64_t least = ~not_min_;
+  if (rank == 1) return least;
   if (rank == count_) return max_;
   std::uint64_t seen = 0;
   for (int i = 0; i < kSlots; ++i) {
@@ -40,7 +44,7 @@ std::uint64_t LatencyHistogram::Percentile(double share) const {
     if (seen < rank) continue;
     std::uint64_t low = LatencySlotLow(i + kFirstSlot), high = LatencySlotHigh(i + kFirstSlot);
     std::uint64_t middle = low + (high - 1 - low) / 2;
-    return middle < min_ ? min_ : middle > max_ ? max_ : middle;
+    return middle < least ? least : middle > max_ ? max_ : middle;
   }
   return max_;
 }

@@ -51,7 +51,7 @@ class LatencyHistogram {
   void Add(std::uint64_t ns) {
     ++count_;
     sum_ += ns;
-    if (ns < min_) min_ = ns;
+    if (~ns > not_min_) not_min_ = ~ns;
     if (ns > max_) max_ = ns;
     std::uint64_t clamped = ns < kLowest ? kLowest : ns > kHighest ? kHighest : ns;
     ++counts_[LatencySlot(clamped) - kFirstSlot];
@@ -59,7 +59,7 @@ class LatencyHistogram {
 
   std::uint64_t count() const { return count_; }
   std::uint64_t sum() const { return sum_; }
-  std::uint64_t min() const { return count_ ? min_ : 0; }
+  std::uint64_t min() const { return count_ ? ~not_min_ : 0; }
   std::uint64_t max() const { return max_; }
   // The mean, rounded to the nearest ns; 0 when empty.
   std::uint64_t Mean() const { return count_ ? (sum_ + count_ / 2) / count_ : 0; }
@@ -79,8 +79,10 @@ class LatencyHistogram {
   }
 
  private:
+  // All zeros when empty (the least time kept as its complement), so that
+  // the tests' histograms start in zeroed memory that no start copies.
   std::uint64_t count_ = 0, sum_ = 0;
-  std::uint64_t min_ = ~std::uint64_t{0}, max_ = 0;
+  std::uint64_t not_min_ = 0, max_ = 0;
   std::uint32_t counts_[kSlots] = {};
 };
 
