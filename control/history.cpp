@@ -28,11 +28,11 @@ int ListHistory(const Options& options) {
     history::CompareOptions c{options.csv, options.svg, options.fail_over, kPlainWidth};
     return history::CompareHistory(base, inputs, c, stdout, stderr);
   }
-  if (options.svg) return history::DrawHistory(inputs, options.svg, stderr);
+  if (options.svg) return history::DrawHistory(inputs, options.svg, options.all, stderr);
   bool terminal = ScreenIsTerminal();
   int columns = terminal ? os::TerminalColumns(os::kStdout) : 0;
   std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth;
-  history::Options h{inputs, options.csv, terminal && !options.csv, width, width > kPlainWidth};
+  history::Options h{inputs, options.csv, terminal && !options.csv, width, width > kPlainWidth, options.all};
   return history::PrintHistory(h, stdout, stderr);
 }
 

@@ -25,6 +25,7 @@ struct Options {
   std::optional<double> fail_over;  // --fail-over=X%, with --compare: X / 100
   bool csv = false;                 // --csv, with --history
   const char* svg = nullptr;        // --svg, with --history: the picture to write instead of the table
+  bool all = false;                 // --all, with --history: the runs cut short at the form too
   // --drive: a letter as typed at the prompt (0 for none given), or a
   // directory, tested as drive C.
   char drive = 0;

@@ -1,11 +1,11 @@
 #include "history/compare.h"
 
 #include <cmath>
+#include <map>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 
-#include "report/record.h"
+#include "history/groups.h"
 #include "report/spread.h"
 
 namespace history {
@@ -13,20 +13,6 @@ namespace history {
 namespace {
 
 constexpr const char* kPhaseNames[kPhaseCount] = {"write", "read"};
-
-// The group of comparable runs a run is in, by its name: the host, the
-// mode, and the disk's model where the record names it, else the file
-// system tested; a drive in memory is no device, and apart from one.
-std::string GroupName(const Pool& pool, const Run& run) {
-  std::string_view host = pool.Text(run.host), fs = pool.Text(run.fs), model = pool.Text(run.disk_model);
-  std::string name(host);
-  if (!name.empty()) name += ", ";
-  name += report::ModeWord(run.has_mode && run.sync);
-  if (!model.empty()) name.append(", ").append(model);
-  else if (fs == "tmpfs" || fs == "ramfs") name.append(", in memory (").append(fs).append(")");
-  else if (!fs.empty()) name.append(", ").append(fs);
-  return name;
-}
 
 // The figures a group's runs have: a report keeps its times in whole
 // milliseconds and its figures only as the fields' last digits, which
@@ -45,18 +31,6 @@ std::vector<Figure> FiguresOf(Origin origin, bool sync) {
       for (int phase = 0; phase < kPhaseCount; ++phase)
         for (bool p99 : {false, true}) figures.push_back({Figure::Kind::kLatency, t, phase, p99});
   return figures;
-}
-
-// What else must be alike for the runs of a group to be compared: how
-// they were kept (a report's whole milliseconds and fields' digits are no
-// record's nanoseconds and exact figures; the records read are all of one
-// schema) and how their files were written and read, which the mode says
-// (the cache, or synchronous writes and cold reads with the system's
-// readahead). One word a run.
-std::string BasisOf(const Run& run) {
-  std::string basis = run.origin == Origin::kRecord ? "record" : "report";
-  basis += run.has_mode && run.sync ? " sync" : " cached";
-  return basis;
 }
 
 struct Sides {
@@ -210,19 +184,17 @@ std::string NotComparedText(const GroupComparison& g) {
 Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deque<Run>& after) {
   Comparison c;
   std::deque<Sides> sides;
-  std::unordered_map<std::string, std::size_t> index;
+  std::map<Group, std::size_t> index;
   auto take = [&](const std::deque<Run>& runs, bool is_base) {
     for (const Run& run : runs) {
       if (!IsRun(run.state)) continue;
-      std::string name = GroupName(pool, run);
-      bool sync = run.has_mode && run.sync;
-      std::string key = name + '\x1f' + BasisOf(run);
-      auto [at, added] = index.try_emplace(key, c.groups.size());
+      Group group = ComparedGroupOf(pool, run);
+      auto [at, added] = index.try_emplace(group, c.groups.size());
       if (added) {
         GroupComparison g;
-        g.name = std::move(name);
+        g.name = GroupName(group);
         g.origin = run.origin;
-        g.sync = sync;
+        g.sync = group.sync;
         c.groups.push_back(std::move(g));
         sides.push_back({});
       }

@@ -66,7 +66,7 @@ struct FigureComparison {
 };
 
 struct GroupComparison {
-  std::string name;                 // the group's: host, mode, file system or disk model
+  std::string name;                 // the group's, as GroupName says it
   Origin origin = Origin::kRecord;  // how its runs were kept: a report's fields or a record's exact values
   bool sync = false;
   std::size_t base_runs = 0, after_runs = 0;  // complete: the runs compared

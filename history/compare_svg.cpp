@@ -211,7 +211,7 @@ std::string ComparisonSvg(const Comparison& comparison, const ComparedInputs& in
   double y = 118;
   std::size_t verdicts[3] = {};
   for (const GroupComparison& g : comparison.groups) {
-    std::string heading = g.name + (g.origin == Origin::kReport ? " (reports)" : "");
+    const std::string& heading = g.name;
     std::string state = NotComparedText(g);
     if (state.empty())
       state = std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) + " complete runs";

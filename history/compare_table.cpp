@@ -91,9 +91,7 @@ Row RowOf(const FigureComparison& f) {
 }
 
 std::string Heading(const GroupComparison& g) {
-  std::string s = os::TerminalSafe(g.name);
-  if (g.origin == Origin::kReport) s += " (reports)";
-  s += ": ";
+  std::string s = os::TerminalSafe(g.name) + ": ";
   if (std::string instead = NotComparedText(g); !instead.empty()) return s + instead;
   s += std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) + " runs";
   if (g.base_left + g.after_left != 0)

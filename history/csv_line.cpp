@@ -2,11 +2,14 @@
 
 #include <charconv>
 
+#include "history/characters.h"
+
 namespace history {
 
-void CsvLine::Text(std::string_view s) {
+void CsvLine::Text(std::string_view raw) {
   Comma();
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+  std::string s = WellFormed(raw);
+  if (s.find_first_of(",\"\r\n") == std::string::npos) {
     line_ += s;
     return;
   }

@@ -1,5 +1,6 @@
 // One line of CSV (RFC 4180) as it is built, value by value: a text
-// quoted where it must be, a number or nothing, ended in CR LF.
+// (well-formed UTF-8, whatever bytes an input held) quoted where it must
+// be, a number or nothing; ended in CR LF.
 #pragma once
 
 #include <cstdint>

@@ -117,6 +117,10 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
   Add(after, pool, {}, 6, {1.5, 1.5, 0.5});
   Add(after, pool, {"beta"}, 6);
   Add(after, pool, report, 6, {1.5});
+  // Each side's reports in a file of its own: a report's file stands for
+  // its machine within one set only.
+  pool.inputs = {"before/VORLA.LOG", "after/VORLA.LOG"};
+  for (history::Run& r : after) r.input = 1;
   history::Comparison c = history::Compare(pool, base, after);
   ASSERT_EQ(c.groups.size(), 4u);
 
@@ -134,7 +138,7 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
 
   // A report's runs are compared with reports only, and by their times
   // alone: its figures are the fields' last digits.
-  const history::GroupComparison* reports = Group(c, "cached, ext4", history::Origin::kReport);
+  const history::GroupComparison* reports = Group(c, "reports, cached", history::Origin::kReport);
   ASSERT_TRUE(reports);
   ASSERT_EQ(reports->figures.size(), 10u);
   for (const history::FigureComparison& f : reports->figures) {
@@ -146,7 +150,7 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
   EXPECT_NE(table.find("alpha, sync, ext4: only in the base (6 runs), not compared"), std::string::npos)
       << table;
   EXPECT_NE(table.find("beta, cached, ext4: only in the new runs (6 runs), not compared"), std::string::npos);
-  EXPECT_NE(table.find("(reports): 6 and 6 runs"), std::string::npos);
+  EXPECT_NE(table.find("reports, cached: 6 and 6 runs"), std::string::npos);
   EXPECT_NE(table.find("2 groups on one side only"), std::string::npos);
 }
 
