@@ -1,11 +1,10 @@
 #include "history/csv.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "disktest/test_setup.h"
-#include "history/characters.h"
+#include "history/csv_line.h"
 #include "history/groups.h"
 #include "report/record.h"
 #include "report/texts.h"
@@ -13,51 +12,6 @@
 namespace history {
 
 namespace {
-
-// A line of the CSV: every text in it well-formed UTF-8, whatever bytes
-// an input held.
-class CsvLine {
- public:
-  void Text(std::string_view raw) {
-    Comma();
-    std::string s = WellFormed(raw);
-    if (s.find_first_of(",\"\r\n") == std::string::npos) {
-      line_ += s;
-      return;
-    }
-    line_ += '"';
-    for (char c : s) {
-      if (c == '"') line_ += '"';
-      line_ += c;
-    }
-    line_ += '"';
-  }
-  void Number(bool has, std::uint64_t v) {
-    Comma();
-    if (has) line_ += std::to_string(v);
-  }
-  void Exact(bool has, double v) {
-    Comma();
-    if (!has) return;
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    line_.append(b, r.ptr);
-  }
-  void Out(std::FILE* out) {
-    line_ += "\r\n";
-    std::fwrite(line_.data(), 1, line_.size(), out);
-    line_.clear();
-    first_ = true;
-  }
-
- private:
-  void Comma() {
-    if (!first_) line_ += ',';
-    first_ = false;
-  }
-  std::string line_;
-  bool first_ = true;
-};
 
 // What a row's values are written from.
 struct Row {
