@@ -1,11 +1,12 @@
 // Phase 10, the end of a run (declared in control/phases.h): the report
 // closed, the record and the metrics saved, the cursor under the box, and
 // the results told on standard error where the screen could not show them.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "console/notice.h"
 #include "console/output.h"
+#include "control/end_lines.h"
 #include "control/exact_figures.h"
 #include "control/phases.h"
 #include "control/record.h"
@@ -23,8 +24,6 @@
 namespace control {
 
 namespace {
-
-constexpr std::size_t kLineWidth = kScreenColumns - 1;  // the last column would wrap
 
 // The results box of the kept screen as plain lines: its rows inside the
 // frame, the blanks at their ends dropped, and the run's status.
@@ -65,20 +64,18 @@ void Finish() {
   // on standard error with the others.
   os::ConsoleFold(false);
   console::SENDIT(ScreenEndNow());
-  std::string figures = ExactFiguresLine();
   if (os::ConsoleNoteEnd()) {
     // The terminal is too small for the screen: what it would have shown.
     PrintResults(stderr, status);
-    std::fprintf(stderr, "%s\n", figures.c_str());
-  } else if (ScreenIsTerminal()) {
-    // Under the box, over whatever row 25 held, then the prompt's line.
-    figures.resize(std::max<std::size_t>(figures.size(), kLineWidth), ' ');
-    figures.append("\r\n");
-    console::SENDIT(figures.data(), static_cast<std::uint16_t>(figures.size()));
-  } else {
-    // The screen's stream stays as it is.
-    std::fprintf(stderr, "%s\n", figures.c_str());
+    console::PrintLines(stderr, ExactFiguresText(FieldsShown::kElsewhere));
+    console::PrintLines(stderr, ResultsText());
+    return;
   }
+  // From here the lines under the picture are the terminal's: nothing
+  // draws the screen again, nor leaves it once more for a stop.
+  GiveScreenBack();
+  SayUnderPicture(ExactFiguresText(ScreenIsTerminal() ? FieldsShown::kAbove : FieldsShown::kElsewhere));
+  SayUnderPicture(ResultsText());
 }
 
 }  // namespace control

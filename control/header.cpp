@@ -1,6 +1,9 @@
 // Phase 3, the run header (declared in control/phases.h): date and time,
 // the drive asked for until one is ready, the operating system.
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/editor.h"
 #include "console/notice.h"
@@ -10,7 +13,11 @@
 #include "control/phases.h"
 #include "control/showlog.h"
 #include "disktest/tdata.h"
+#include "os/absolute_path.h"
+#include "os/cp437.h"
+#include "os/drives.h"
 #include "os/errors.h"
+#include "os/terminal_text.h"
 #include "report/report.h"
 #include "report/texts.h"
 
@@ -32,6 +39,7 @@ constexpr std::uint16_t kLevel1 = 1;
 // stands there: the screen names no key of its own.
 constexpr const char* kDriveKeys =
     "Enter: test this drive   Backspace, a letter: another drive   Ctrl+C: quit";
+constexpr std::string_view kCutStart = "...";  // the screen's code page has no ellipsis
 
 // Minutes and seconds always show two digits.
 void ShowTwoDigits(unsigned char value) {
@@ -57,14 +65,30 @@ void SayDriveRefused(std::uint16_t drive, std::uint16_t rc) {
   console::PassingNotice(message);
 }
 
+// Row 25 once the drive is accepted, until the form's keys take it: the
+// directory the test files go to, its start cut off when it is too long.
+void ShowDriveDirectory() {
+  char dir[4096];
+  if (!os::DriveDirectory(DRIVE, dir, sizeof dir)) return;
+  char prefix[] = "drive ?: ";
+  prefix[6] = DRIVE;
+  // Cut as row 25 shows it: in the screen's code page, one column a byte.
+  std::string path = os::Utf8ToCp437(os::TerminalSafe(os::AbsolutePath(dir)));
+  std::size_t room = console::kLineColumns - (sizeof prefix - 1);
+  if (path.size() > room)
+    path = std::string(kCutStart) + path.substr(path.size() - (room - kCutStart.size()));
+  console::ShowHint((prefix + os::Cp437ToUtf8(path)).c_str());
+}
+
 // Edits the drive letter until Enter accepts a ready drive; a refusal
 // rings the bell and says why on row 25 until a drive is accepted, and
-// is not said again at the end.
+// is not said again at the end. A letter typed after a refusal takes the
+// refused one's place.
 void GetDrive() {
-  bool said = false;
+  bool said = false, refused = false;
   for (;;) {
     console::ShowHint(kDriveKeys);
-    do console::READTX(&DRIVE, 1, kDrivePos);
+    do console::READTX(&DRIVE, 1, kDrivePos, std::exchange(refused, false));
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
     std::uint16_t drive = DriveNumber(DRIVE);
     std::uint16_t rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize)
@@ -72,12 +96,13 @@ void GetDrive() {
     if (rc == os::kNoError) break;
     console::SENDIT(console::MSG19A);
     SayDriveRefused(drive, rc);
-    said = true;
+    said = refused = true;
   }
   if (said) {
     console::ClearNotice();
     console::ResolveNotices();  // the drive is ready after all
   }
+  ShowDriveDirectory();
   for (disktest::TDATA& t : disktest::test_data) t.FNM[0] = DRIVE;
 }
 

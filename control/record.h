@@ -17,4 +17,8 @@ extern const char* metrics_path;
 // report failure; returns false then.
 bool SaveRecord(int exit, report::RunStatus status);
 
+// Whether SaveRecord wrote the record, and the metrics.
+bool RecordWritten();
+bool MetricsWritten();
+
 }  // namespace control

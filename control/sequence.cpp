@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "console/editor.h"
 #include "console/notice.h"
 #include "console/output.h"
 #include "control/cpu.h"
@@ -13,6 +14,7 @@
 #include "control/phases.h"
 #include "control/run_state.h"
 #include "disktest/disktest.h"
+#include "os/key_decode.h"
 #include "os/terminal.h"
 #include "report/report.h"
 #include "report/texts.h"
@@ -69,6 +71,7 @@ int RunBenchmark() {
   stopped_ns.store(0);
   stop_lines.clear();
   os::SetCutHandler(EndCutRun);
+  os::SetRefusedCharacterHandler(console::RefuseCharacter);
   for (auto phase : kPhases) {
     os::TerminalStops before = os::TerminalStopsSoFar();
     phase();

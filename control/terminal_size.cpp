@@ -16,6 +16,7 @@ static_assert(kScreenColumns == os::ScreenModel::kCols && kScreenRows == os::Scr
 constexpr int kFoldedRows = kScreenRows - 1;
 
 std::atomic<Fit> fit{Fit::kWhole};
+std::atomic<bool> given_back{false};
 
 // The screen as the terminal's size now allows: the screen end of a stop or
 // a cut follows it.
@@ -29,14 +30,15 @@ void Follow(Fit now) {
 // After a resize or a continue (the signal thread): the screen drawn again,
 // or a note while it does not fit.
 void Redraw() {
+  if (given_back.load()) return;
   int columns = 0, rows = 0;
   Fit now = os::TerminalSize(&columns, &rows) ? FitOf(columns, rows) : Fit::kWhole;
   if (now == Fit::kTooSmall) {
     fit.store(now);
     char note[160];
     std::snprintf(note, sizeof note,
-                  "vorla: the terminal is %d x %d; the benchmark needs at least %d x %d (the run goes on)",
-                  columns, rows, kScreenColumns, kFoldedRows);
+                  "vorla: the terminal is %d x %d; the benchmark needs %d x %d (the run goes on)", columns,
+                  rows, kScreenColumns, kFoldedRows);
     os::ConsoleNote(note);
     return;
   }
@@ -56,8 +58,8 @@ bool FitTerminal(std::FILE* err) {
   Fit now = os::TerminalSize(&columns, &rows) ? FitOf(columns, rows) : Fit::kWhole;
   if (now == Fit::kTooSmall) {
     std::fprintf(err,
-                 "vorla: the terminal is %d x %d; the benchmark needs at least %d x %d "
-                 "(make the window larger, or run: resize -s %d %d)\n",
+                 "vorla: the terminal is %d x %d; the benchmark needs at least %d x %d\n"
+                 "vorla: make the window larger, or run: resize -s %d %d\n",
                  columns, rows, kScreenColumns, kFoldedRows, kScreenRows, kScreenColumns);
     return false;
   }
@@ -67,6 +69,12 @@ bool FitTerminal(std::FILE* err) {
 }
 
 Fit CurrentFit() { return fit.load(); }
+
+void GiveScreenBack() {
+  given_back.store(true);
+  os::TerminalSetScreenEnd("", 0);
+  os::ConsoleGiveBack();
+}
 
 console::Text ScreenEndNow() { return CurrentFit() == Fit::kFolded ? kFoldedScreenEnd : kScreenEnd; }
 

@@ -31,6 +31,11 @@ Fit CurrentFit();
 // shows it (control/screen_end.h).
 console::Text ScreenEndNow();
 
+// The run's own end has left the screen (ScreenEndNow): from now on the
+// terminal is the shell's and the lines under the picture, so a resize or
+// a continue draws nothing, and a stop leaves the screen as it is.
+void GiveScreenBack();
+
 // Standard output is a terminal, as the system tells it.
 bool ScreenIsTerminal();
 

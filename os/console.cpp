@@ -15,6 +15,7 @@
 #include "os/errors.h"
 #include "os/no_colour.h"
 #include "os/screen_model.h"
+#include "os/terminal.h"
 
 namespace os {
 
@@ -33,7 +34,8 @@ ColourCut cut;
 bool no_colour = false;
 bool noted = false;
 bool folded = false;
-bool fed = false;  // the program has drawn something
+bool fed = false;         // the program has drawn something
+bool given_back = false;  // since the last write (ConsoleGiveBack)
 
 // Room for the biggest screen template; larger pieces, which the program
 // never sends, take the heap. Used only under screen_lock.
@@ -85,6 +87,18 @@ std::uint16_t WriteAll(const char* text, std::size_t length) {
   return kNoError;
 }
 
+// Before the first drawing on a terminal: as many line ends as it has rows,
+// from wherever its cursor is, scroll every row up to the cursor's into
+// its scrollback, so that what the user had on the screen is still there
+// after the run.
+void ScrollAway() {
+  int columns = 0, rows = 0;
+  if (!::isatty(STDOUT_FILENO) || !TerminalSize(&columns, &rows)) return;
+  std::string ends;
+  for (int r = 0; r < rows; ++r) ends += "\r\n";
+  WriteAll(ends.data(), ends.size());
+}
+
 }  // namespace
 
 std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std::uint16_t* actual) {
@@ -110,12 +124,24 @@ std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std:
   }
   Bottom before;
   if (folded) TakeBottom(before);
+  unsigned erases = model.erases();
   model.Feed(in, length);
+  if (!fed) ScrollAway();
   fed = true;
+  given_back = false;
   *actual = count;
   // A terminal too small for the screen shows the note; the screen is kept
   // for the repaint that follows when it is large enough again.
   if (noted) return kNoError;
+  // An erase of the whole screen would paint a larger terminal in its
+  // colours beyond the screen, to stay there after the run: the piece is
+  // sent as the repaint of the screen it leaves instead, which paints the
+  // screen's cells alone.
+  if (model.erases() != erases) {
+    std::uint16_t rc = WriteAll(repaint, model.Repaint(repaint, folded));
+    if (rc != kNoError) *actual = 0;
+    return rc;
+  }
   std::uint16_t rc = WriteAll(out, ConsoleConvert(in, length, out));
   if (rc != kNoError) *actual = 0;
   if (rc == kNoError && folded) {
@@ -150,9 +176,20 @@ bool LockWithin() {
   }
   return held;
 }
+
+// Before the terminal is given back for good or for a stop: a folded
+// terminal's last row shows the screen's row 24 again, whatever message
+// stood over it (under screen_lock).
+void Unfold() {
+  if (folded && fed && !noted && !given_back && !sealed.load())
+    WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, false, row_repaint));
+}
 }  // namespace
 
-void ConsoleHold() { held_aside = LockWithin(); }
+void ConsoleHold() {
+  held_aside = LockWithin();
+  if (held_aside) Unfold();
+}
 
 void ConsoleRelease() {
   if (held_aside) screen_lock.unlock();
@@ -181,14 +218,14 @@ std::string ConsoleText(int row, int column, int count) {
 
 void ConsoleRepaint() {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load()) return;
+  if (sealed.load() || given_back) return;
   noted = false;
   WriteAll(repaint, model.Repaint(repaint, folded));
 }
 
 void ConsoleNote(const char* utf8) {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load()) return;
+  if (sealed.load() || given_back) return;
   noted = true;
   char text[512] = "\x1b[0m\x1b[2J\x1b[1;1H";
   std::size_t n = std::strlen(text);
@@ -196,8 +233,14 @@ void ConsoleNote(const char* utf8) {
   WriteAll(text, n);
 }
 
+void ConsoleGiveBack() {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  given_back = true;
+}
+
 void ConsoleSeal() {
   bool held = LockWithin();
+  if (held) Unfold();
   sealer = std::this_thread::get_id();
   sealed.store(true);
   if (held) screen_lock.unlock();

@@ -63,6 +63,11 @@ std::string ConsoleText(int row, int column, int count);
 // and bold stay. Set before the first write.
 void ConsoleNoColour(bool on);
 
+// The screen is the shell's again (the run's own end, the lines under the
+// picture to follow): repaints and notes are dropped until the program
+// draws again.
+void ConsoleGiveBack();
+
 // Stops every later screen write, repaint and note for good (the end of a
 // run cut short); a write in progress ends first.
 void ConsoleSeal();

@@ -1,0 +1,43 @@
+#include "control/end_lines.h"
+
+#include <cstdio>
+
+#include "console/notice.h"
+#include "control/record.h"
+#include "control/terminal_size.h"
+#include "os/terminal_text.h"
+#include "report/report.h"
+
+namespace control {
+
+std::string ResultsText() {
+  std::string text;
+  auto add = [&](const char* what, const char* path) {
+    if (!text.empty()) text += ", ";
+    text.append(what).append(path);
+  };
+  if (!report::ReportFailed()) add("report appended to ", report::LOGNAM);
+  if (RecordWritten()) add("record appended to ", record_path);
+  if (MetricsWritten()) add("metrics written to ", metrics_path);
+  return text;
+}
+
+std::string CutShortText(const char* why) {
+  std::string results = ResultsText();
+  return std::string("run cut short: ") + why + (results.empty() ? "" : "; " + results);
+}
+
+void SayUnderPicture(const std::string& text) {
+  if (text.empty()) return;
+  if (!ScreenIsTerminal()) {
+    console::PrintLines(stderr, text);
+    return;
+  }
+  // The terminal may have been given back with its own line ends: the
+  // carriage return is written all the same.
+  for (const std::string& line : os::TerminalWrap(os::TerminalSafe(text), console::kLineColumns, "  "))
+    std::fprintf(stdout, "%s\r\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace control
