@@ -137,6 +137,7 @@ TEST(Manners, ATerminalThatCannotPlaceTheCursorIsRefused) {
     vtest::PtyResult r = vtest::RunInPty(o);
     EXPECT_TRUE(r.exit.exited && r.exit.code == 2) << vtest::Describe(r.exit);
     EXPECT_EQ(r.output, c.said);
+    EXPECT_LE(r.output.size() - 2, 79u) << "a line an 80-column terminal does not wrap";
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "nothing drawn";
     EXPECT_FALSE(dir.exists("VORLA.LOG"));
   }

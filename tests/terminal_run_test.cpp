@@ -258,7 +258,7 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
 
 // Letters beyond ASCII typed as a UTF-8 terminal sends them: each one code
 // page 437 has is shown as itself and reported as its byte; one it lacks
-// rings the bell and enters nothing.
+// rings the bell, enters nothing and is said on row 25 until the next key.
 TEST_F(TerminalRun, TypedLettersBeyondAsciiReachTheReportAsCodePageBytes) {
   vtest::PtySession s(Options());
   ASSERT_TRUE(s.started()) << s.error();
@@ -269,8 +269,11 @@ TEST_F(TerminalRun, TypedLettersBeyondAsciiReachTheReportAsCodePageBytes) {
   s.send("\xbcller");
   ASSERT_TRUE(CursorAt(s, 13, 34));
   s.send("\xe2\x82\xac");  // the euro sign
+  ASSERT_TRUE(s.waitForText("U+20AC is not in code page 437, which the screen and the report use", kWaitMs))
+      << "said on row 25: " << s.render().row(25);
   s.send("\xc3\x9f\xe2\x94\x80\xc2\xbd");
   ASSERT_TRUE(CursorAt(s, 13, 37)) << s.output();
+  EXPECT_EQ(s.render().row(25).rfind("Enter or Down: next field", 0), 0u) << "the hint back at the next key";
   EXPECT_EQ(s.render().text(13, 28, 10), "Müllerß─½_");
   EXPECT_EQ(std::count(s.output().begin(), s.output().end(), '\a'), 1) << "one bell, for the euro sign";
   s.send(kEsc);
@@ -533,6 +536,104 @@ TEST_F(TerminalRun, SuspendedDuringTheTestsTheShellWritesUnderThePicture) {
   EXPECT_TRUE(exit.exited && exit.code == 1) << vtest::Describe(exit) << ": a stop is in the times";
   EXPECT_TRUE(EndsWith(s.output(), kShowCursor));
   EXPECT_NE(s.output().find("; disk not rated: stopped during the tests"), std::string::npos);
+}
+
+// Whether a row of the screen is one of the picture's: the frame's left
+// side begins every one of them.
+bool PictureRow(const vtest::VtermScreen& v, int r) {
+  char32_t c = v.cell(r, 1).code;
+  return c == U'╔' || c == U'╠' || c == U'╚';
+}
+
+// "" when every cell outside the picture (right of column 80, and every
+// row that is not the picture's) is in the terminal's own background.
+std::string PaintOutsideThePicture(const vtest::VtermScreen& v) {
+  for (int r = 1; r <= v.rows(); ++r)
+    for (int c = PictureRow(v, r) ? 81 : 1; c <= v.cols(); ++c)
+      if (v.cell(r, c).bg != vtest::kDefaultColour)
+        return "row " + std::to_string(r) + " col " + std::to_string(c) + ": " +
+               vtest::Describe(v.cell(r, c));
+  return "";
+}
+
+// In a terminal larger than the picture, with a shell's lines on it before
+// the run: those lines go to the scrollback before the first drawing, and
+// after the run's end, a Ctrl+C, a Ctrl+Z and a resize to a larger window
+// nothing outside the picture is left painted.
+TEST_F(TerminalRun, ALargerTerminalIsLeftInItsOwnColoursBeyondThePicture) {
+  const std::string before = "$ make\r\nbuilt\r\n$ vorla\r\n";
+  enum Way { kEnd, kInterrupt, kSuspend, kResize };
+  for (Way way : {kEnd, kInterrupt, kSuspend, kResize}) {
+    const char* names[] = {"the run's end", "Ctrl+C", "Ctrl+Z", "a resize"};
+    SCOPED_TRACE(names[way]);
+    vtest::TempDir dir;
+    vtest::PtyOptions o = Options();
+    o.dir = dir.path();
+    if (way == kSuspend) {
+      std::filesystem::create_symlink(kProgram, dir.path() + "/v");
+      o.program = "/bin/bash";
+      o.args = {"-c", "set -m; ./v; read -r line; fg"};
+    }
+    o.rows = way == kResize ? 30 : 40;
+    o.cols = way == kResize ? 100 : 120;
+    vtest::PtySession s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForRawInput(kWaitMs)) << s.output();
+    s.send("\r");
+    ASSERT_TRUE(s.waitFor(
+        [](const std::string& out) {
+          return out.find("Enter or Down") == std::string::npos && out.find("drive C: ") != std::string::npos;
+        },
+        kWaitMs));
+    std::size_t resized = std::string::npos;  // where the output was when the window grew
+    auto shown = [&] {
+      vtest::VtermScreen v(o.rows, o.cols);
+      v.feed(before);
+      v.feed(s.output().substr(0, resized));
+      if (resized != std::string::npos) {
+        v.resize(40, 120);
+        v.feed(s.output().substr(resized));
+      }
+      return v;
+    };
+    switch (way) {
+      case kEnd:
+        s.send(kEsc);
+        break;
+      case kInterrupt:
+        s.signal(SIGINT);
+        break;
+      case kSuspend:
+        s.send("\x1a");
+        ASSERT_TRUE(s.waitFor([](const std::string& out) { return out.find("Stopped") != std::string::npos; },
+                              kWaitMs));
+        EXPECT_EQ(PaintOutsideThePicture(shown()), "") << "while stopped";
+        s.send("\n");  // the shell's read, then fg
+        ASSERT_TRUE(s.waitForRawInput(kWaitMs));
+        s.send(kEsc);
+        break;
+      case kResize: {
+        resized = s.output().size();
+        s.resize(40, 120);
+        ASSERT_TRUE(s.waitFor(
+            [&](const std::string& out) { return out.find("\x1b[0m\x1b[2J", resized) != std::string::npos; },
+            kWaitMs));
+        s.send(kEsc);
+        break;
+      }
+    }
+    vtest::PtyExit exit = s.finish();
+    EXPECT_TRUE(exit.exited || exit.signal == SIGINT) << vtest::Describe(exit);
+    vtest::VtermScreen v = shown();
+    EXPECT_EQ(PaintOutsideThePicture(v), "");
+    int picture = 0;
+    for (int r = 1; r <= v.rows(); ++r) picture += PictureRow(v, r);
+    EXPECT_EQ(picture, 24) << "the picture whole";
+    ASSERT_GE(v.scrollback().size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(v.scrollback().begin(), v.scrollback().begin() + 3),
+              (std::vector<std::string>{"$ make", "built", "$ vorla"}))
+        << "the screen before the run";
+  }
 }
 
 // The frame's bottom row (row 24 of the picture).
