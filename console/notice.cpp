@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kNotes = 32;
 constexpr int kWidth = 1024;  // a reason given whole on standard error
-// The screen's code page has no ellipsis.
-constexpr std::string_view kScreenCut = "...";
 
 char notes[kNotes][kWidth];
 bool passing[kNotes];  // kept until ResolveNotices
@@ -47,10 +45,6 @@ void WriteNoticeRow(const char* raw) {
   // screen's code page.
   std::string text = os::Utf8ToCp437(os::TerminalSafe(raw));
   if (text.size() > kLineColumns) text = text.substr(0, kLineColumns - kScreenCut.size()).append(kScreenCut);
-  {
-    std::lock_guard<std::mutex> hold(notes_lock);
-    row_shown = raw;
-  }
   std::string line =
       "\x1b"
       "7\x1b[25;01H\x1b[0m";
@@ -58,6 +52,11 @@ void WriteNoticeRow(const char* raw) {
       "\x1b[K\x1b"
       "8");
   std::lock_guard<std::mutex> hold(screen_lock);
+  {
+    // Kept in the order drawn; nothing takes the two locks the other way.
+    std::lock_guard<std::mutex> kept(notes_lock);
+    row_shown = raw;
+  }
   SENDIT(line.data(), static_cast<std::uint16_t>(line.size()));
 }
 

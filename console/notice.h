@@ -13,6 +13,9 @@ namespace console {
 // standard error: one column short of the screen's 80, which no terminal
 // wraps, whatever it does with a line that fills its last column.
 inline constexpr std::size_t kLineColumns = 79;
+// What ends a text cut to fit row 25: the screen's code page has no
+// ellipsis.
+inline constexpr std::string_view kScreenCut = "...";
 
 // Writes a line of text (UTF-8, escaped here) to out, wrapped at words to
 // kLineColumns, the lines after the first indented; nothing for "".

@@ -39,7 +39,6 @@ constexpr std::uint16_t kLevel1 = 1;
 // stands there: the screen names no key of its own.
 constexpr const char* kDriveKeys =
     "Enter: test this drive   Backspace, a letter: another drive   Ctrl+C: quit";
-constexpr std::string_view kCutStart = "...";  // the screen's code page has no ellipsis
 
 // Minutes and seconds always show two digits.
 void ShowTwoDigits(unsigned char value) {
@@ -76,7 +75,7 @@ void ShowDriveDirectory() {
   std::string path = os::Utf8ToCp437(os::TerminalSafe(os::AbsolutePath(dir)));
   std::size_t room = console::kLineColumns - (sizeof prefix - 1);
   if (path.size() > room)
-    path = std::string(kCutStart) + path.substr(path.size() - (room - kCutStart.size()));
+    path = std::string(console::kScreenCut) + path.substr(path.size() - (room - console::kScreenCut.size()));
   console::ShowHint((prefix + os::Cp437ToUtf8(path)).c_str());
 }
 
