@@ -42,6 +42,11 @@
 #include <string>
 #include <vector>
 
+#include "series.h"
+
+using bench::LoadAverage;
+using bench::Median;
+
 namespace {
 
 struct Shape {
@@ -273,21 +278,6 @@ Figures Bare(const std::string& self, const std::string& dir) {
   Figures f(kFigures);
   for (double& x : f) Check(static_cast<bool>(out >> x), "the bare round's figures");
   return f;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The machine's load, which the figures are to be read with: the machine
-// may be shared.
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 std::string Self() {

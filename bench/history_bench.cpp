@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "console/messages.h"
+#include "history/history.h"
 #include "os/posix_backend.h"
-#include "report/history.h"
 #include "report/record.h"
 #include "report/texts.h"
 
@@ -217,8 +217,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
       double p = PlainRead(*m.file);
       auto t0 = Clock::now();
-      report::HistoryOptions h{{{m.file->c_str()}, "VORLA.LOG"}, m.csv, m.bars, 80, false};
-      code |= report::PrintHistory(h, null, stderr);
+      history::Options h{{{m.file->c_str()}, "VORLA.LOG"}, m.csv, m.bars, 80, false};
+      code |= history::PrintHistory(h, null, stderr);
       double l = Ms(t0);
       listed.push_back(l);
       plain.push_back(p);

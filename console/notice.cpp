@@ -35,6 +35,8 @@ std::string hint_at_next_key;
 bool hint_waits = false;
 std::mutex notes_lock;
 std::atomic<bool> printed{false};
+std::string hint_head;
+void (*hint_listener)(const char* text) = nullptr;
 
 // Row 25 written between a save and a restore of the cursor and its
 // colours, so that whatever the screen was doing goes on unchanged: the
@@ -119,12 +121,22 @@ void ShowNotice(const char* text) {
 }
 
 void ShowHint(const char* text) {
+  std::string row;
   {
     std::lock_guard<std::mutex> hold(notes_lock);
     if (!row_ready || message_shown) return;
+    row = hint_head.empty() ? text : *text ? hint_head + ": " + text : hint_head;
   }
-  WriteNoticeRow(text);
+  WriteNoticeRow(row.c_str());
+  if (hint_listener) hint_listener(row.c_str());
 }
+
+void SetHintHead(const char* text) {
+  std::lock_guard<std::mutex> hold(notes_lock);
+  hint_head = text;
+}
+
+void SetHintListener(void (*listener)(const char* text)) { hint_listener = listener; }
 
 void ClearNotice() { ShowNotice(""); }
 

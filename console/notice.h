@@ -51,6 +51,12 @@ void KeyNote(const char* text);
 void HintAtNextKey(const char* text);
 // A key was read: the notes and hints that wait for one take row 25.
 void KeyRead();
+// A text that heads every hint from now on ("round 3 of 10"), and stands
+// alone as the hint where there is none; "" for none. Kept across runs.
+void SetHintHead(const char* text);
+// Told every hint as row 25 shows it, head included (main thread): for a
+// run whose screen nobody sees. Null for none.
+void SetHintListener(void (*listener)(const char* text));
 // The screen is drawn: shows the message that waited for it.
 void NoticeRowReady();
 // Writes every message kept, one line each, "vorla: " first, to standard

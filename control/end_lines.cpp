@@ -17,8 +17,8 @@ std::string ResultsText() {
     text.append(what).append(path);
   };
   if (!report::ReportFailed()) add("report appended to ", report::LOGNAM);
-  if (RecordWritten()) add("record appended to ", record_path);
-  if (MetricsWritten()) add("metrics written to ", metrics_path);
+  if (saved_files.record) add("record appended to ", record_path);
+  if (saved_files.metrics) add("metrics written to ", metrics_path);
   return text;
 }
 

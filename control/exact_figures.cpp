@@ -3,7 +3,7 @@
 #include "control/cpu.h"
 #include "control/diskfig.h"
 #include "control/run_state.h"
-#include "report/history_numbers.h"
+#include "report/grouped.h"
 
 namespace control {
 

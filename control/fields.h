@@ -2,6 +2,8 @@
 // readiness check, and the fields of the description form.
 #pragma once
 
+#include <string>
+
 #include "console/messages.h"
 #include "os/os.h"
 #include "report/rows.h"
@@ -31,17 +33,38 @@ extern char REM2[report::kFieldWidths[5]];
 extern char REM3[report::kFieldWidths[6]];
 
 // The form's fields in order: where each is kept and edited on the
-// screen, and the caption of its report row (none for the remarks'
-// second and third lines).
+// screen, the caption of its report row (none for the remarks' second and
+// third lines), and its name on the command line (--describe), after its
+// label in the box.
 struct FormField {
   char* text;
   std::uint16_t width;
   std::uint16_t position;  // 0xRRCC, counted from 0
   console::Text caption;
+  const char* label;
 };
 extern const FormField kFormFields[report::kFieldCount];
 
-// Initial values for a run: drive C, every field spaces.
+// What a run starts with: the drive letter and the fields' texts (code page
+// 437, each at most its field's width), given on the command line or
+// answered in the first of several rounds; and whether the user is asked
+// (the drive field and the form edited) or they are taken as they are, as
+// if typed.
+struct RunInputs {
+  char drive = 'C';
+  std::string fields[report::kFieldCount];
+  bool ask = true;
+};
+extern RunInputs run_inputs;
+
+// Initial values for a run: the drive and the fields of run_inputs, the
+// rest of every field spaces.
 void ResetFields();
+
+// The answers of this run kept for the next ones, which then ask nothing.
+void KeepAnswers();
+
+// Whether any field holds text.
+bool AnyFieldGiven();
 
 }  // namespace control

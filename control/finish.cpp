@@ -10,6 +10,7 @@
 #include "control/exact_figures.h"
 #include "control/phases.h"
 #include "control/record.h"
+#include "control/results_text.h"
 #include "control/run_state.h"
 #include "control/screen_end.h"
 #include "control/terminal_size.h"
@@ -25,22 +26,16 @@ namespace control {
 
 namespace {
 
-// The results box of the kept screen as plain lines: its rows inside the
-// frame, the blanks at their ends dropped, and the run's status.
-constexpr int kBoxFirst = 11, kBoxLast = 19, kBoxColumn = 15, kBoxWidth = 52;
-
+// The results box of the kept screen as plain lines, and the run's status.
 void PrintResults(std::FILE* out, report::RunStatus status) {
-  for (int row = kBoxFirst; row <= kBoxLast; ++row) {
-    std::string text = os::ConsoleText(row, kBoxColumn, kBoxWidth);
-    text.erase(text.find_last_not_of(' ') + 1);
-    std::fprintf(out, "%s\n", text.c_str());
-  }
+  PrintResultRows(out, kCpuRow, kDiskRow);
   std::fprintf(out, "Status: %s\n", report::StatusWord(status));
 }
 
 }  // namespace
 
 int run_result = 0;
+report::RunStatus run_status = report::RunStatus::kComplete;
 
 void Finish() {
   // The run's end has one owner from here: a signal now cannot write a
@@ -60,10 +55,13 @@ void Finish() {
     run_result = 1;
   }
   if (!SaveRecord(run_result, status)) run_result = 1;
+  // A record or metrics file that failed fails the run, as the metrics say.
+  run_status = run_result != 0 && status == RunStatus::kComplete ? RunStatus::kFailed : status;
   // Row 24 shows the picture again; a message that stood over it is said
   // on standard error with the others.
   os::ConsoleFold(false);
   console::SENDIT(ScreenEndNow());
+  if (!ScreenShown()) return;  // no screen: the batch mode's own lines say the figures
   if (os::ConsoleNoteEnd()) {
     // The terminal is too small for the screen: what it would have shown.
     PrintResults(stderr, status);
@@ -73,7 +71,7 @@ void Finish() {
   }
   // From here the lines under the picture are the terminal's: nothing
   // draws the screen again, nor leaves it once more for a stop.
-  GiveScreenBack();
+  os::ConsoleGiveBack();
   SayUnderPicture(ExactFiguresText(ScreenIsTerminal() ? FieldsShown::kAbove : FieldsShown::kElsewhere));
   SayUnderPicture(ResultsText());
 }

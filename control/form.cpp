@@ -62,8 +62,25 @@ void LogForm() {
 
 }  // namespace
 
+void ShowGivenFields() {
+  if (!AnyFieldGiven()) return;
+  console::SENDIT(console::MSG17A);
+  for (const FormField& f : kFormFields) {
+    std::uint16_t length = f.width;
+    while (length > 0 && f.text[length - 1] == ' ') --length;
+    if (length == 0) continue;
+    console::SETCRS(f.position);
+    console::SENDIT(f.text, length);
+  }
+}
+
 void RunForm() {
   console::SENDIT(console::MSG17A);
+  // Given, the fields are on the screen already and taken as they are.
+  if (!run_inputs.ask) {
+    LogForm();
+    return;
+  }
   console::HintAtNextKey(kFormKeys);
   int f = 0;
   for (;;) {

@@ -1,5 +1,6 @@
 // Phase 3, the run header (declared in control/phases.h): date and time,
 // the drive asked for until one is ready, the operating system.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -53,15 +54,19 @@ std::uint16_t DriveNumber(char letter) {
   return 0;
 }
 
-// Why a drive letter is refused, for row 25.
-void SayDriveRefused(std::uint16_t drive, std::uint16_t rc) {
-  char message[320];
-  auto letter = static_cast<unsigned char>(DRIVE);
-  if (drive != 0) std::snprintf(message, sizeof message, "drive %c: %s", DRIVE, os::ErrorReason(rc));
-  else if (letter > 0x20 && letter < 0x7F)
-    std::snprintf(message, sizeof message, "\"%c\" is not a drive letter", DRIVE);
-  else std::snprintf(message, sizeof message, "type the letter of the drive to test");
-  console::PassingNotice(message);
+// Why a drive letter is refused, for row 25 or standard error.
+void DriveRefusal(char letter, std::uint16_t rc, char* message, std::size_t size) {
+  std::uint16_t drive = DriveNumber(letter);
+  auto byte = static_cast<unsigned char>(letter);
+  if (drive != 0) std::snprintf(message, size, "drive %c: %s", letter, os::ErrorReason(rc));
+  else if (byte > 0x20 && byte < 0x7F) std::snprintf(message, size, "\"%c\" is not a drive letter", letter);
+  else std::snprintf(message, size, "type the letter of the drive to test");
+}
+
+std::uint16_t CheckDrive(char letter) {
+  std::uint16_t drive = DriveNumber(letter);
+  return drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize)
+                    : os::ERROR_INVALID_DRIVE;
 }
 
 // Row 25 once the drive is accepted, until the form's keys take it: the
@@ -83,18 +88,18 @@ void ShowDriveDirectory() {
 // rings the bell and says why on row 25 until a drive is accepted, and
 // is not said again at the end. A letter typed after a refusal takes the
 // refused one's place.
-void GetDrive() {
+void AskDrive() {
   bool said = false, refused = false;
   for (;;) {
     console::ShowHint(kDriveKeys);
     do console::READTX(&DRIVE, 1, kDrivePos, std::exchange(refused, false));
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
-    std::uint16_t drive = DriveNumber(DRIVE);
-    std::uint16_t rc = drive != 0 ? os::DosQFSInfo(drive, kLevel1, &file_system_info, kFileSystemInfoSize)
-                                  : os::ERROR_INVALID_DRIVE;
+    std::uint16_t rc = CheckDrive(DRIVE);
     if (rc == os::kNoError) break;
     console::SENDIT(console::MSG19A);
-    SayDriveRefused(drive, rc);
+    char message[320];
+    DriveRefusal(DRIVE, rc, message, sizeof message);
+    console::PassingNotice(message);
     said = refused = true;
   }
   if (said) {
@@ -102,10 +107,34 @@ void GetDrive() {
     console::ResolveNotices();  // the drive is ready after all
   }
   ShowDriveDirectory();
+}
+
+// The drive as given, shown where it would have been typed and checked
+// once: nobody is there to choose another. One that is not ready is said;
+// its tests then fail and say why.
+void TakeDrive() {
+  console::SETCRS(kDrivePos);
+  console::SENDIT(&DRIVE, 1);
+  if (std::uint16_t rc = CheckDrive(DRIVE)) {
+    char message[320];
+    DriveRefusal(DRIVE, rc, message, sizeof message);
+    console::Notice(message);
+  }
+}
+
+void GetDrive() {
+  if (run_inputs.ask) AskDrive();
+  else TakeDrive();
   for (disktest::TDATA& t : disktest::test_data) t.FNM[0] = DRIVE;
 }
 
 }  // namespace
+
+bool DriveReady(char letter, char* why, std::size_t size) {
+  std::uint16_t rc = CheckDrive(letter);
+  if (rc != os::kNoError) DriveRefusal(letter, rc, why, size);
+  return rc == os::kNoError;
+}
 
 void RunHeader() {
   console::SENDIT(console::MSG03A);

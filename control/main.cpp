@@ -5,6 +5,7 @@
 #include "console/notice.h"
 #include "control/history.h"
 #include "control/options.h"
+#include "control/rounds.h"
 #include "control/screen_end.h"
 #include "control/sequence.h"
 #include "control/terminal_size.h"
@@ -39,14 +40,21 @@ int main(int argc, char** argv) {
   if (o.action == control::Options::Action::kHistory)
     return control::CheckSvgFile(o, stderr) ? control::ListHistory(o) : 2;
   if (!control::CheckOutputFiles(o, stderr)) return 2;
-  // A stop and a run cut short leave the screen as the run's own end does.
-  static_assert(control::kScreenEnd.count <= os::kScreenEndMax &&
-                control::kFoldedScreenEnd.count <= os::kScreenEndMax);
-  os::TerminalSetScreenEnd(control::kScreenEnd.bytes, control::kScreenEnd.count);
-  if (!os::PosixStart() || !control::FitTerminal(stderr)) return 2;
-  os::InputModeStart();  // given back with the terminal's settings, however the run ends
+  if (o.batch) {
+    // No screen and no keys: standard input is left as it is.
+    if (!os::PosixStart(false)) return 2;
+    control::HideScreen();
+  } else {
+    // A stop and a run cut short leave the screen as the run's own end does.
+    static_assert(control::kScreenEnd.count <= os::kScreenEndMax &&
+                  control::kFoldedScreenEnd.count <= os::kScreenEndMax);
+    os::TerminalSetScreenEnd(control::kScreenEnd.bytes, control::kScreenEnd.count);
+    if (!os::PosixStart() || !control::FitTerminal(stderr)) return 2;
+    os::InputModeStart();  // given back with the terminal's settings, however the run ends
+  }
   control::ApplyOptions(o);
-  int code = control::RunBenchmark();
-  console::PrintNotices();
+  int code = control::RunRounds(o);
+  // --quiet: a run that went well says nothing at all.
+  if (!(o.quiet && code == 0)) console::PrintNotices();
   os::DosExit(os::EXIT_PROCESS, static_cast<std::uint16_t>(code));
 }

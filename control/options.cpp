@@ -2,23 +2,29 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "build_info.h"
+#include "control/fields.h"
 #include "control/record.h"
 #include "disktest/test_setup.h"
+#include "os/cp437.h"
+#include "os/drives.h"
 #include "os/errors.h"
 #include "os/replace.h"
 #include "os/terminal_text.h"
+#include "os/utf8.h"
 
 namespace control {
 
 namespace {
 
-enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv, kSvg };
+enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv, kSvg, kDrive, kDescribe, kBatch, kQuiet, kRounds };
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +36,11 @@ constexpr option kLongOptions[] = {
     {"history", optional_argument, nullptr, kHistory},
     {"csv", no_argument, nullptr, kCsv},
     {"svg", required_argument, nullptr, kSvg},
+    {"drive", required_argument, nullptr, kDrive},
+    {"describe", required_argument, nullptr, kDescribe},
+    {"batch", no_argument, nullptr, kBatch},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"rounds", required_argument, nullptr, kRounds},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -58,6 +69,20 @@ constexpr char kHelpText[] =
     "      --csv            with --history: every value of the rows as CSV\n"
     "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
     "                       SVG picture in FILE instead\n"
+    "      --drive=SPEC     the drive to test: a letter, as typed at the prompt, or\n"
+    "                       a directory, tested as drive C\n"
+    "      --describe=FIELD=TEXT  the text of a field of the form, once per field;\n"
+    "                       FIELD is one of: test system, drive type, controller\n"
+    "                       type, conducted by, remarks, remarks 2, remarks 3\n"
+    "                       (any case); the prompt and the form show what is given\n"
+    "      --batch          no keyboard, no screen: the drive as given (or C), the\n"
+    "                       fields as given (or blank), plain lines on standard\n"
+    "                       output as the run goes; the report and the record are\n"
+    "                       those of a run typed in\n"
+    "      --quiet          with --batch: say nothing unless something failed\n"
+    "      --rounds=N       N runs in one start (1 to 1000), the form filled once,\n"
+    "                       then the median, interquartile range, lowest and\n"
+    "                       highest of each exact figure; a failed round ends them\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -78,6 +103,98 @@ Options UsageError(std::FILE* err) {
   Options o;
   o.action = Options::Action::kUsage;
   return o;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// --drive=SPEC: one letter is a drive letter, as typed at the prompt;
+// anything else a directory.
+bool ParseDrive(const char* spec, Options& o, std::FILE* err) {
+  if (!*spec) {
+    std::fputs("vorla: --drive: give a drive letter or a directory\n", err);
+    return false;
+  }
+  o.drive = 0;
+  o.drive_directory = nullptr;
+  if (IsLetter(spec[0]) && spec[1] == '\0') o.drive = spec[0];
+  else o.drive_directory = spec;
+  return true;
+}
+
+bool SameLabel(std::string_view given, const char* label) {
+  if (given.size() != std::strlen(label)) return false;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    char c = given[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != label[i]) return false;
+  }
+  return true;
+}
+
+// --describe=LABEL=TEXT: the field by the label of the form (any case),
+// its text as the form takes it typed: printable ASCII and the letters of
+// code page 437, at most the field's width.
+bool ParseDescribe(const char* arg, Options& o, std::FILE* err) {
+  const char* equals = std::strchr(arg, '=');
+  if (!equals) {
+    std::fprintf(err, "vorla: --describe: '%s': give a field and its text, as in \"test system=Rack 12\"\n",
+                 os::TerminalSafe(arg).c_str());
+    return false;
+  }
+  std::string_view label(arg, static_cast<std::size_t>(equals - arg));
+  int field = 0;
+  while (field < report::kFieldCount && !SameLabel(label, kFormFields[field].label)) ++field;
+  if (field == report::kFieldCount) {
+    std::string names;
+    for (const FormField& f : kFormFields) names.append(names.empty() ? "" : ", ").append(f.label);
+    std::fprintf(err, "vorla: --describe: no field is named '%s' (the fields: %s)\n",
+                 os::TerminalSafe(label).c_str(), names.c_str());
+    return false;
+  }
+  const FormField& f = kFormFields[field];
+  std::string text;
+  const auto* p = reinterpret_cast<const unsigned char*>(equals + 1);
+  for (std::size_t left = std::strlen(equals + 1); left > 0;) {
+    unsigned char byte = *p >= 0x20 && *p < 0x7F ? *p : 0;
+    std::size_t length = 1;
+    if (*p >= 0x80) {
+      os::Utf8Prefix c = os::ReadUtf8(p, left);
+      bool whole = c.length != 0 && c.fitted == c.length;
+      if (whole) {
+        length = c.length;
+        byte = os::Cp437Byte(c.character);
+      }
+    }
+    if (byte == 0) {
+      std::string given(reinterpret_cast<const char*>(p), length);
+      std::fprintf(err, "vorla: --describe: %s: \"%s\" cannot be typed into the field\n", f.label,
+                   os::TerminalSafe(given).c_str());
+      return false;
+    }
+    text.push_back(static_cast<char>(byte));
+    p += length;
+    left -= length;
+  }
+  if (text.size() > f.width) {
+    std::fprintf(err, "vorla: --describe: %s: %zu characters; the field holds %u\n", f.label, text.size(),
+                 static_cast<unsigned>(f.width));
+    return false;
+  }
+  o.fields[field] = std::move(text);
+  return true;
+}
+
+bool ParseRounds(const char* arg, Options& o, std::FILE* err) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(arg, &end, 10);
+  if (errno != 0 || end == arg || *end != '\0' || n < 1 || n > kMostRounds) {
+    std::fprintf(err, "vorla: --rounds: '%s': give a whole number from 1 to %d\n",
+                 os::TerminalSafe(arg).c_str(), kMostRounds);
+    return false;
+  }
+  o.rounds = static_cast<int>(n);
+  return true;
 }
 
 }  // namespace
@@ -120,6 +237,21 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case kSvg:
         o.svg = optarg;
         break;
+      case kDrive:
+        if (!ParseDrive(optarg, o, err)) return UsageError(err);
+        break;
+      case kDescribe:
+        if (!ParseDescribe(optarg, o, err)) return UsageError(err);
+        break;
+      case kBatch:
+        o.batch = true;
+        break;
+      case kQuiet:
+        o.quiet = true;
+        break;
+      case kRounds:
+        if (!ParseRounds(optarg, o, err)) return UsageError(err);
+        break;
       case ':':
       default: {
         // The option as given: the argument it came in, for a long one.
@@ -158,6 +290,10 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   }
   if (o.svg && !history) {
     std::fputs("vorla: --svg goes with --history\n", err);
+    return UsageError(err);
+  }
+  if (o.quiet && !o.batch) {
+    std::fputs("vorla: --quiet goes with --batch\n", err);
     return UsageError(err);
   }
   if (o.svg && o.csv) {
@@ -199,6 +335,18 @@ void ApplyOptions(const Options& options) {
   disktest::device_mode = options.sync;
   record_path = options.json;
   metrics_path = options.metrics;
+  run_inputs = RunInputs{};
+  if (options.drive) run_inputs.drive = options.drive;
+  os::DriveMap('C', options.drive_directory);
+  for (int f = 0; f < report::kFieldCount; ++f)
+    if (options.fields[f]) run_inputs.fields[f] = *options.fields[f];
+  run_inputs.ask = !options.batch;
+}
+
+bool SomeOutputIsStandard(const Options& options) {
+  for (const char* path : {options.json, options.metrics, options.svg})
+    if (path && std::strcmp(path, "-") == 0) return true;
+  return false;
 }
 
 void PrintTryHelp(std::FILE* err) { std::fputs("Try 'vorla --help' for more information.\n", err); }

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "report/rows.h"
 
 namespace control {
 
@@ -17,7 +21,21 @@ struct Options {
   std::vector<const char*> history;
   bool csv = false;           // --csv, with --history
   const char* svg = nullptr;  // --svg, with --history: the picture to write instead of the table
+  // --drive: a letter as typed at the prompt (0 for none given), or a
+  // directory, tested as drive C.
+  char drive = 0;
+  const char* drive_directory = nullptr;
+  // --describe, by field: the text in code page 437, as typed into it.
+  std::optional<std::string> fields[report::kFieldCount];
+  bool batch = false;  // --batch: no keyboard, no screen, plain lines
+  bool quiet = false;  // --quiet, with --batch: nothing said unless something failed
+  int rounds = 1;      // --rounds
 };
+
+inline constexpr int kMostRounds = 1000;
+
+// Whether an output file of the run is standard output ("-").
+bool SomeOutputIsStandard(const Options& options);
 
 // Parses the arguments. A usage error is said on err (what was wrong,
 // then where to find help) and gives the action kUsage.

@@ -1,6 +1,5 @@
 #include "control/record.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "build_info.h"
@@ -24,10 +23,9 @@ namespace control {
 
 const char* record_path = nullptr;
 const char* metrics_path = nullptr;
+SavedFiles saved_files;
 
 namespace {
-
-std::atomic<bool> record_written{false}, metrics_written{false};
 
 void FillTestRecord(int n, report::TestRecord& r) {
   const disktest::TestSetup& t = disktest::kTests[n];
@@ -95,8 +93,7 @@ void SayNotWritten(const char* why, const char* what) {
 }  // namespace
 
 bool SaveRecord(int exit, report::RunStatus status) {
-  record_written.store(false);
-  metrics_written.store(false);
+  saved_files = SavedFiles{};
   if (!record_path && !metrics_path) return true;
   int done = phases_done.load();
   if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
@@ -106,9 +103,8 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (record_path && report::AppendRecord(record_path, run, why, sizeof why) != os::kNoError) {
     SayNotWritten(why, "the record was not written");
     saved = false;
-  } else if (record_path) {
-    record_written.store(true);
   }
+  saved_files.record = record_path && saved;
   // The monitoring is told of a record that failed as of any failure.
   if (!saved && run.status == report::RunStatus::kComplete) {
     run.status = report::RunStatus::kFailed;
@@ -117,13 +113,10 @@ bool SaveRecord(int exit, report::RunStatus status) {
   if (metrics_path && report::WriteMetrics(metrics_path, run, why, sizeof why) != os::kNoError) {
     SayNotWritten(why, "the metrics were not written");
     saved = false;
-  } else if (metrics_path) {
-    metrics_written.store(true);
+  } else {
+    saved_files.metrics = metrics_path != nullptr;
   }
   return saved;
 }
-
-bool RecordWritten() { return record_written.load(); }
-bool MetricsWritten() { return metrics_written.load(); }
 
 }  // namespace control

@@ -17,8 +17,10 @@ extern const char* metrics_path;
 // report failure; returns false then.
 bool SaveRecord(int exit, report::RunStatus status);
 
-// Whether SaveRecord wrote the record, and the metrics.
-bool RecordWritten();
-bool MetricsWritten();
+// What the last SaveRecord wrote: each file named and written.
+struct SavedFiles {
+  bool record = false, metrics = false;
+};
+extern SavedFiles saved_files;
 
 }  // namespace control

@@ -15,12 +15,13 @@ void ShowScreen() {
   os::DosGetInfoSeg(&GDTSEG, &LDTSEG);
   info_segment = os::InfoSegmentOf(GDTSEG);
   console::SENDIT(console::MSG10A());
+  ShowGivenFields();
   console::NoticeRowReady();
 }
 
 void ShowResultsBox() {
   // The form has ended: no cursor among the figures until the end.
-  if (ScreenIsTerminal()) os::TerminalHideCursor();
+  if (ScreenShown() && ScreenIsTerminal()) os::TerminalHideCursor();
   console::SENDIT(console::MSG11A());
   console::SENDIT(console::MSG05A());
 }

@@ -45,17 +45,23 @@ void NoteStops(const os::TerminalStops& before, const char* phase, std::atomic<b
   if (!timed) stop_known.store(false);
   char text[160];
   if (timed)
-    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s: its times include that",
+    std::snprintf(text, sizeof text, "%.*s for %.1f s during %s%.*s",
                   static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes,
-                  static_cast<double>(ns) / 1e9, phase);
+                  static_cast<double>(ns) / 1e9, phase, static_cast<int>(report::kStopIncludedText.count),
+                  report::kStopIncludedText.bytes);
   else
-    std::snprintf(text, sizeof text, "%.*s during %s: its times include that",
-                  static_cast<int>(report::kStoppedText.count), report::kStoppedText.bytes, phase);
+    std::snprintf(text, sizeof text, "%.*s during %s%.*s", static_cast<int>(report::kStoppedText.count),
+                  report::kStoppedText.bytes, phase, static_cast<int>(report::kStopIncludedText.count),
+                  report::kStopIncludedText.bytes);
   console::Notice(text);
   stop_lines.append(text).append("\r\n");
 }
 
+void (*phase_listener)(Phase, bool) = nullptr;
+
 }  // namespace
+
+void SetPhaseListener(void (*listener)(Phase phase, bool done)) { phase_listener = listener; }
 
 int RunBenchmark() {
   ResetData();
@@ -72,12 +78,17 @@ int RunBenchmark() {
   stop_lines.clear();
   os::SetCutHandler(EndCutRun);
   os::SetRefusedCharacterHandler(console::RefuseCharacter);
-  for (auto phase : kPhases) {
+  os::TerminalEndingOver();  // an earlier round's end: a signal now cuts this run
+  for (std::size_t i = 0; i < std::size(kPhases); ++i) {
+    auto phase = kPhases[i];
+    auto number = static_cast<Phase>(i + 1);
+    if (phase_listener) phase_listener(number, false);
     os::TerminalStops before = os::TerminalStopsSoFar();
     phase();
     if (phase == TimeCpu) NoteStops(before, "the processor loop", cpu_stopped);
     if (phase == RunDiskTests) NoteStops(before, "the disk tests", disk_stopped);
     phases_done.fetch_add(1);
+    if (phase_listener) phase_listener(number, true);
     // Two runs at once would distort each other's times.
     if (report::ReportBusy()) {
       console::Notice("another vorla run is using VORLA.LOG here");

@@ -16,7 +16,7 @@ static_assert(kScreenColumns == os::ScreenModel::kCols && kScreenRows == os::Scr
 constexpr int kFoldedRows = kScreenRows - 1;
 
 std::atomic<Fit> fit{Fit::kWhole};
-std::atomic<bool> given_back{false};
+bool shown = true;
 
 // The screen as the terminal's size now allows: the screen end of a stop or
 // a cut follows it.
@@ -30,7 +30,6 @@ void Follow(Fit now) {
 // After a resize or a continue (the signal thread): the screen drawn again,
 // or a note while it does not fit.
 void Redraw() {
-  if (given_back.load()) return;
   int columns = 0, rows = 0;
   Fit now = os::TerminalSize(&columns, &rows) ? FitOf(columns, rows) : Fit::kWhole;
   if (now == Fit::kTooSmall) {
@@ -70,18 +69,21 @@ bool FitTerminal(std::FILE* err) {
 
 Fit CurrentFit() { return fit.load(); }
 
-void GiveScreenBack() {
-  given_back.store(true);
-  os::TerminalSetScreenEnd("", 0);
-  os::ConsoleGiveBack();
-}
-
 console::Text ScreenEndNow() { return CurrentFit() == Fit::kFolded ? kFoldedScreenEnd : kScreenEnd; }
 
-bool ScreenIsTerminal() {
+bool ScreenIsTerminal() { return IsTerminal(os::kStdout); }
+
+bool IsTerminal(os::FileHandle handle) {
   std::uint16_t type = 0, attribute = 0;
-  return os::DosQHandType(os::kStdout, &type, &attribute) == os::kNoError && type == os::HANDTYPE_DEVICE &&
+  return os::DosQHandType(handle, &type, &attribute) == os::kNoError && type == os::HANDTYPE_DEVICE &&
          attribute == os::DEVATTR_CONSOLE;
 }
+
+void HideScreen() {
+  shown = false;
+  os::ConsoleHide();
+}
+
+bool ScreenShown() { return shown; }
 
 }  // namespace control

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "console/messages.h"
+#include "os/os.h"
 
 namespace control {
 
@@ -31,12 +32,16 @@ Fit CurrentFit();
 // shows it (control/screen_end.h).
 console::Text ScreenEndNow();
 
-// The run's own end has left the screen (ScreenEndNow): from now on the
-// terminal is the shell's and the lines under the picture, so a resize or
-// a continue draws nothing, and a stop leaves the screen as it is.
-void GiveScreenBack();
-
 // Standard output is a terminal, as the system tells it.
 bool ScreenIsTerminal();
+// The same for any handle (standard error).
+bool IsTerminal(os::FileHandle handle);
+
+// No screen for this process (the batch mode): the run draws only into the
+// kept screen, which its plain lines are read from; nothing of it reaches
+// standard output. Before anything is drawn.
+void HideScreen();
+// Whether the screen is drawn on standard output (no HideScreen).
+bool ScreenShown();
 
 }  // namespace control

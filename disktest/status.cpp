@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 
 #include "console/notice.h"
@@ -23,13 +22,6 @@ std::counting_semaphore<> worker_end_signal{0};
 TestFailure failures[kTestCount];
 
 namespace {
-
-// In the order of Step.
-constexpr StepInfo kSteps[] = {
-    {"start", false}, {"create", false}, {"write", false}, {"close", false}, {"flush", true},
-    {"open", true},   {"read", true},    {"close", true},  {"delete", true},
-};
-static_assert(std::size(kSteps) == static_cast<std::size_t>(Step::kDelete) + 1);
 
 // The failures said so far: row 25 shows the first, and how many more.
 std::mutex said_lock;
@@ -62,8 +54,6 @@ void SayFailure(const char* why) {
 }
 
 }  // namespace
-
-const StepInfo& InfoOf(Step step) { return kSteps[static_cast<std::size_t>(step)]; }
 
 // A step that fails once the run is being cut short (its file removed by
 // the cut) is no result of the test: the test stays unfinished.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <semaphore>
 
 #include "console/messages.h"
@@ -48,8 +49,14 @@ struct StepInfo {
   const char* name;  // "write": the report says "write failed"
   bool read_phase;   // in the read phase: the read time is the one not measured
 };
+// Every step, in the order of Step.
+inline constexpr StepInfo kSteps[] = {
+    {"start", false}, {"create", false}, {"write", false}, {"close", false}, {"flush", true},
+    {"open", true},   {"read", true},    {"close", true},  {"delete", true},
+};
+static_assert(sizeof kSteps / sizeof kSteps[0] == static_cast<std::size_t>(Step::kDelete) + 1);
 // What is said of a step.
-const StepInfo& InfoOf(Step step);
+inline const StepInfo& InfoOf(Step step) { return kSteps[static_cast<std::size_t>(step)]; }
 
 struct TestFailure {
   Step step;

@@ -33,9 +33,12 @@ std::thread::id sealer;
 ColourCut cut;
 bool no_colour = false;
 bool noted = false;
+bool hidden = false;  // ConsoleHide: nothing reaches the terminal
 bool folded = false;
-bool fed = false;         // the program has drawn something
-bool given_back = false;  // since the last write (ConsoleGiveBack)
+bool fed = false;  // the program has drawn something
+// Since the last write (ConsoleGiveBack); read without the lock by a stop,
+// which holds it already.
+std::atomic<bool> given_back{false};
 
 // Room for the biggest screen template; larger pieces, which the program
 // never sends, take the heap. Used only under screen_lock.
@@ -126,13 +129,13 @@ std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std:
   if (folded) TakeBottom(before);
   unsigned erases = model.erases();
   model.Feed(in, length);
-  if (!fed) ScrollAway();
+  if (!fed && !hidden) ScrollAway();
   fed = true;
   given_back = false;
   *actual = count;
   // A terminal too small for the screen shows the note; the screen is kept
   // for the repaint that follows when it is large enough again.
-  if (noted) return kNoError;
+  if (noted || hidden) return kNoError;
   // An erase of the whole screen would paint a larger terminal in its
   // colours beyond the screen, to stay there after the run: the piece is
   // sent as the repaint of the screen it leaves instead, which paints the
@@ -159,7 +162,7 @@ void ConsoleFold(bool on) {
   std::lock_guard<std::mutex> hold(screen_lock);
   if (folded == on) return;
   folded = on;
-  if (sealed.load() || noted || !fed) return;
+  if (sealed.load() || noted || hidden || !fed || given_back) return;
   WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, on, row_repaint));
 }
 
@@ -181,7 +184,7 @@ bool LockWithin() {
 // terminal's last row shows the screen's row 24 again, whatever message
 // stood over it (under screen_lock).
 void Unfold() {
-  if (folded && fed && !noted && !given_back && !sealed.load())
+  if (folded && fed && !noted && !hidden && !given_back && !sealed.load())
     WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, false, row_repaint));
 }
 }  // namespace
@@ -218,14 +221,14 @@ std::string ConsoleText(int row, int column, int count) {
 
 void ConsoleRepaint() {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load() || given_back) return;
+  if (sealed.load() || hidden || given_back) return;
   noted = false;
   WriteAll(repaint, model.Repaint(repaint, folded));
 }
 
 void ConsoleNote(const char* utf8) {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load() || given_back) return;
+  if (sealed.load() || hidden || given_back) return;
   noted = true;
   char text[512] = "\x1b[0m\x1b[2J\x1b[1;1H";
   std::size_t n = std::strlen(text);
@@ -238,6 +241,8 @@ void ConsoleGiveBack() {
   given_back = true;
 }
 
+bool ConsoleGivenBack() { return given_back.load(); }
+
 void ConsoleSeal() {
   bool held = LockWithin();
   if (held) Unfold();
@@ -247,6 +252,11 @@ void ConsoleSeal() {
 }
 
 bool ConsoleSealedForOthers() { return sealed.load() && sealer != std::this_thread::get_id(); }
+
+void ConsoleHide() {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  hidden = true;
+}
 
 void ConsoleNoColour(bool on) {
   std::lock_guard<std::mutex> hold(screen_lock);

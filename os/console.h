@@ -59,14 +59,20 @@ bool ConsoleNoteEnd();
 // UTF-8.
 std::string ConsoleText(int row, int column, int count);
 
+// No screen at all (a run without a terminal's screen): from now on
+// writes only update the kept screen (ConsoleText reads it), and nothing
+// is drawn, repainted or noted on the terminal. Set before the first write.
+void ConsoleHide();
+
 // Leaves the colours out of everything drawn from now on (NO_COLOR); reset
 // and bold stay. Set before the first write.
 void ConsoleNoColour(bool on);
 
 // The screen is the shell's again (the run's own end, the lines under the
-// picture to follow): repaints and notes are dropped until the program
-// draws again.
+// picture to follow): repaints, notes and a stop's screen end are dropped
+// until the program draws again (the next round of a run).
 void ConsoleGiveBack();
+bool ConsoleGivenBack();
 
 // Stops every later screen write, repaint and note for good (the end of a
 // run cut short); a write in progress ends first.

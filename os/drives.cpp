@@ -33,9 +33,13 @@ int taken = -1;
 dev_t taken_device = 0;
 ino_t taken_inode = 0;
 
+// The directories the command line mapped, by letter; null for none.
+const char* mapped_dirs[26] = {};
+
 // The directory a letter stands for, as set; null when none.
 const char* DriveSetting(char letter) {
   if (!IsLetter(letter)) return nullptr;
+  if (const char* dir = mapped_dirs[Upper(letter) - 'A']) return dir;
   char variable[] = "VORLA_DRIVE_?";
   variable[sizeof variable - 2] = Upper(letter);
   const char* mapped = std::getenv(variable);
@@ -43,6 +47,10 @@ const char* DriveSetting(char letter) {
 }
 
 }  // namespace
+
+void DriveMap(char letter, const char* dir) {
+  if (IsLetter(letter)) mapped_dirs[Upper(letter) - 'A'] = dir;
+}
 
 bool DriveDirectory(char letter, char* dir, std::size_t size) {
   const char* chosen = DriveSetting(letter);

@@ -9,6 +9,11 @@
 
 namespace os {
 
+// The directory that drive `letter` (either case) stands for from now on,
+// in place of its environment variable: a directory the command line
+// names (null: the variable again). Called before any drive is opened.
+void DriveMap(char letter, const char* dir);
+
 // The directory of drive `letter` (either case) into `dir`; false when the
 // letter names no directory or does not fit.
 bool DriveDirectory(char letter, char* dir, std::size_t size);

@@ -60,6 +60,7 @@ inline constexpr std::uint16_t EXIT_PROCESS = 1;
 
 // Standard handles.
 inline constexpr FileHandle kStdout = 1;
+inline constexpr FileHandle kStderr = 2;
 
 // Key record filled by KbdCharIn.
 struct KBDKEYINFO {

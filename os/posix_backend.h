@@ -40,9 +40,9 @@ class PosixBackend : public Backend {
 
 // Prepares the process for a run on the real system: standard handles that
 // lead somewhere, screen writes that fail rather than end the process, the
-// console's glyph table, and the check that standard output, when it is a
-// terminal, can place the cursor. Returns false after saying on standard
-// error why the run cannot start.
-bool PosixStart();
+// console's glyph table, and, for a run that draws its screen, the check
+// that standard output, when it is a terminal, can place the cursor.
+// Returns false after saying on standard error why the run cannot start.
+bool PosixStart(bool screen = true);
 
 }  // namespace os

@@ -87,7 +87,7 @@ void PosixBackend::DosExit(std::uint16_t action, std::uint16_t code) {
   std::exit(code);
 }
 
-bool PosixStart() {
+bool PosixStart(bool screen) {
   // A standard handle that whoever started us closed would be the first
   // handle the report or a test file gets, and the screen or the keys would
   // go to that file. The closed ones lead nowhere instead.
@@ -97,7 +97,7 @@ bool PosixStart() {
   // A screen nobody reads any more makes its writes fail, which the run
   // ignores; it must not end the run.
   ::signal(SIGPIPE, SIG_IGN);
-  if (::isatty(STDOUT_FILENO)) {
+  if (screen && ::isatty(STDOUT_FILENO)) {
     // A terminal that cannot place the cursor cannot show the screen.
     const char* term = std::getenv("TERM");
     if (!term || !*term) {

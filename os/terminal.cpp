@@ -55,6 +55,13 @@ void WriteOut(const char* bytes, std::size_t count) {
   (void)ignored;
 }
 
+// The program's end of the screen, straight to standard output (nothing
+// when none was set).
+void WriteScreenEnd() {
+  const ScreenEnd& e = screen_ends[screen_end_slot.load()];
+  if (e.count != 0) WriteOut(e.bytes, e.count);
+}
+
 // Held by whoever ends the run: the signal thread for a run cut short, or
 // the run's own end from its first step to the process's exit.
 std::mutex ending;
@@ -89,8 +96,9 @@ void Redraw() {
 // process by itself.
 void Stop() {
   ConsoleHold();
-  // A screen captured in a file is left as it is.
-  if (::isatty(STDOUT_FILENO)) TerminalScreenEnd();
+  // A screen captured in a file is left as it is, and so are the lines
+  // under it once the run has given the screen back.
+  if (::isatty(STDOUT_FILENO) && !ConsoleGivenBack()) WriteScreenEnd();
   if (cursor_hidden.load()) WriteOut(kShowCursor, sizeof kShowCursor - 1);
   if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   stop_began_ns.store(NowNs());
@@ -190,11 +198,6 @@ void TerminalSetScreenEnd(const char* bytes, std::size_t count) {
   screen_end_slot.store(next);
 }
 
-void TerminalScreenEnd() {
-  const ScreenEnd& e = screen_ends[screen_end_slot.load()];
-  if (e.count != 0) WriteOut(e.bytes, e.count);
-}
-
 void TerminalHideCursor() {
   if (!::isatty(STDOUT_FILENO) || cursor_hidden.exchange(true)) return;
   WriteOut(kHideCursor, sizeof kHideCursor - 1);
@@ -220,12 +223,16 @@ void TerminalEnding() {
   if (!ending_taken.exchange(true)) ending.lock();
 }
 
+void TerminalEndingOver() {
+  if (ending_taken.exchange(false)) ending.unlock();
+}
+
 void TerminalCut(int signal) {
   // A run already ending on its own keeps its record, report and code: the
   // cut waits here until that end ends the process.
   ending.lock();
   ConsoleSeal();
-  TerminalScreenEnd();
+  WriteScreenEnd();
   TerminalRestore();
   ScratchDeleteAll();
   int code = CutExitCode(signal);

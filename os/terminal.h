@@ -43,10 +43,6 @@ void SetRedrawHandler(void (*handler)());
 inline constexpr std::size_t kScreenEndMax = 64;
 void TerminalSetScreenEnd(const char* bytes, std::size_t count);
 
-// Writes those bytes straight to standard output (nothing when none were
-// set).
-void TerminalScreenEnd();
-
 // The end of a run cut short by a signal (its number) or by the end of the
 // keyboard input (0): no thread draws any more, the screen and the terminal
 // are given back, the test files removed, the program's handler called
@@ -72,5 +68,10 @@ TerminalStops TerminalStopsSoFar();
 // signal after it waits for it, and the process ends with the run's own
 // code. Later calls do nothing; called by one thread only.
 void TerminalEnding();
+
+// That end is over and another run follows in the same process (a round):
+// a signal from now on cuts the new run. The thread that called
+// TerminalEnding calls it.
+void TerminalEndingOver();
 
 }  // namespace os

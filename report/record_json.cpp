@@ -19,11 +19,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace key = record_key;
 
-std::string_view TrimEnd(std::string_view field) {
-  std::size_t end = field.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
-}
-
 Json Text(const std::string& s) { return s.empty() ? Json() : Json(s); }
 Json Count(std::uint64_t n) { return n == 0 ? Json() : Json(n); }
 template <typename T>
@@ -147,7 +142,7 @@ std::string RecordJson(const RunRecord& run) {
   record[key::kHost] = Host(run.host);
   record[key::kDrive] = Drive(run);
   Json fields = Json::array();
-  for (const std::string& f : run.fields) fields.push_back(os::Cp437ToUtf8(TrimEnd(f)));
+  for (const std::string& f : run.fields) fields.push_back(os::Cp437ToUtf8(FieldText(f)));
   record[key::kFields] = fields;
   record[key::kCpu] = Cpu(run);
   Json tests = Json::array();

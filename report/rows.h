@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "console/messages.h"
 
@@ -21,6 +22,12 @@ constexpr unsigned short WidestField() {
   return widest;
 }
 inline constexpr unsigned short kWidestField = WidestField();
+
+// A field as it was typed: without the spaces that fill it to its width.
+constexpr std::string_view FieldText(std::string_view field) {
+  std::size_t end = field.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+}
 
 // The write table and the read table: one row per disk test.
 inline constexpr int kTestCount = 5;

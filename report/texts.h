@@ -49,8 +49,11 @@ inline constexpr Text kNotRatedStoppedText = MakeText("not rated (the run was st
 // The same where a figure stands, in its few columns (the screen has seven
 // before the box frame).
 inline constexpr Text kNotRatedShort = MakeText("n/a");
-// The start of the line that says the run was stopped in a timed phase.
+// The start of the line that says the run was stopped in a timed phase,
+// and its end ("the run was stopped for 10.0 s during the disk tests: its
+// times include that").
 inline constexpr Text kStoppedText = MakeText("the run was stopped");
+inline constexpr Text kStopIncludedText = MakeText(": its times include that");
 inline constexpr Text kStepFailedText = MakeText(" failed: ");
 inline constexpr Text kSyncModeText = MakeText("Mode: synchronous writes, cold reads\r\n");
 // The starts of the lines of record times that follow it

@@ -106,6 +106,25 @@ TEST(CommandLine, WhatEachLineGives) {
        "vorla: --svg: missing/runs.svg: No such file or directory\n"},
       {"--history --svg=.", 2, "", "vorla: --svg: .: Is a directory\n"},
       {"--history --svg=", 2, "", "vorla: --svg: the file name is empty\n" + kTry},
+      {"--drive=", 2, "", "vorla: --drive: give a drive letter or a directory\n" + kTry},
+      {"--describe=Rack", 2, "",
+       "vorla: --describe: 'Rack': give a field and its text, as in \"test system=Rack 12\"\n" + kTry},
+      {"'--describe=system=Rack'", 2, "",
+       "vorla: --describe: no field is named 'system' (the fields: test system, drive type, controller type, "
+       "conducted by, remarks, remarks 2, remarks 3)\n" +
+           kTry},
+      {"--describe=conducted\\ by=" + std::string(38, 'x'), 2, "",
+       "vorla: --describe: conducted by: 38 characters; the field holds 37\n" + kTry},
+      {"'--describe=remarks=\t'", 2, "",
+       "vorla: --describe: remarks: \"\\t\" cannot be typed into the field\n" + kTry},
+      {"'--describe=remarks=\xe2\x98\x83'", 2, "",
+       "vorla: --describe: remarks: \"\xe2\x98\x83\" cannot be typed into the field\n" + kTry},
+      {"'--describe=remarks=\xff'", 2, "",
+       "vorla: --describe: remarks: \"\\xff\" cannot be typed into the field\n" + kTry},
+      {"--rounds=0", 2, "", "vorla: --rounds: '0': give a whole number from 1 to 1000\n" + kTry},
+      {"--rounds=1001", 2, "", "vorla: --rounds: '1001': give a whole number from 1 to 1000\n" + kTry},
+      {"--rounds=5x", 2, "", "vorla: --rounds: '5x': give a whole number from 1 to 1000\n" + kTry},
+      {"--quiet", 2, "", "vorla: --quiet goes with --batch\n" + kTry},
   };
   for (const auto& c : cases) {
     vtest::TempDir dir;
@@ -123,9 +142,26 @@ TEST(CommandLine, WhatEachLineGives) {
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
   vtest::TempDir dir;
   std::string help = Start(dir, "--help").out;
-  for (const char* part :
-       {"-C, --directory=DIR", "--json=FILE", "--metrics=FILE", "--sync", "--history[=FILE]", "--csv",
-        "--svg=FILE", "-h, --help", "-V, --version", "VORLA.LOG", "Exit status", "128+N", "Esc"})
+  for (const char* part : {"-C, --directory=DIR",
+                           "--json=FILE",
+                           "--metrics=FILE",
+                           "--sync",
+                           "--history[=FILE]",
+                           "--csv",
+                           "--svg=FILE",
+                           "--drive=SPEC",
+                           "--describe=FIELD=TEXT",
+                           "test system",
+                           "remarks 3",
+                           "--batch",
+                           "--quiet",
+                           "--rounds=N",
+                           "-h, --help",
+                           "-V, --version",
+                           "VORLA.LOG",
+                           "Exit status",
+                           "128+N",
+                           "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

@@ -11,24 +11,19 @@
 #include "os/backend.h"
 #include "os/direct_files.h"
 #include "os/errors.h"
-#include "os/posix_backend.h"
 #include "tests/support/fault_backend.h"
+#include "tests/support/layer.h"
 
 namespace {
 
 class DirectFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = os::InstallBackend(&posix_);
-    ASSERT_EQ(::pipe(pipe_), 0);
-  }
+  void SetUp() override { ASSERT_EQ(::pipe(pipe_), 0); }
   void TearDown() override {
     for (int fd : pipe_)
       if (fd >= 0) ::close(fd);
-    os::InstallBackend(previous_);
   }
-  os::PosixBackend posix_;
-  os::Backend* previous_ = nullptr;
+  vtest::SystemServices services_;
   int pipe_[2] = {-1, -1};
 };
 
@@ -74,7 +69,7 @@ TEST_F(DirectFiles, AFailedCallGivesTheSystemsReason) {
 TEST_F(DirectFiles, OnlyTheRealBackendsFilesArePlain) {
   EXPECT_TRUE(os::PlainFiles());
   {
-    vtest::FaultBackend faults(posix_);
+    vtest::FaultBackend faults(services_);
     EXPECT_FALSE(os::PlainFiles());
   }
   EXPECT_TRUE(os::PlainFiles());

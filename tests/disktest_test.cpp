@@ -28,7 +28,6 @@
 #include "disktest/tdata.h"
 #include "disktest/test_setup.h"
 #include "os/errors.h"
-#include "os/posix_backend.h"
 #include "os/screen_model.h"
 #include "report/latency_line.h"
 #include "report/report.h"
@@ -596,22 +595,16 @@ TEST(DiskTests, AThreadThatCannotStartIsReportedAndTheOthersRun) {
 // The real services with the screen thrown away: nothing but the
 // completion word orders a worker's stores before the main thread's reads,
 // which is what ThreadSanitizer checks here.
-class QuietScreen : public os::ForwardingBackend {
+class QuietScreen : public vtest::Layer {
  public:
-  QuietScreen() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
-  ~QuietScreen() override { os::InstallBackend(previous_); }
   std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
-    if (h != os::kStdout) return posix_.DosWrite(h, b, n, a);
+    if (h != os::kStdout) return Layer::DosWrite(h, b, n, a);
     *a = n;
     return os::kNoError;
   }
   // The files are the real ones, untouched: the workers make their
   // calls themselves, as in a real run.
   bool plainFiles() const override { return true; }
-
- private:
-  os::PosixBackend posix_;
-  os::Backend* previous_;
 };
 
 TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {

@@ -15,7 +15,6 @@
 
 #include "os/drives.h"
 #include "os/errors.h"
-#include "os/posix_backend.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -28,8 +27,7 @@ class Drives : public ::testing::Test {
  protected:
   vtest::TempDir dir;
   std::string d_dir = dir.path() + "/d";
-  PosixBackend posix;
-  Backend* previous = InstallBackend(&posix);
+  vtest::SystemServices services;
 
   void SetUp() override {
     ASSERT_EQ(::mkdir(d_dir.c_str(), 0755), 0);
@@ -41,7 +39,6 @@ class Drives : public ::testing::Test {
   ~Drives() override {
     for (char c = 'A'; c <= 'Z'; ++c) Unset(c);
     ::unsetenv("VORLA_DRIVE_d");
-    InstallBackend(previous);
   }
   static void Unset(char c) { ::unsetenv((std::string("VORLA_DRIVE_") + c).c_str()); }
 

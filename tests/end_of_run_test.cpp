@@ -10,7 +10,7 @@
 #include "control/exact_figures.h"
 #include "control/terminal_size.h"
 #include "os/terminal_text.h"
-#include "report/history_numbers.h"
+#include "report/grouped.h"
 
 namespace {
 

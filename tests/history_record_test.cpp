@@ -3,43 +3,46 @@
 // unreadable row and leave the rest to be read.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
-#include "report/history_record.h"
+#include "history/inputs.h"
+#include "history/record_reader.h"
+#include "history/start_time.h"
 #include "report/record.h"
+#include "tests/support/sample_run.h"
 
 namespace {
 
-using report::HistoryRun;
-using report::HistoryRuns;
-using report::RunState;
+using history::State;
 
-// A failed run on a named host, every value set.
+// The runs read, and the texts they name.
+struct Runs {
+  history::Pool pool;
+  std::deque<history::Run> rows;
+  std::string_view Text(history::TextId id) const { return pool.Text(id); }
+};
+
+// A failed run on a named host, in the device mode, its drive's disks
+// not known, every other value set.
 report::RunRecord SampleRun() {
-  report::RunRecord r;
+  report::RunRecord r = vtest::SampleRun();
   r.version = "9.9.9";
-  r.start = "2026-12-22T18:05:31+01:00";
   r.exit = 1;
   r.status = report::RunStatus::kFailed;
   r.sync = true;
   r.host = {"alpha", "Linux", "6.1.0", "x86_64", "Some CPU", 8, 1 << 30};
   r.drive_letter = 'D';
   r.drive.path = "/srv/d";
-  r.drive.fs = "ext4";
-  r.drive.device = "/dev/sda1";
-  r.drive.free = 123;
-  r.drive.has_free = true;
+  r.drive.disks.clear();
   r.fields[0] = "M\x81ller's box  ";
-  r.cpu_measured = true;
   r.cpu_loop_ns = 1227700;
   r.cpu_figure = 8145.7033;
   r.cpu_shown = "145.70";
   for (int n = 0; n < report::kTestCount; ++n) {
     report::TestRecord& t = r.tests[n];
-    t.size = n == 0 ? 1 : n == 1 ? 10 : n == 2 ? 100 : n == 3 ? 1000 : 10000;
     t.records = 3000u - 500u * n;
-    t.write_measured = t.read_measured = true;
     t.write_ns = 1234567ull * (n + 1);
     t.read_ns = 7654321ull * (n + 1);
     t.write_ms = static_cast<std::uint32_t>(t.write_ns / 1000000);
@@ -51,7 +54,6 @@ report::RunRecord SampleRun() {
   f.step = "read";
   f.errname = "EIO";
   f.reason = "Input/output error";
-  r.disk_measured = true;
   r.disk_ns = 5000000;
   r.disk_figure = std::nullopt;
   r.report_offset = 0;
@@ -60,23 +62,26 @@ report::RunRecord SampleRun() {
 
 // The rows of a record fed in pieces of a size, parsed line by line or
 // by worker threads in batches.
-HistoryRuns Read(const std::string& text, std::size_t piece = 0, unsigned workers = 0) {
-  HistoryRuns runs;
-  report::RecordReader reader;
-  report::BeginRecords(reader, runs, 3, workers);
+Runs Read(const std::string& text, std::size_t piece = 0, unsigned workers = 0) {
+  Runs runs;
+  history::KeptRuns kept;
+  history::RecordReader reader(runs.pool, kept, 3, workers);
+  history::LineReader lines(history::kLongestRecord);
   if (piece == 0) piece = text.size() ? text.size() : 1;
   for (std::size_t at = 0; at < text.size(); at += piece)
-    report::FeedRecords(reader, text.data() + at, std::min(piece, text.size() - at));
-  report::EndRecords(reader);
+    lines.Feed(text.data() + at, std::min(piece, text.size() - at), reader);
+  lines.End(reader);
+  reader.End();
+  runs.rows = std::move(kept.runs);
   return runs;
 }
 
 TEST(HistoryRecord, ALineTheProgramWroteGivesBackItsValues) {
-  HistoryRuns runs = Read(report::RecordJson(SampleRun()) + "\n");
+  Runs runs = Read(report::RecordJson(SampleRun()) + "\n");
   ASSERT_EQ(runs.rows.size(), 1u);
-  const HistoryRun& row = runs.rows[0];
-  EXPECT_EQ(row.origin, report::RunOrigin::kRecord);
-  EXPECT_EQ(row.state, RunState::kFailed);
+  const history::Run& row = runs.rows[0];
+  EXPECT_EQ(row.origin, history::Origin::kRecord);
+  EXPECT_EQ(row.state, State::kFailed);
   EXPECT_EQ(row.input, 3);
   EXPECT_EQ(row.first_line, 1u);
   EXPECT_TRUE(row.has_mode && row.sync);
@@ -85,8 +90,8 @@ TEST(HistoryRecord, ALineTheProgramWroteGivesBackItsValues) {
   EXPECT_FALSE(row.has_disk) << "null where not rated";
   ASSERT_TRUE(row.has_start);
   EXPECT_EQ(row.start_seconds, 1797959131) << "17:05:31 UTC";
-  EXPECT_EQ(report::DateOf(runs, row), "2026-12-22");
-  EXPECT_EQ(report::TimeOf(runs, row), "18:05:31");
+  EXPECT_EQ(history::DateOf(runs.pool, row), "2026-12-22");
+  EXPECT_EQ(history::TimeOf(runs.pool, row), "18:05:31");
   EXPECT_EQ(runs.Text(row.host), "alpha");
   EXPECT_EQ(runs.Text(row.kernel), "Linux 6.1.0 x86_64");
   EXPECT_EQ(row.drive, 'D');
@@ -97,7 +102,7 @@ TEST(HistoryRecord, ALineTheProgramWroteGivesBackItsValues) {
   EXPECT_EQ(runs.Text(row.cpu_shown), "145.70");
   for (int n = 0; n < report::kTestCount; ++n) {
     SCOPED_TRACE(n);
-    const report::RunTest& t = row.tests[n];
+    const history::RunTest& t = row.tests[n];
     EXPECT_EQ(t.records, 3000u - 500u * n);
     EXPECT_TRUE(t.write.has_ns);
     EXPECT_EQ(t.write.ns, 1234567ull * (n + 1));
@@ -118,9 +123,9 @@ TEST(HistoryRecord, AStoppedRunSaysForHowLong) {
   for (auto [ns, says] : {std::pair<std::optional<std::uint64_t>, std::string>{10049000000ull, " for 10.0 s"},
                           {std::nullopt, ""}}) {
     run.stopped_ns = ns;
-    HistoryRuns runs = Read(report::RecordJson(run));
+    Runs runs = Read(report::RecordJson(run));
     ASSERT_EQ(runs.rows.size(), 1u);
-    EXPECT_EQ(runs.rows[0].state, RunState::kStopped);
+    EXPECT_EQ(runs.rows[0].state, State::kStopped);
     EXPECT_EQ(runs.Text(runs.rows[0].detail), "the run was stopped" + says + ": its times include that");
   }
 }
@@ -132,18 +137,18 @@ TEST(HistoryRecord, FieldsOfLaterWritersAreReadWhenThere) {
   std::size_t at = line.find("\"write_ns\"");
   line.insert(
       at, "\"write_latency\":{\"p50_ns\":10,\"p99_ns\":90,\"max_ns\":null},\"read_latency\":{\"max_ns\":7},");
-  HistoryRuns runs = Read(line);
+  Runs runs = Read(line);
   ASSERT_EQ(runs.rows.size(), 1u);
-  const HistoryRun& row = runs.rows[0];
+  const history::Run& row = runs.rows[0];
   EXPECT_EQ(runs.Text(row.disk_model), "WD Blue");
-  const report::TestLatency* l = report::LatencyOf(runs, row, 0);
+  const history::TestLatency* l = history::LatencyOf(runs.pool, row, 0);
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->phase[0].has, report::PhaseLatency::kP50 | report::PhaseLatency::kP99);
+  EXPECT_EQ(l->phase[0].has, history::PhaseLatency::kP50 | history::PhaseLatency::kP99);
   EXPECT_EQ(l->phase[0].p50_ns, 10u);
   EXPECT_EQ(l->phase[0].p99_ns, 90u);
-  EXPECT_EQ(l->phase[1].has, report::PhaseLatency::kMax);
+  EXPECT_EQ(l->phase[1].has, history::PhaseLatency::kMax);
   EXPECT_EQ(l->phase[1].max_ns, 7u);
-  EXPECT_EQ(report::LatencyOf(runs, row, 1)->phase[0].has, 0);
+  EXPECT_EQ(history::LatencyOf(runs.pool, row, 1)->phase[0].has, 0);
 }
 
 TEST(HistoryRecord, LinesThatAreNoRecordAreUnreadableAndTheRestIsRead) {
@@ -173,32 +178,32 @@ TEST(HistoryRecord, LinesThatAreNoRecordAreUnreadableAndTheRestIsRead) {
   for (const auto& c : bad) {
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
       SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
-      HistoryRuns runs = Read(good + "\n\n" + c.line + "\r\n" + good, piece, piece == 7 ? 2 : 0);
+      Runs runs = Read(good + "\n\n" + c.line + "\r\n" + good, piece, piece == 7 ? 2 : 0);
       ASSERT_EQ(runs.rows.size(), 3u);
-      EXPECT_EQ(runs.rows[0].state, RunState::kFailed);
-      EXPECT_EQ(runs.rows[1].state, RunState::kUnreadable);
+      EXPECT_EQ(runs.rows[0].state, State::kFailed);
+      EXPECT_EQ(runs.rows[1].state, State::kUnreadable);
       EXPECT_EQ(runs.rows[1].fault_line, 3u);
-      EXPECT_EQ(runs.rows[2].state, RunState::kFailed);
+      EXPECT_EQ(runs.rows[2].state, State::kFailed);
       EXPECT_EQ(runs.rows[2].first_line, 4u);
     }
   }
   // A line longer than any record between others.
   for (unsigned workers : {0u, 3u}) {
-    HistoryRuns runs =
-        Read(good + "\n" + std::string(report::kLongestRecord + 5, ' ') + "x\n" + good, 4096, workers);
+    Runs runs =
+        Read(good + "\n" + std::string(history::kLongestRecord + 5, ' ') + "x\n" + good, 4096, workers);
     ASSERT_EQ(runs.rows.size(), 3u);
-    EXPECT_EQ(runs.rows[1].state, RunState::kUnreadable);
+    EXPECT_EQ(runs.rows[1].state, State::kUnreadable);
     EXPECT_EQ(runs.rows[1].fault_line, 2u);
-    EXPECT_EQ(runs.rows[2].state, RunState::kFailed);
+    EXPECT_EQ(runs.rows[2].state, State::kFailed);
   }
   // Many batches on worker threads come back in their order.
   std::string many;
   for (int i = 0; i < 3000; ++i) many += (i % 500 == 9 ? std::string("oops") : good) + "\n";
-  HistoryRuns runs = Read(many, 65536, 4);
+  Runs runs = Read(many, 65536, 4);
   ASSERT_EQ(runs.rows.size(), 3000u);
   for (std::uint32_t i = 0; i < 3000; ++i) {
     EXPECT_EQ(runs.rows[i].first_line, i + 1);
-    EXPECT_EQ(runs.rows[i].state, i % 500 == 9 ? RunState::kUnreadable : RunState::kFailed) << i;
+    EXPECT_EQ(runs.rows[i].state, i % 500 == 9 ? State::kUnreadable : State::kFailed) << i;
   }
 }
 
@@ -220,7 +225,7 @@ TEST(HistoryRecord, IsoTimesAndTheKindOfAnInput) {
   };
   for (const auto& t : times) {
     std::int64_t s = -1;
-    EXPECT_EQ(report::ParseIsoTime(t.text, &s), t.ok) << t.text;
+    EXPECT_EQ(history::ParseIsoTime(t.text, &s), t.ok) << t.text;
     if (t.ok) {
       EXPECT_EQ(s, t.seconds) << t.text;
     }
@@ -231,18 +236,18 @@ TEST(HistoryRecord, IsoTimesAndTheKindOfAnInput) {
                             "1969-07-20T20:17:40+00:00", "2016-12-31T23:59:60+00:00", "soon"}) {
     report::RunRecord run = SampleRun();
     run.start = start;
-    HistoryRuns runs = Read(report::RecordJson(run));
+    Runs runs = Read(report::RecordJson(run));
     ASSERT_EQ(runs.rows.size(), 1u);
-    EXPECT_EQ(report::StartText(runs, runs.rows[0]), start);
+    EXPECT_EQ(history::StartText(runs.pool, runs.rows[0]), start);
     EXPECT_EQ(runs.rows[0].has_start,
               std::string(start) != "soon" && std::string(start).find(":60") == std::string::npos)
         << start;
   }
-  using report::InputKind;
-  EXPECT_EQ(report::KindOf(" \r\n\t{\"schema\"", 10), InputKind::kRecord);
-  EXPECT_EQ(report::KindOf("\r\n   \r\n", 7), InputKind::kUnknown);
-  EXPECT_EQ(report::KindOf("\r\nUVO", 5), InputKind::kReport);
-  EXPECT_EQ(report::KindOf("", 0), InputKind::kUnknown);
+  using history::InputKind;
+  EXPECT_EQ(history::KindOf(" \r\n\t{\"schema\"", 10), InputKind::kRecord);
+  EXPECT_EQ(history::KindOf("\r\n   \r\n", 7), InputKind::kUnknown);
+  EXPECT_EQ(history::KindOf("\r\nUVO", 5), InputKind::kReport);
+  EXPECT_EQ(history::KindOf("", 0), InputKind::kUnknown);
 }
 
 }  // namespace

@@ -14,11 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "os/posix_backend.h"
-#include "report/history.h"
-#include "report/history_numbers.h"
-#include "report/history_print.h"
+#include "history/characters.h"
+#include "history/history.h"
+#include "report/grouped.h"
 #include "report/record.h"
+#include "report/spread.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -34,7 +35,7 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   int code;
   {
     vtest::SystemServices services;
-    code = report::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
+    code = history::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
   }
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
@@ -47,29 +48,24 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A complete run: loop ns and disk ns give the figures, each test's phases
-// the totals.
+// the totals; no disk known, so that the table has no model column.
 report::RunRecord Ran(const char* host, const char* start, std::uint64_t loop_ns, double disk) {
-  report::RunRecord r;
-  r.version = "1.1.0";
+  report::RunRecord r = vtest::SampleRun();
   r.start = start;
   r.host = {host, "Linux", "6.1.0", "x86_64", "", 8, 0};
+  r.drive_letter = 'C';
   r.drive.path = "/srv/bench";
-  r.drive.fs = "ext4";
-  r.drive.device = "/dev/sda1";
+  r.drive.disks.clear();
   r.fields[0] = "Compaq Deskpro 386/20";
-  r.cpu_measured = true;
   r.cpu_loop_ns = loop_ns;
   r.cpu_figure = 1e10 / static_cast<double>(loop_ns);
   r.cpu_shown = "0.00";
-  for (int n = 0; n < report::kTestCount; ++n) {
-    report::TestRecord& t = r.tests[n];
+  for (report::TestRecord& t : r.tests) {
     t.size = 1;
     t.records = 3000;
-    t.write_measured = t.read_measured = true;
     t.write_ns = 1234567;  // five of them: 6.172835 ms
     t.read_ns = 2000400;   // 10.002 ms
   }
-  r.disk_measured = true;
   r.disk_figure = disk;
   r.disk_shown = "49.673";
   return r;
@@ -110,7 +106,7 @@ TEST(HistorySources, ARecordShowsItsExactFiguresAndTheHostsWhenThereAreTwo) {
   EXPECT_NE(lines[1].find("alpha"), std::string::npos) << r.out;
   EXPECT_NE(lines[2].find("beta"), std::string::npos) << "merged by start time\n" << r.out;
   EXPECT_NE(lines[3].find("alpha"), std::string::npos) << r.out;
-  for (const std::string& l : lines) EXPECT_LE(report::Columns(l), 80u) << l;
+  for (const std::string& l : lines) EXPECT_LE(history::Columns(l), 80u) << l;
 }
 
 // Every line within the width, whatever the inputs hold: bytes that
@@ -136,7 +132,7 @@ TEST(HistorySources, EveryLineFitsTheWidthWithOutsideBytesEscaped) {
       // The header, three rows, a failure, the unreadable line, the medians on one or two.
       EXPECT_GE(lines.size(), 7u) << r.out;
       EXPECT_LE(lines.size(), 8u) << r.out;
-      for (const std::string& l : lines) EXPECT_LE(report::Columns(l), width) << width << ": " << l;
+      for (const std::string& l : lines) EXPECT_LE(history::Columns(l), width) << width << ": " << l;
     }
   }
   Result r = History({"r.json"});

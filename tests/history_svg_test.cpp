@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "report/history_svg.h"
+#include "history/svg.h"
 
 namespace {
 
-using report::RunState;
-using report::SvgRun;
+using history::State;
+using history::SvgRun;
 
 // The document parsed by libxml2, strictly: any error fails it.
 class Parsed {
@@ -50,14 +50,14 @@ class Parsed {
   std::unique_ptr<xmlXPathContext, FreeContext> xpath_;
 };
 
-SvgRun MakeRun(std::uint32_t number, RunState state, std::optional<double> cpu, std::optional<double> disk) {
+SvgRun MakeRun(std::uint32_t number, State state, std::optional<double> cpu, std::optional<double> disk) {
   SvgRun r;
   r.number = number;
   r.start = "2026-12-" + std::to_string(10 + number) + " 04:3" + std::to_string(number % 10);
   r.state = state;
   r.cpu = cpu;
   r.disk = disk;
-  for (int t = 0; t < report::kTestCount; ++t) {
+  for (int t = 0; t < history::kTestCount; ++t) {
     r.write_ns[t] = 1'500'000ull * (t + 1) * number;
     r.read_ns[t] = 700'000ull * (t + 1) + number;
   }
@@ -66,14 +66,13 @@ SvgRun MakeRun(std::uint32_t number, RunState state, std::optional<double> cpu, 
 
 // Five runs, as a history from a shared machine has them: figures decades
 // apart, a failed run without a disk figure, one cut short in its tests.
-report::SvgHistory Sample() {
-  report::SvgHistory h;
+history::SvgHistory Sample() {
+  history::SvgHistory h;
   h.source = "VORLA.LOG";
-  for (int t = 0; t < report::kTestCount; ++t) h.tests[t] = {1u << (2 * t), 1000u};
-  h.runs = {
-      MakeRun(1, RunState::kComplete, 8145.70, 39140.63), MakeRun(2, RunState::kFailed, 8013.2, std::nullopt),
-      MakeRun(3, RunState::kComplete, 34837.1, 146642.0),
-      MakeRun(4, RunState::kCutShort, 9000.0, std::nullopt), MakeRun(5, RunState::kComplete, 0.52, 2.21)};
+  for (int t = 0; t < history::kTestCount; ++t) h.tests[t] = {1u << (2 * t), 1000u};
+  h.runs = {MakeRun(1, State::kComplete, 8145.70, 39140.63), MakeRun(2, State::kFailed, 8013.2, std::nullopt),
+            MakeRun(3, State::kComplete, 34837.1, 146642.0),
+            MakeRun(4, State::kCutShort, 9000.0, std::nullopt), MakeRun(5, State::kComplete, 0.52, 2.21)};
   h.runs[4].sync = true;
   h.runs[3].read_ns[2] = std::nullopt;
   h.runs[3].read_ns[4] = std::nullopt;
@@ -90,8 +89,8 @@ constexpr char kOutside[] =
     " | //@*[starts-with(local-name(), 'on')]";
 
 TEST(HistorySvg, IsOneWellFormedDocumentWithAPointPerRunInEachSeries) {
-  report::SvgHistory h = Sample();
-  std::string svg = report::HistorySvg(h);
+  history::SvgHistory h = Sample();
+  std::string svg = history::HistorySvg(h);
   if (const char* keep = std::getenv("VORLA_SVG_SAMPLE")) std::ofstream(keep) << svg;
   Parsed doc(svg);
   ASSERT_TRUE(doc.ok()) << svg;
@@ -120,26 +119,26 @@ TEST(HistorySvg, IsOneWellFormedDocumentWithAPointPerRunInEachSeries) {
 }
 
 TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
-  report::SvgHistory h;
+  history::SvgHistory h;
   h.source = "a<b>&\"c\x01\xff\xe2\x82.log";  // markup, a control byte, bytes that are not UTF-8
   {
-    Parsed doc(report::HistorySvg(h));
-    ASSERT_TRUE(doc.ok()) << report::HistorySvg(h);
+    Parsed doc(history::HistorySvg(h));
+    ASSERT_TRUE(doc.ok()) << history::HistorySvg(h);
     EXPECT_EQ(doc.Count("//*[starts-with(@class, 'point')]"), 0);
     EXPECT_EQ(doc.Count("//s:title[contains(., 'a<b>&\"c')]"), 1);
   }
   h.source = std::string(200, 'x') + "\xc3\xa9";  // too long for the page: cut there, whole in the title
   {
-    Parsed doc(report::HistorySvg(h));
+    Parsed doc(history::HistorySvg(h));
     ASSERT_TRUE(doc.ok());
     EXPECT_EQ(doc.Count("/s:svg/s:title[contains(., 'x\xc3\xa9')]"), 1);
     EXPECT_EQ(doc.Count("//s:text[starts-with(., 'vorla: the runs of xxx') and string-length(.) = 78]"), 1);
   }
-  SvgRun r = MakeRun(7, RunState::kInProgress, std::nullopt, std::nullopt);
+  SvgRun r = MakeRun(7, State::kInProgress, std::nullopt, std::nullopt);
   r.start = "25.12.2026 <04:36>";
   h.runs = {r};
-  Parsed doc(report::HistorySvg(h));
-  ASSERT_TRUE(doc.ok()) << report::HistorySvg(h);
+  Parsed doc(history::HistorySvg(h));
+  ASSERT_TRUE(doc.ok()) << history::HistorySvg(h);
   EXPECT_EQ(doc.Count("//s:g[@class='mark']/s:title[contains(., '<04:36>') and contains(., 'in progress')]"),
             1);
 }
@@ -147,10 +146,10 @@ TEST(HistorySvg, TextFromTheFilesIsEscapedAndAnEmptyHistoryIsStillADocument) {
 // So many runs that no one point can be pointed at: each still has its
 // point and its mark, without the words.
 TEST(HistorySvg, ManyRunsKeepAPointEachWithoutTheirTitles) {
-  report::SvgHistory h;
+  history::SvgHistory h;
   for (std::uint32_t n = 1; n <= 1500; ++n)
-    h.runs.push_back(MakeRun(n, n % 3 == 0 ? RunState::kFailed : RunState::kComplete, 100.0 + n, 2.5));
-  Parsed doc(report::HistorySvg(h));
+    h.runs.push_back(MakeRun(n, n % 3 == 0 ? State::kFailed : State::kComplete, 100.0 + n, 2.5));
+  Parsed doc(history::HistorySvg(h));
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc.Count("//*[@class='point cpu']"), 1500);
   EXPECT_EQ(doc.Count("//*[@class='point disk']"), 1500);
@@ -173,11 +172,11 @@ TEST(HistorySvg, EachAxisSaysItsScaleAndNoNumberIsAGap) {
       {{0.0, 8145.7, 9000.0}, "times an 8 MHz 80286"},
   };
   for (const auto& c : cases) {
-    report::SvgHistory h = Sample();
+    history::SvgHistory h = Sample();
     h.runs.resize(c.cpu.size());
     for (std::size_t i = 0; i < c.cpu.size(); ++i) h.runs[i].cpu = c.cpu[i];
     h.runs[0].disk = std::nan("");
-    Parsed doc(report::HistorySvg(h));
+    Parsed doc(history::HistorySvg(h));
     ASSERT_TRUE(doc.ok());
     EXPECT_EQ(doc.Count("//s:text[s:tspan = 'CPU figure' and substring-after(., 'CPU figure, ') = '" +
                         c.words + "']"),

@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "history/characters.h"
+#include "history/history.h"
+#include "history/report_reader.h"
 #include "os/errors.h"
-#include "os/posix_backend.h"
-#include "report/history.h"
-#include "report/history_parse.h"
-#include "report/history_print.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
+#include "tests/support/layer.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
 
@@ -106,25 +106,19 @@ const Written& Reports() {
 // ---- the history and its CSV ----
 
 // The real services, with every open and every write to a file seen.
-class Watch : public os::ForwardingBackend {
+class Watch : public vtest::Layer {
  public:
-  Watch() : os::ForwardingBackend(posix_), previous_(os::InstallBackend(this)) {}
-  ~Watch() override { os::InstallBackend(previous_); }
   std::vector<std::pair<std::uint16_t, std::uint16_t>> opens;  // flags, mode
   int file_writes = 0;
   std::uint16_t DosOpen(const char* name, FileHandle* h, std::uint16_t* action, std::uint32_t size,
                         std::uint16_t attr, std::uint16_t flags, std::uint16_t mode) override {
     opens.push_back({flags, mode});
-    return posix_.DosOpen(name, h, action, size, attr, flags, mode);
+    return Layer::DosOpen(name, h, action, size, attr, flags, mode);
   }
   std::uint16_t DosWrite(FileHandle h, const void* b, std::uint16_t n, std::uint16_t* a) override {
     ++file_writes;
-    return posix_.DosWrite(h, b, n, a);
+    return Layer::DosWrite(h, b, n, a);
   }
-
- private:
-  os::PosixBackend posix_;
-  os::Backend* previous_;
 };
 
 struct Result {
@@ -133,14 +127,14 @@ struct Result {
 };
 // The history of the inputs (none: the report file), as the command line
 // gives them.
-report::HistoryOptions Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
-  return report::HistoryOptions{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80};
+history::Options Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
+  return history::Options{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80};
 }
 Result History(std::vector<const char*> paths, bool csv, bool bars = false, std::size_t width = 80) {
   Watch watch;
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int code = report::PrintHistory(Inputs(std::move(paths), csv, bars, width), out, err);
+  int code = history::PrintHistory(Inputs(std::move(paths), csv, bars, width), out, err);
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 
@@ -286,6 +280,71 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
             "VORLA005.TMP: read failed: Input/output error");
 }
 
+// Test 3's two cells as the report's tables have them, without the
+// spaces that right-justify a time.
+std::pair<std::string, std::string> TestThreeCells(const std::string& log) {
+  const std::string row = "\r\n100       1,000    ";
+  std::size_t write = log.find(row), read = log.find(row, write + 1);
+  auto cell = [&](std::size_t at) {
+    if (at == std::string::npos) return std::string("(no row)");
+    std::string c = log.substr(at + row.size(), 6);
+    return c.substr(std::min(c.find_first_not_of(' '), c.size()));
+  };
+  return {cell(write), cell(read)};
+}
+
+// Each of the nine steps of test 3 failed in turn (the flush in the mode
+// that measures the device), in a run that also writes its record: the
+// history of the report and of the record shows the test's two cells as
+// the report has them, "failed" in the phase the step is in, and the step.
+TEST(History, EachFailedStepShowsInItsCellFromTheReportAndFromTheRecord) {
+  using vtest::Call;
+  enum Phase { kNeither, kWritePhase, kReadPhase };
+  const struct {
+    const char* step;
+    vtest::Fault fault;
+    Phase failed;
+    bool sync = false;
+  } steps[] = {
+      {"start", {Call::kThreadStart, "", 3, 0, false, os::ERROR_MAX_THRDS_REACHED}, kWritePhase},
+      {"create", {Call::kOpen, "VORLA003.TMP", 1, EACCES}, kWritePhase},
+      {"write", {Call::kWrite, "VORLA003.TMP", 500, ENOSPC}, kWritePhase},
+      {"close", {Call::kClose, "VORLA003.TMP", 1, EIO}, kWritePhase},
+      {"flush", {Call::kResetBuffer, "VORLA003.TMP", 1, EIO}, kReadPhase, true},
+      {"open", {Call::kOpen, "VORLA003.TMP", 2, EACCES}, kReadPhase},
+      {"read", {Call::kRead, "VORLA003.TMP", 1, EIO}, kReadPhase},
+      {"close", {Call::kClose, "VORLA003.TMP", 2, EIO}, kReadPhase},
+      {"delete", {Call::kDelete, "VORLA003.TMP", 1, EACCES}, kNeither},
+  };
+  for (const auto& s : steps) {
+    const std::string what = std::string(s.step) + (s.failed == kReadPhase ? " (read phase)" : "");
+    vtest::TempDir dir;
+    {
+      vtest::FaultBackend backend;
+      backend.clockWorkers(0, {{Call::kOpen, 1},
+                               {Call::kWrite, 1},
+                               {Call::kRead, 1},
+                               {Call::kClose, 1},
+                               {Call::kDelete, 1},
+                               {Call::kResetBuffer, 1}});
+      backend.fail(s.fault);
+      EXPECT_EQ(vtest::WholeRun(backend.test(), {FormKeys(kEmpty), s.sync, "run.json"}), 1) << what;
+      EXPECT_EQ(backend.hits(), 1) << what;
+    }
+    auto [write, read] = TestThreeCells(dir.read("VORLA.LOG"));
+    EXPECT_EQ(write == "failed", s.failed == kWritePhase) << what << ": " << write;
+    EXPECT_EQ(read == "failed", s.failed == kReadPhase) << what << ": " << read;
+    for (const char* input : {"VORLA.LOG", "run.json"}) {
+      auto recs = CsvOf(input);
+      ASSERT_EQ(recs.size(), 1u) << what << ", " << input;
+      EXPECT_EQ(recs[0]["write_100"], write) << what << ", " << input;
+      EXPECT_EQ(recs[0]["read_100"], read) << what << ", " << input;
+      EXPECT_EQ(recs[0]["step_100"], s.step) << what << ", " << input;
+      EXPECT_EQ(recs[0]["status"], "failed") << what << ", " << input;
+    }
+  }
+}
+
 // A report cut after each of its lines, with the line that says so: what
 // was written before stays, nothing after it is made up.
 TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
@@ -342,24 +401,24 @@ std::vector<std::string> Summary(const std::vector<Record>& recs) {
   return out;
 }
 
-// The same rows straight from the parser, fed one byte at a time.
+// The same rows straight from the report reader, fed one byte at a time.
 std::vector<std::string> ByteByByte(const std::string& bytes) {
-  struct Sink {
-    static void Row(const report::HistoryRow& row, void* ctx) {
-      auto* out = static_cast<std::vector<std::string>*>(ctx);
-      static const char* const states[] = {"complete",   "failed",  "cut short",
-                                           "unreadable", "damaged", "stopped"};
-      out->push_back((row.unread ? std::string("-") : std::to_string(row.number)) + " " +
-                     states[static_cast<int>(report::StateOf(row))] + " " + std::to_string(row.first) + "-" +
-                     std::to_string(row.last));
+  struct Rows : history::RunSink {
+    std::vector<std::string> rows;
+    void Take(const history::Run& run) override {
+      bool unread = run.state == history::State::kUnreadable;
+      rows.push_back((unread ? std::string("-") : std::to_string(run.number)) + " " +
+                     history::StateWord(run.state) + " " + std::to_string(run.first_line) + "-" +
+                     std::to_string(run.last_line));
     }
-  };
-  std::vector<std::string> rows;
-  static report::ReportReader parse;
-  report::BeginReading(parse, Sink::Row, &rows);
-  for (char c : bytes) report::FeedReader(parse, &c, 1);
-  report::EndReading(parse);
-  return rows;
+  } sink;
+  history::Pool pool;
+  history::ReportReader reader(pool, sink, 0, false);
+  history::LineReader lines(history::kLongestReportLine);
+  for (char c : bytes) lines.Feed(&c, 1, reader);
+  lines.End(reader);
+  reader.End();
+  return sink.rows;
 }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
@@ -491,7 +550,7 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
     Result n = History({"VORLA.LOG"}, false, true, width);
     std::size_t at = 0, lines = 0;
     for (std::size_t nl; (nl = n.out.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
-      EXPECT_LE(report::Columns(n.out.substr(at, nl - at)), static_cast<std::size_t>(width)) << n.out;
+      EXPECT_LE(history::Columns(n.out.substr(at, nl - at)), static_cast<std::size_t>(width)) << n.out;
     EXPECT_EQ(lines, 10u) << width;
   }
 }
@@ -574,7 +633,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, false, true), out, stderr), 0);
+    EXPECT_EQ(history::PrintHistory(Inputs({"VORLA.LOG"}, false, true), out, stderr), 0);
     std::fclose(out);
     EXPECT_EQ(watch.file_writes, 0);
     ASSERT_EQ(watch.opens.size(), 1u);
@@ -587,7 +646,7 @@ TEST(History, ReadsWithoutWritingOrHoldingUpARun) {
   {
     Watch watch;
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(report::PrintHistory(Inputs({"VORLA.LOG"}, true, false), out, stderr), 0);
+    EXPECT_EQ(history::PrintHistory(Inputs({"VORLA.LOG"}, true, false), out, stderr), 0);
     auto rows = ParseCsv(vtest::ReadAndClose(out));
     ASSERT_EQ(rows.size(), 3u) << "the header, a report and the one in progress";
     std::size_t status = std::find(rows[0].begin(), rows[0].end(), "status") - rows[0].begin();

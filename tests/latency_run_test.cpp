@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "report/history.h"
+#include "history/history.h"
 
 #include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
@@ -24,7 +24,7 @@ using vtest::Call;
 std::pair<std::string, std::string> History(const std::string& path) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  report::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80, false}, out, err);
+  history::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80, false}, out, err);
   std::string o = vtest::ReadAndClose(out);
   return {o, vtest::ReadAndClose(err)};
 }

@@ -7,41 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "os/posix_backend.h"
 #include "report/metrics.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
 namespace {
 
 using report::RunRecord;
 
+// The tests' sample run, with the values the texts below give.
 RunRecord CompleteRun() {
-  RunRecord run;
-  run.version = "1.1.0";
+  RunRecord run = vtest::SampleRun();
   run.start_seconds = 1766425531;
   run.end_seconds = 1766425533;
-  run.status = report::RunStatus::kComplete;
-  run.drive_letter = 'd';
-  run.drive.path = "/srv/disk";
-  run.drive.fs = "ext4";
-  run.drive.device = "/dev/sda1";
-  run.drive.free = 123'456'789;
-  run.drive.has_free = true;
   run.fields[0] = "free text \"never\" a label";
-  run.cpu_measured = true;
-  run.cpu_loop_ns = 2'500'000'123;
   run.cpu_figure = 3.9999998032;
-  run.disk_measured = true;
   run.disk_ns = 60'000'000'000;
-  run.disk_figure = 2.2098;
-  const unsigned sizes[5] = {1, 10, 100, 1000, 10000};
-  for (int i = 0; i < 5; ++i) {
-    report::TestRecord& t = run.tests[i];
-    t.size = sizes[i];
-    t.write_measured = t.read_measured = true;
-    t.write_ns = 1'000'001u * static_cast<unsigned>(i + 1);
-    t.read_ns = 700'000u * static_cast<unsigned>(i + 1);
-  }
+  for (int i = 0; i < report::kTestCount; ++i) run.tests[i].read_ns = 700'000u * static_cast<unsigned>(i + 1);
   return run;
 }
 

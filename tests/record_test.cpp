@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "os/posix_backend.h"
 #include "report/record.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -26,59 +26,6 @@ using report::TestRecord;
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
-}
-
-// A complete run of distinct values, filled in by hand.
-RunRecord CompleteRun() {
-  RunRecord run;
-  run.version = "1.1.0";
-  run.start = "2026-12-22T18:05:31+01:00";
-  run.exit = 0;
-  run.status = report::RunStatus::kComplete;
-  run.host = {"bench1", "Linux", "6.1.0", "x86_64", "Example CPU 3000", 8, 17'179'869'184};
-  run.drive_letter = 'd';
-  run.drive.path = "/srv/disk";
-  run.drive.fs = "ext4";
-  run.drive.device = "/dev/sda1";
-  run.drive.free = 123'456'789;
-  run.drive.has_free = true;
-  run.drive.mount_options = "rw,noatime";
-  run.drive.fs_options = "rw,errors=remount-ro";
-  run.drive.block_device = "sda1";
-  os::BlockDisk disk;
-  disk.name = "sda";
-  disk.model = "WDC \"Blue\"\x01";  // bytes from outside, escaped by the library
-  disk.vendor = "ATA";
-  disk.size_bytes = 1'000'204'886'016;
-  disk.rotational = true;
-  disk.logical_block_bytes = 512;
-  disk.physical_block_bytes = 4096;
-  disk.scheduler = "mq-deadline";
-  run.drive.disks = {disk};
-  const std::size_t widths[7] = {38, 39, 34, 37, 42, 51, 51};
-  const char* texts[7] = {"PC", "SSD", "NVMe", "M\x81ller", "", "two  words", "last"};
-  for (int i = 0; i < 7; ++i) run.fields[i] = Padded(texts[i], widths[i]);
-  run.cpu_measured = true;
-  run.cpu_loop_ns = 2'500'000'123;
-  run.cpu_figure = 4.0;
-  run.cpu_shown = "4.00";
-  const unsigned sizes[5] = {1, 10, 100, 1000, 10000}, records[5] = {3000, 2000, 1000, 300, 100};
-  for (int i = 0; i < 5; ++i) {
-    TestRecord& t = run.tests[i];
-    t.size = sizes[i];
-    t.records = records[i];
-    t.write_measured = t.read_measured = true;
-    t.write_ns = 1'000'001u * static_cast<unsigned>(i + 1);
-    t.read_ns = 700'003u * static_cast<unsigned>(i + 1);
-    t.write_ms = static_cast<std::uint32_t>(i + 1);
-    t.read_ms = static_cast<std::uint32_t>(i);
-  }
-  run.disk_measured = true;
-  run.disk_ns = 60'000'000'007;
-  run.disk_figure = 2.2098;
-  run.disk_shown = "2.210";
-  run.report_offset = 4242;
-  return run;
 }
 
 json Parse(const std::string& line) { return json::parse(line, nullptr, false); }
@@ -111,7 +58,7 @@ TEST(RecordJson, HoldsTheRunsValuesInTheDocumentedOrder) {
       R"({"size":1000,"records":300,"write_ns":4000004,"read_ns":2800012,"write_ms":4,"read_ms":3,"write_latency":null,"read_latency":null,"status":"ok"},)"
       R"({"size":10000,"records":100,"write_ns":5000005,"read_ns":3500015,"write_ms":5,"read_ms":4,"write_latency":null,"read_latency":null,"status":"ok"}],)"
       R"("disk":{"time_ns":60000000007,"figure":2.2098,"shown":"2.210"},"report_offset":4242,"stopped_ns":0})";
-  EXPECT_EQ(report::RecordJson(CompleteRun()), want);
+  EXPECT_EQ(report::RecordJson(vtest::SampleRun()), want);
 }
 
 // Each value that was not measured or not learnt is null, never 0 or "";
@@ -156,10 +103,10 @@ TEST(RecordJson, GapsAreNullAndWordsAreTheDocumentedOnes) {
       {"the device mode", [](RunRecord& r) { r.sync = true; }, "/mode", "sync"},
       {"an exit code", [](RunRecord& r) { r.exit = 130; }, "/exit", 130},
   };
-  const json whole = Parse(report::RecordJson(CompleteRun()));
+  const json whole = Parse(report::RecordJson(vtest::SampleRun()));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunRecord run = CompleteRun();
+    RunRecord run = vtest::SampleRun();
     c.change(run);
     json r = Parse(report::RecordJson(run));
     json::json_pointer key(c.key);
@@ -173,7 +120,7 @@ TEST(RecordJson, GapsAreNullAndWordsAreTheDocumentedOnes) {
 // A file system without a block device (tmpfs, overlay, NFS) says so: no
 // device and no disks, which is not an empty list of them.
 TEST(RecordJson, NoBlockDeviceIsSaidSo) {
-  RunRecord run = CompleteRun();
+  RunRecord run = vtest::SampleRun();
   run.drive.block_device.clear();
   run.drive.disks.clear();
   json drive = Parse(report::RecordJson(run))["drive"];
@@ -183,7 +130,7 @@ TEST(RecordJson, NoBlockDeviceIsSaidSo) {
 }
 
 TEST(RecordJson, FailedAndUnfinishedTests) {
-  RunRecord run = CompleteRun();
+  RunRecord run = vtest::SampleRun();
   TestRecord& file_left = run.tests[0];
   file_left.failed = true;
   file_left.step = "delete";
@@ -235,7 +182,7 @@ TEST(RecordJson, FailedAndUnfinishedTests) {
 // A --sync run's phases carry their record times under the documented
 // keys, buckets as [low, high, count]; a phase not measured has none.
 TEST(RecordJson, LatenciesOfTheDeviceMode) {
-  RunRecord run = CompleteRun();
+  RunRecord run = vtest::SampleRun();
   run.sync = true;
   report::LatencyRecord l;
   l.count = 3000;
@@ -275,7 +222,7 @@ TEST(RecordJson, FieldsBecomeUtf8WithoutTrailingSpaces) {
       {"\"quoted\" \\", "\"quoted\" \\"},
   };
   for (const Case& c : cases) {
-    RunRecord run = CompleteRun();
+    RunRecord run = vtest::SampleRun();
     run.fields[6] = Padded(c.cp437, 51);
     std::string line = report::RecordJson(run);
     json r = Parse(line);
@@ -293,7 +240,7 @@ class Append : public ::testing::Test {
 
   char why[256] = "untouched";
   std::uint16_t Append1(const char* name, std::int64_t offset = 0) {
-    RunRecord run = CompleteRun();
+    RunRecord run = vtest::SampleRun();
     run.report_offset = offset;
     return report::AppendRecord(name, run, why, sizeof why);
   }
@@ -388,7 +335,8 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
   EXPECT_FALSE(dir.exists("none"));
 
   char small[8];
-  EXPECT_EQ(report::AppendRecord("none/x", CompleteRun(), small, sizeof small), os::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(report::AppendRecord("none/x", vtest::SampleRun(), small, sizeof small),
+            os::ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(small, "none/x:") << "cut to the room given";
 }
 

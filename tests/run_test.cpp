@@ -14,7 +14,6 @@
 #include "build_info.h"
 #include "control/sequence.h"
 #include "os/errors.h"
-#include "os/posix_backend.h"
 #include "report/line_end.h"
 #include "report/report.h"
 #include "report/texts.h"

@@ -30,6 +30,8 @@ namespace {
 
 const char* const kProgram = VORLA_BINARY;
 const char* const kHoldWrites = VORLA_HOLD_WRITES;
+// The program, linked so that the shim can be preloaded.
+const char* const kPreloadable = VORLA_PRELOADABLE;
 constexpr int kWaitMs = 60000;  // a bound for a hung program, not a measurement
 
 const char* const kUp = "\x1b[A";
@@ -152,7 +154,7 @@ class TerminalRun : public testing::Test {
   // shell's lines that name the command (its "Stopped" line) then take the
   // same columns wherever the checkout lies.
   vtest::PtyOptions UnderAShell(vtest::PtyOptions o) {
-    std::filesystem::create_symlink(kProgram, dir_.path() + "/v");
+    std::filesystem::create_symlink(o.program, dir_.path() + "/v");
     o.program = "/bin/bash";
     o.args = {"-c", "set -m; ./v; read -r line; fg"};
     return o;
@@ -301,6 +303,7 @@ vtest::PtyOptions Held(vtest::PtyOptions o, const std::string& held, int us) {
   env.push_back("VORLA_HOLD_DIR=" + held);
   if (us > 0) env.push_back("VORLA_HOLD_US=" + std::to_string(us));
   o.env = env;
+  o.program = std::string(kPreloadable);
   return o;
 }
 

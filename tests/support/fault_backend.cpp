@@ -30,23 +30,14 @@ std::string FileName(const char* name) {
   return slash == std::string::npos ? s : s.substr(slash + 1);
 }
 
-FaultBackend::FaultBackend() : FaultBackend(std::make_unique<TestBackend>()) {}
+// As a Backend: given the TestBackend itself, Layer's copy constructor
+// would be chosen, and this layer would forward past it.
+FaultBackend::FaultBackend()
+    : OwnTestBackend{std::make_unique<TestBackend>()},
+      Layer(static_cast<os::Backend&>(*own)),
+      main_(std::this_thread::get_id()) {}
 
-// As a Backend: given the TestBackend itself, ForwardingBackend's copy
-// constructor would be chosen, and this layer would forward past it.
-FaultBackend::FaultBackend(std::unique_ptr<TestBackend> own)
-    : os::ForwardingBackend(static_cast<os::Backend&>(*own)),
-      own_(std::move(own)),
-      main_(std::this_thread::get_id()) {
-  previous_ = os::InstallBackend(this);
-}
-
-FaultBackend::FaultBackend(os::Backend& inner)
-    : os::ForwardingBackend(inner), main_(std::this_thread::get_id()) {
-  previous_ = os::InstallBackend(this);
-}
-
-FaultBackend::~FaultBackend() { os::InstallBackend(previous_); }
+FaultBackend::FaultBackend(os::Backend& inner) : Layer(inner), main_(std::this_thread::get_id()) {}
 
 void FaultBackend::fail(const Fault& fault) {
   std::lock_guard<std::mutex> g(mu_);

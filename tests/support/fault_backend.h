@@ -56,19 +56,23 @@ struct Fault {
 // "./run.json" are "VORLA001.TMP" and "run.json".
 std::string FileName(const char* name);
 
-class FaultBackend : public os::ForwardingBackend {
+// The TestBackend a FaultBackend may have of its own: a base of its own,
+// so that it is made (and installed) before the layer over it, and goes
+// after it.
+struct OwnTestBackend {
+  std::unique_ptr<TestBackend> own;
+};
+
+class FaultBackend : private OwnTestBackend, public Layer {
  public:
   // Over a TestBackend of its own: real files, the screen kept, the main
   // clock and the keys scripted through test().
   FaultBackend();
   // Over a backend already installed, which must outlive this one.
   explicit FaultBackend(os::Backend& inner);
-  ~FaultBackend() override;
-  FaultBackend(const FaultBackend&) = delete;
-  FaultBackend& operator=(const FaultBackend&) = delete;
 
   // The own TestBackend (only with the first constructor).
-  TestBackend& test() { return *own_; }
+  TestBackend& test() { return *own; }
 
   // Adds a fault; set them all before the run.
   void fail(const Fault& fault);
@@ -114,7 +118,6 @@ class FaultBackend : public os::ForwardingBackend {
     int error = 0;
     std::uint16_t code = 0;
   };
-  explicit FaultBackend(std::unique_ptr<TestBackend> own);
   // Counts the call, moves the calling worker's clock, and says whether a
   // fault meets it.
   Verdict Take(Call call, const std::string& file);
@@ -125,8 +128,6 @@ class FaultBackend : public os::ForwardingBackend {
   bool OwnClock() const;
   std::uint16_t Transfer(Call call, os::FileHandle h, void* b, std::uint16_t n, std::uint16_t* a);
 
-  std::unique_ptr<TestBackend> own_;
-  os::Backend* previous_;
   std::thread::id main_;
   mutable std::mutex mu_;
   std::vector<Fault> faults_;

@@ -13,11 +13,7 @@
 
 namespace vtest {
 
-TestBackend::TestBackend() : os::ForwardingBackend(posix_), main_(std::this_thread::get_id()) {
-  previous_ = os::InstallBackend(this);
-}
-
-TestBackend::~TestBackend() { os::InstallBackend(previous_); }
+TestBackend::TestBackend() : main_(std::this_thread::get_id()) {}
 
 std::string TestBackend::screen() const {
   std::lock_guard<std::mutex> g(mu_);

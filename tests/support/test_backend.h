@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "os/backend.h"
-#include "os/posix_backend.h"
+#include "tests/support/layer.h"
 
 namespace vtest {
 
-class TestBackend : public os::ForwardingBackend {
+class TestBackend : public Layer {
  public:
   TestBackend();
-  ~TestBackend() override;
 
   // Screen bytes as the program sent them (code page 437, not converted).
   std::string screen() const;
@@ -59,28 +58,12 @@ class TestBackend : public os::ForwardingBackend {
   std::uint32_t seconds1970() override { return 668167447u; }
 
  private:
-  os::PosixBackend posix_;
-  os::Backend* previous_;
   std::thread::id main_;
   mutable std::mutex mu_;
   std::string screen_;
   std::deque<std::uint32_t> clock_;
   std::uint32_t last_ = 0;
   std::deque<std::uint16_t> keys_;
-};
-
-// The system's own services installed for its lifetime; the backend
-// before is put back afterwards.
-class SystemServices {
- public:
-  SystemServices() : previous_(os::InstallBackend(&posix_)) {}
-  ~SystemServices() { os::InstallBackend(previous_); }
-  SystemServices(const SystemServices&) = delete;
-  SystemServices& operator=(const SystemServices&) = delete;
-
- private:
-  os::PosixBackend posix_;
-  os::Backend* previous_;
 };
 
 // A fresh empty directory that is the current directory for the test's

@@ -1,4 +1,4 @@
-#include "report/history_svg.h"
+#include "history/svg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <string_view>
 
+#include "history/characters.h"
 #include "os/utf8.h"
-#include "report/history_numbers.h"
+#include "report/grouped.h"
+#include "report/texts.h"
 
-namespace report {
+namespace history {
 
 namespace {
+
+using report::Grouped;
 
 // The page, in CSS pixels: its natural size fits a browser window and,
 // scaled, a printed page across.
@@ -19,6 +23,8 @@ constexpr double kWidth = 960;
 constexpr double kLeft = 84;            // the plots' left edge: the value axis and its labels are left of it
 constexpr double kRight = kWidth - 36;  // room for half a start time beyond the last run
 constexpr double kPlotWidth = kRight - kLeft;
+
+constexpr std::string_view kNotRated(report::kNotRatedShort.bytes, report::kNotRatedShort.count);
 
 // Dark inks on white, each series told by its marker's shape as well.
 constexpr const char* kInk = "#1a1a1a";
@@ -80,23 +86,6 @@ std::string Escaped(std::string_view text) {
 // The page's title fits across it in this many characters; the
 // document's own title keeps them all.
 constexpr std::size_t kTitleCharacters = 78;
-
-// Text cut to so many characters (not bytes), with "..." when cut.
-std::string Cut(const std::string& text, std::size_t characters) {
-  std::size_t at = 0, count = 0;
-  while (at < text.size() && count < characters) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
-    ++count;
-  }
-  if (at >= text.size()) return text;
-  std::size_t keep = at;
-  for (int i = 0; i < 3 && keep > 0; ++i) {
-    --keep;
-    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xc0) == 0x80) --keep;
-  }
-  return text.substr(0, keep) + "...";
-}
 
 // A value axis: logarithmic over whole decades when every value is above
 // zero, or when the values above zero span two decades or more (a zero,
@@ -238,30 +227,30 @@ class Page {
 
   // The mark of a run that is not complete, in black: its shape alone
   // tells which.
-  void Mark(RunState state, double x, double y, double r, const std::string& title) {
+  void Mark(State state, double x, double y, double r, const std::string& title) {
     Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk, std::max(1.0, r / 2.5));
     if (!title.empty()) out += "<title>" + Escaped(title) + "</title>";
     switch (state) {
-      case RunState::kFailed:  // a cross
+      case State::kFailed:  // a cross
         Put("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
             y + r, x + r, y - r);
         break;
-      case RunState::kCutShort:  // a triangle pointing down, filled
+      case State::kCutShort:  // a triangle pointing down, filled
         Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
             kInk);
         break;
-      case RunState::kStopped:  // two bars, as a pause key has them
+      case State::kStopped:  // two bars, as a pause key has them
         Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
         break;
-      case RunState::kInProgress:  // an open diamond
+      case State::kInProgress:  // an open diamond
         Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
             y);
         break;
-      case RunState::kDamaged:  // an exclamation mark
-      case RunState::kUnreadable:
+      case State::kDamaged:  // an exclamation mark
+      case State::kUnreadable:
         Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x, y - r, y + r * 0.3, x, y + r * 0.7, y + r);
         break;
-      case RunState::kComplete:
+      case State::kComplete:
         break;
     }
     out += "</g>\n";
@@ -297,7 +286,7 @@ bool Titled(const std::vector<SvgRun>& runs) { return runs.size() <= kTitledRuns
 std::string RunName(const SvgRun& run) {
   std::string s = "run " + std::to_string(run.number);
   if (!run.start.empty()) s += " (" + run.start + ")";
-  if (run.state != RunState::kComplete) s += ", " + std::string(RunStateWord(run.state));
+  if (run.state != State::kComplete) s += ", " + std::string(StateWord(run.state));
   return s;
 }
 
@@ -306,9 +295,9 @@ std::string RunName(const SvgRun& run) {
 void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, double top, double height) {
   constexpr double kThinnest = 0.5;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].state == RunState::kComplete) continue;
+    if (runs[i].state == State::kComplete) continue;
     std::size_t first = i;
-    while (i + 1 < runs.size() && runs[i + 1].state != RunState::kComplete) ++i;
+    while (i + 1 < runs.size() && runs[i + 1].state != State::kComplete) ++i;
     double width = std::max(kThinnest, across.Slot() * static_cast<double>(i - first + 1));
     page.Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
              across.X(first) - across.Slot() / 2, top, width, height, kBand);
@@ -355,12 +344,12 @@ void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const
   if (across.Slot() >= kWordsWidth)
     for (std::size_t i = 0; i < runs.size(); ++i)
       if (!value(runs[i]))
-        page.Text(across.X(i), scale.top + scale.height - 5, "n/a",
+        page.Text(across.X(i), scale.top + scale.height - 5, kNotRated,
                   " class=\"gap\" text-anchor=\"middle\" font-size=\"10\" fill=\"#595959\"");
   page.BeginInk(series);
   for (std::size_t i = 0; i < runs.size(); ++i)
     if (std::optional<double> v = value(runs[i]))
-      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != RunState::kComplete,
+      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != State::kComplete,
                  Titled(runs)
                      ? RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit
                      : std::string());
@@ -430,16 +419,17 @@ void Legend(Page& page, double y) {
       at(kWide, 3), y - 10, kBand, kAxis);
   page.Text(at(kWide, 3) + 15, y, "grey band: run not complete");
   y += 20;
-  const RunState marks[] = {RunState::kFailed, RunState::kCutShort, RunState::kStopped, RunState::kInProgress,
-                            RunState::kDamaged};
+  const State marks[] = {State::kFailed, State::kCutShort, State::kStopped, State::kInProgress,
+                         State::kDamaged};
   for (int k = 0; k < 5; ++k) {
-    page.Mark(marks[k], at(kNarrow, k) + 5, y - 4, r, RunStateWord(marks[k]));
-    page.Text(at(kNarrow, k) + 15, y, RunStateWord(marks[k]));
+    page.Mark(marks[k], at(kNarrow, k) + 5, y - 4, r, StateWord(marks[k]));
+    page.Text(at(kNarrow, k) + 15, y, StateWord(marks[k]));
   }
   y += 20;
   page.SyncMark(at(kWide, 0) + 5, y - 4, r, "--sync");
   page.Text(at(kWide, 0) + 15, y, "--sync: the device, not the cache");
-  page.Text(at(kWide, 2), y, "n/a, a gap: no value (not measured, not rated, from a report)",
+  page.Text(at(kWide, 2), y,
+            std::string(kNotRated) + ", a gap: no value (not measured, not rated, from a report)",
             " fill=\"#404040\"");
   page.out += "</g>\n";
 }
@@ -454,7 +444,7 @@ void RunAxis(Page& page, const std::vector<SvgRun>& runs, double marks_y, double
   double r = std::min(5.0, across.Radius() + 1);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     std::string title = Titled(runs) ? RunName(runs[i]) : std::string();
-    if (runs[i].state != RunState::kComplete) page.Mark(runs[i].state, across.X(i), marks_y, r, title);
+    if (runs[i].state != State::kComplete) page.Mark(runs[i].state, across.X(i), marks_y, r, title);
     if (runs[i].sync) page.SyncMark(across.X(i), sync_y, r, title.empty() ? title : title + ", --sync");
   }
   constexpr double kLabelWidth = 76;
@@ -559,9 +549,9 @@ std::string HistorySvg(const SvgHistory& history) {
   std::string title = "vorla: the runs of " + history.source;
   page.out += "<title>" + Escaped(title) + "</title>\n";
   page.Rect(0, 0, kWidth, kHeight, "#ffffff");
-  page.Text(kLeft, 30, Cut(title, kTitleCharacters), " font-size=\"18\" font-weight=\"bold\"");
+  page.Text(kLeft, 30, CutTo(title, kTitleCharacters, "..."), " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
-      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != RunState::kComplete; });
+      std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != State::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
   if (!runs.empty() && !runs.front().start.empty() && !runs.back().start.empty())
     summary += ", " + runs.front().start + " to " + runs.back().start;
@@ -581,4 +571,4 @@ std::string HistorySvg(const SvgHistory& history) {
   return page.out;
 }
 
-}  // namespace report
+}  // namespace history

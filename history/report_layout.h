@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "console/messages.h"
-#include "report/history_parse.h"
-#include "report/rows.h"
+#include "history/report_rows.h"
 
-namespace report {
+namespace history {
 
 // The k-th line (from 0) of a text whose lines end in CR LF, without it.
 constexpr console::Text LineOf(console::Text text, int k) {
@@ -36,6 +36,6 @@ enum class LineMatch : unsigned char {
 // passing over lines that may be absent. A full match stores what the
 // line holds in row and moves *step past it; a partial one stores what
 // there is only when part is true, and leaves *step.
-LineMatch MatchLayoutLine(int* step, const char* line, std::size_t n, bool part, HistoryRow& row);
+LineMatch MatchLayoutLine(int* step, std::string_view line, bool part, ReportRow& row);
 
-}  // namespace report
+}  // namespace history

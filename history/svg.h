@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "report/history_run.h"
-#include "report/rows.h"
+#include "history/run.h"
 
-namespace report {
+namespace history {
 
 // One run, as far as it is known: a value that is missing is a gap in its
 // series, never a zero.
@@ -21,8 +20,8 @@ struct SvgRun {
   std::string start;          // its start as shown, such as "2026-12-25 04:36"; "" when not known
   std::optional<double> cpu;  // the exact figures
   std::optional<double> disk;
-  RunState state = RunState::kComplete;  // marked unless complete
-  bool sync = false;                     // measured with --sync: the device rather than the cache
+  State state = State::kComplete;  // marked unless complete
+  bool sync = false;               // measured with --sync: the device rather than the cache
   std::optional<std::uint64_t> write_ns[kTestCount], read_ns[kTestCount];
 };
 
@@ -41,4 +40,4 @@ struct SvgHistory {
 // The whole document, UTF-8, ending in a line end.
 std::string HistorySvg(const SvgHistory& history);
 
-}  // namespace report
+}  // namespace history

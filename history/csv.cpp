@@ -1,0 +1,230 @@
+#include "history/csv.h"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "disktest/test_setup.h"
+#include "report/record.h"
+#include "report/texts.h"
+
+namespace history {
+
+namespace {
+
+class CsvLine {
+ public:
+  void Text(std::string_view s) {
+    Comma();
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+      line_ += s;
+      return;
+    }
+    line_ += '"';
+    for (char c : s) {
+      if (c == '"') line_ += '"';
+      line_ += c;
+    }
+    line_ += '"';
+  }
+  void Number(bool has, std::uint64_t v) {
+    Comma();
+    if (has) line_ += std::to_string(v);
+  }
+  void Exact(bool has, double v) {
+    Comma();
+    if (!has) return;
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    line_.append(b, r.ptr);
+  }
+  void Out(std::FILE* out) {
+    line_ += "\r\n";
+    std::fwrite(line_.data(), 1, line_.size(), out);
+    line_.clear();
+    first_ = true;
+  }
+
+ private:
+  void Comma() {
+    if (!first_) line_ += ',';
+    first_ = false;
+  }
+  std::string line_;
+  bool first_ = true;
+};
+
+// What a row's values are written from.
+struct Row {
+  const Pool& pool;
+  const Run& run;
+  std::uint32_t number;  // of the runs listed so far
+  bool record() const { return run.origin == Origin::kRecord; }
+  std::string_view Text(TextId id) const { return pool.Text(id); }
+};
+
+void Time(CsvLine& o, const PhaseTime& p) {
+  if (p.has_ms) o.Number(true, p.ms);
+  else o.Text(p.failed ? std::string_view(report::kFailedText.bytes, report::kFailedText.count) : "");
+}
+
+// A phase's total over the tests, in ms or ns, when the run has every one.
+void Total(CsvLine& o, const Row& r, bool write, bool ns) {
+  std::uint64_t total = 0;
+  bool all = IsRun(r.run.state);
+  for (const RunTest& t : r.run.tests) {
+    const PhaseTime& p = write ? t.write : t.read;
+    total += ns ? p.ns : p.ms;
+    all = all && (ns ? p.has_ns : p.has_ms);
+  }
+  o.Number(all, total);
+}
+
+void Latency(CsvLine& o, const Row& r, int test, int phase, unsigned char which) {
+  const TestLatency* l = LatencyOf(r.pool, r.run, test);
+  const PhaseLatency* p = l ? &l->phase[phase] : nullptr;
+  std::uint64_t v = !p                            ? 0
+                    : which == PhaseLatency::kP50 ? p->p50_ns
+                    : which == PhaseLatency::kP99 ? p->p99_ns
+                                                  : p->max_ns;
+  o.Number(p && (p->has & which), v);
+}
+
+enum class Repeat : unsigned char {
+  kOnce,       // one column
+  kEachTest,   // a column for each test side by side, named NAME_SIZE ("write_100")
+  kTestBlock,  // the run of such rows is repeated test by test ("size_1", ..., "reason_1", "size_10", ...)
+};
+struct Column {
+  const char* name;
+  Repeat repeat;
+  void (*put)(CsvLine& o, const Row& r, int test);
+};
+
+constexpr Repeat kOnce = Repeat::kOnce, kEachTest = Repeat::kEachTest, kTestBlock = Repeat::kTestBlock;
+
+// Every column, in order, and how its value is written.
+// clang-format off
+constexpr Column kColumns[] = {
+    {"number", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(IsRun(r.run.state), r.number); }},
+    {"origin", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.record() ? "record" : "report"); }},
+    {"input", kOnce, [](CsvLine& o, const Row& r, int) {
+       o.Text(r.run.input < r.pool.inputs.size() ? std::string_view(r.pool.inputs[r.run.input]) : "");
+     }},
+    {"first_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.first_line); }},
+    {"last_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.last_line); }},
+    {"start", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(StartText(r.pool, r.run)); }},
+    {"date", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(DateOf(r.pool, r.run)); }},
+    {"time", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(TimeOf(r.pool, r.run)); }},
+    {"operating_system", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.operating_system)); }},
+    {"host", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.host)); }},
+    {"kernel", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.kernel)); }},
+    {"drive", kOnce, [](CsvLine& o, const Row& r, int) {
+       o.Text(r.run.drive ? std::string_view(&r.run.drive, 1) : "");
+     }},
+    {"drive_path", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.drive_path)); }},
+    {"fs", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fs)); }},
+    {"device", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.device)); }},
+    {"disk_model", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.disk_model)); }},
+    {"test_system", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[0])); }},
+    {"drive_type", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[1])); }},
+    {"controller_type", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[2])); }},
+    {"conducted_by", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[3])); }},
+    {"remarks_1", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[4])); }},
+    {"remarks_2", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[5])); }},
+    {"remarks_3", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[6])); }},
+    // A record's exact figures; a report's as shown, "n/a" where it has none.
+    {"cpu", kOnce, [](CsvLine& o, const Row& r, int) {
+       if (r.record()) o.Exact(r.run.has_cpu, r.run.cpu);
+       else o.Text(r.Text(r.run.cpu_shown));
+     }},
+    {"cpu_shown", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.cpu_shown)); }},
+    {"disk", kOnce, [](CsvLine& o, const Row& r, int) {
+       std::string_view shown = r.Text(r.run.disk_shown);
+       if (r.record()) o.Exact(r.run.has_disk, r.run.disk);
+       else o.Text(shown == std::string_view(report::kNotRatedShort.bytes, report::kNotRatedShort.count) ? "" : shown);
+     }},
+    {"disk_shown", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.disk_shown)); }},
+    {"mode", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.run.has_mode ? report::ModeWord(r.run.sync) : ""); }},
+    // The ten times as shown: "failed" where a step failed.
+    {"write", kEachTest, [](CsvLine& o, const Row& r, int t) { Time(o, r.run.tests[t].write); }},
+    {"read", kEachTest, [](CsvLine& o, const Row& r, int t) { Time(o, r.run.tests[t].read); }},
+    {"size", kTestBlock, [](CsvLine& o, const Row& r, int t) { o.Number(r.run.tests[t].size != 0, r.run.tests[t].size); }},
+    {"records", kTestBlock, [](CsvLine& o, const Row& r, int t) {
+       o.Number(r.run.tests[t].records != 0, r.run.tests[t].records);
+     }},
+    {"write_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) {
+       o.Number(r.run.tests[t].write.has_ns, r.run.tests[t].write.ns);
+     }},
+    {"read_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) {
+       o.Number(r.run.tests[t].read.has_ns, r.run.tests[t].read.ns);
+     }},
+    {"write_p50_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) { Latency(o, r, t, 0, PhaseLatency::kP50); }},
+    {"write_p99_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) { Latency(o, r, t, 0, PhaseLatency::kP99); }},
+    {"write_max_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) { Latency(o, r, t, 0, PhaseLatency::kMax); }},
+    {"read_p50_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) { Latency(o, r, t, 1, PhaseLatency::kP50); }},
+    {"read_p99_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) { Latency(o, r, t, 1, PhaseLatency::kP99); }},
+    {"read_max_ns", kTestBlock, [](CsvLine& o, const Row& r, int t) { Latency(o, r, t, 1, PhaseLatency::kMax); }},
+    {"step", kTestBlock, [](CsvLine& o, const Row& r, int t) { o.Text(r.Text(r.run.tests[t].step)); }},
+    {"reason", kTestBlock, [](CsvLine& o, const Row& r, int t) { o.Text(r.Text(r.run.tests[t].reason)); }},
+    {"write_total", kOnce, [](CsvLine& o, const Row& r, int) { Total(o, r, true, false); }},
+    {"read_total", kOnce, [](CsvLine& o, const Row& r, int) { Total(o, r, false, false); }},
+    {"write_total_ns", kOnce, [](CsvLine& o, const Row& r, int) { Total(o, r, true, true); }},
+    {"read_total_ns", kOnce, [](CsvLine& o, const Row& r, int) { Total(o, r, false, true); }},
+    {"stopped_ns", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(r.run.has_stopped, r.run.stopped_ns); }},
+    {"status", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(StateWord(r.run.state)); }},
+    {"fault_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(r.run.fault_line != 0, r.run.fault_line); }},
+    // Lines of a report file that are no report: where they are.
+    {"detail", kOnce, [](CsvLine& o, const Row& r, int) {
+       bool lines = r.run.origin == Origin::kReport && r.run.state == State::kUnreadable;
+       o.Text(lines ? LinesOf(r.run) : std::string(r.Text(r.run.detail)));
+     }},
+};
+// clang-format on
+
+// Each column in order with the test it is of (0 for a column of the run).
+template <typename F>
+void ForEachColumn(F f) {
+  constexpr std::size_t kCount = sizeof kColumns / sizeof kColumns[0];
+  for (std::size_t i = 0; i < kCount;) {
+    if (kColumns[i].repeat == kOnce) {
+      f(kColumns[i++], 0);
+      continue;
+    }
+    std::size_t end = i + 1;
+    if (kColumns[i].repeat == kTestBlock)
+      while (end < kCount && kColumns[end].repeat == kTestBlock) ++end;
+    for (int t = 0; t < kTestCount; ++t)
+      for (std::size_t k = i; k < end; ++k) f(kColumns[k], t);
+    i = end;
+  }
+}
+
+void Header(std::FILE* out) {
+  CsvLine h;
+  ForEachColumn([&](const Column& c, int t) {
+    if (c.repeat == kOnce) h.Text(c.name);
+    else h.Text(std::string(c.name) + "_" + std::to_string(disktest::kTests[t].record_size));
+  });
+  h.Out(out);
+}
+
+}  // namespace
+
+void CsvWriter::Take(const Run& run) {
+  if (!header_) Header(out_);
+  header_ = true;
+  ++rows_;
+  if (IsRun(run.state)) ++number_;
+  const Row row{pool_, run, number_};
+  CsvLine o;
+  ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
+  o.Out(out_);
+}
+
+void CsvWriter::Finish() {
+  if (!header_) Header(out_);
+  header_ = true;
+}
+
+}  // namespace history

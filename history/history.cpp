@@ -1,0 +1,102 @@
+#include "history/history.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "disktest/test_setup.h"
+#include "history/csv.h"
+#include "history/svg.h"
+#include "history/table.h"
+#include "os/drives.h"
+#include "os/errors.h"
+#include "report/file_write.h"
+
+namespace history {
+
+namespace {
+
+std::optional<std::uint64_t> NanosecondsOf(const PhaseTime& phase) {
+  if (phase.has_ns) return phase.ns;
+  if (phase.has_ms) return std::uint64_t{phase.ms} * 1'000'000;
+  return std::nullopt;
+}
+
+// Each run as the picture takes it: the exact figures and nanoseconds of
+// a record; of a report its times, but no figures, since a report's are
+// only their fields' last digits and would draw nothing true. What is no
+// run is left out.
+void KeepRuns(const Pool& pool, const std::deque<Run>& runs, SvgHistory& history) {
+  std::uint32_t number = 0;
+  for (const Run& row : runs) {
+    if (!IsRun(row.state)) continue;
+    SvgRun run;
+    run.number = ++number;
+    run.start = DateOf(pool, row);
+    std::string time = TimeOf(pool, row);
+    if (!time.empty() && !run.start.empty()) run.start += ' ';
+    run.start += time;
+    if (row.origin == Origin::kRecord) {
+      if (row.has_cpu) run.cpu = row.cpu;
+      if (row.has_disk) run.disk = row.disk;
+    }
+    run.state = row.state;
+    run.sync = row.has_mode && row.sync;
+    for (int t = 0; t < kTestCount; ++t) {
+      run.write_ns[t] = NanosecondsOf(row.tests[t].write);
+      run.read_ns[t] = NanosecondsOf(row.tests[t].read);
+    }
+    history.runs.push_back(std::move(run));
+  }
+}
+
+}  // namespace
+
+int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
+  Pool pool;
+  int code = 0;
+  std::size_t rows = 0;
+  if (options.csv) {
+    CsvWriter csv(pool, out);
+    code = ReadInputs(options.inputs, pool, csv, err, &rows);
+    if (code == 0) csv.Finish();
+  } else {
+    KeptRuns kept;
+    code = ReadInputs(options.inputs, pool, kept, err, &rows);
+    if (!kept.runs.empty()) PrintTable(pool, kept.runs, {options.width, options.bars, options.per_test}, out);
+  }
+  std::fflush(out);
+  if (rows == 0 && code == 0) {
+    const std::vector<const char*>& paths = options.inputs.paths;
+    const char* path = paths.size() > 1             ? "--history"
+                       : !paths.empty() && paths[0] ? paths[0]
+                                                    : options.inputs.report_file;
+    SayError(err, path, "no runs");
+  }
+  return code;
+}
+
+int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
+  SvgHistory history;
+  for (const char* path : inputs.paths) {
+    if (!history.source.empty()) history.source += ", ";
+    if (!path) history.source += inputs.report_file;
+    else if (std::string_view(path) == kStandardInput) history.source += "standard input";
+    else history.source += path;
+  }
+  if (history.source.empty()) history.source = inputs.report_file;
+  for (int t = 0; t < kTestCount; ++t)
+    history.tests[t] = {disktest::kTests[t].record_size, disktest::kTests[t].record_count};
+  Pool pool;
+  KeptRuns kept;
+  if (int code = ReadInputs(inputs, pool, kept, err)) return code;
+  KeepRuns(pool, kept.runs, history);
+  char why[os::kPathNameSize + 128];
+  if (report::ReplaceWithText(svg, HistorySvg(history), why, sizeof why) != os::kNoError) {
+    SayError(err, "--svg", why);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace history

@@ -1,0 +1,547 @@
+#include "history/record_reader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "disktest/status.h"
+#include "history/start_time.h"
+#include "report/record_keys.h"
+#include "report/texts.h"
+
+namespace history {
+
+namespace {
+
+using Json = nlohmann::json;
+namespace key = report::record_key;
+
+// Where in the record a value lies: the containers it is in.
+enum class Place : unsigned char {
+  kTop,
+  kHost,
+  kKernel,
+  kDrive,
+  kDisks,      // drive.disks
+  kFirstDisk,  // drive.disks[0]
+  kFields,
+  kCpu,
+  kTests,
+  kTest,          // tests[i]
+  kWriteLatency,  // tests[i].write_latency
+  kReadLatency,   // tests[i].read_latency
+  kDisk,
+  kOther,  // anything this program does not read
+};
+
+// The containers this program reads, by the key that opens each.
+struct Container {
+  Place outer;
+  const char* key;
+  Place place;
+};
+constexpr Container kContainers[] = {
+    {Place::kTop, key::kHost, Place::kHost},
+    {Place::kTop, key::kDrive, Place::kDrive},
+    {Place::kTop, key::kFields, Place::kFields},
+    {Place::kTop, key::kCpu, Place::kCpu},
+    {Place::kTop, key::kTests, Place::kTests},
+    {Place::kTop, key::kDisk, Place::kDisk},
+    {Place::kHost, key::kKernel, Place::kKernel},
+    {Place::kDrive, key::kDisks, Place::kDisks},
+    {Place::kTest, key::kWriteLatency, Place::kWriteLatency},
+    {Place::kTest, key::kReadLatency, Place::kReadLatency},
+};
+
+// The values this program reads, and where each goes.
+enum class Value : unsigned char {
+  kSchema,
+  kStart,
+  kStatus,
+  kMode,
+  kStoppedNs,
+  kHostName,
+  kSysname,
+  kRelease,
+  kMachine,
+  kLetter,
+  kPath,
+  kFs,
+  kDevice,
+  kModel,
+  kCpuFigure,
+  kCpuShown,
+  kDiskFigure,
+  kDiskShown,
+  kSize,
+  kRecords,
+  kWriteNs,
+  kReadNs,
+  kWriteMs,
+  kReadMs,
+  kTestStatus,
+  kStep,
+  kReason,
+  kP50,
+  kP99,
+  kMax,
+};
+struct Key {
+  Place place;
+  const char* key;
+  Value value;
+};
+// clang-format off
+constexpr Key kKeys[] = {
+    {Place::kTop, key::kSchema, Value::kSchema},       {Place::kTop, key::kStart, Value::kStart},
+    {Place::kTop, key::kStatus, Value::kStatus},       {Place::kTop, key::kMode, Value::kMode},
+    {Place::kTop, key::kStoppedNs, Value::kStoppedNs},
+    {Place::kHost, key::kName, Value::kHostName},
+    {Place::kKernel, key::kSysname, Value::kSysname},  {Place::kKernel, key::kRelease, Value::kRelease},
+    {Place::kKernel, key::kMachine, Value::kMachine},
+    {Place::kDrive, key::kLetter, Value::kLetter},     {Place::kDrive, key::kPath, Value::kPath},
+    {Place::kDrive, key::kFs, Value::kFs},             {Place::kDrive, key::kDevice, Value::kDevice},
+    {Place::kFirstDisk, key::kModel, Value::kModel},
+    {Place::kCpu, key::kFigure, Value::kCpuFigure},    {Place::kCpu, key::kShown, Value::kCpuShown},
+    {Place::kDisk, key::kFigure, Value::kDiskFigure},  {Place::kDisk, key::kShown, Value::kDiskShown},
+    {Place::kTest, key::kSize, Value::kSize},          {Place::kTest, key::kRecords, Value::kRecords},
+    {Place::kTest, key::kWriteNs, Value::kWriteNs},   {Place::kTest, key::kReadNs, Value::kReadNs},
+    {Place::kTest, key::kWriteMs, Value::kWriteMs},   {Place::kTest, key::kReadMs, Value::kReadMs},
+    {Place::kTest, key::kTestStatus, Value::kTestStatus},  {Place::kTest, key::kStep, Value::kStep},
+    {Place::kTest, key::kReason, Value::kReason},
+    {Place::kWriteLatency, key::kP50Ns, Value::kP50}, {Place::kWriteLatency, key::kP99Ns, Value::kP99},
+    {Place::kWriteLatency, key::kMaxNs, Value::kMax},
+    {Place::kReadLatency, key::kP50Ns, Value::kP50},  {Place::kReadLatency, key::kP99Ns, Value::kP99},
+    {Place::kReadLatency, key::kMaxNs, Value::kMax},
+};
+// clang-format on
+
+struct Frame {
+  Place place;
+  bool array;
+  int index;  // the array's next element
+  int test;   // kTest and its latencies: which test
+  std::string key;
+};
+
+// What a line says beyond the values that go straight into its run.
+struct Said {
+  std::optional<std::int64_t> schema;
+  bool bad_type = false;  // a value this program reads has the wrong type
+  std::string start, status, mode, letter;
+  std::string kernel[3];  // sysname, release, machine
+  bool test_failed[kTestCount] = {};
+  TestLatency latency[kTestCount];
+  bool has_latency = false;
+};
+
+// A JSON value as the handler sees it.
+struct Scalar {
+  enum Kind : unsigned char { kNull, kBool, kInteger, kNegative, kFloat, kString } kind;
+  std::uint64_t u = 0;
+  double d = 0;
+  const std::string* s = nullptr;
+};
+
+// The record's line into its run: texts into the pool as they come.
+class Reader : public nlohmann::json_sax<Json> {
+ public:
+  Reader(Pool& pool, Run& run, Said& said) : pool_(pool), run_(run), said_(said) {}
+
+  bool null() override { return Take({Scalar::kNull}); }
+  bool boolean(bool) override { return Take({Scalar::kBool}); }
+  bool number_integer(number_integer_t n) override {
+    Scalar value{n < 0 ? Scalar::kNegative : Scalar::kInteger};
+    value.u = static_cast<std::uint64_t>(n);
+    value.d = static_cast<double>(n);
+    return Take(value);
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    Scalar value{Scalar::kInteger};
+    value.u = n;
+    value.d = static_cast<double>(n);
+    return Take(value);
+  }
+  bool number_float(number_float_t n, const string_t&) override {
+    Scalar value{Scalar::kFloat};
+    value.d = n;
+    return Take(value);
+  }
+  bool string(string_t& s) override {
+    Scalar value{Scalar::kString};
+    value.s = &s;
+    return Take(value);
+  }
+  bool binary(binary_t&) override { return Take({Scalar::kNull}); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& k) override {
+    frames_[depth_ - 1].key = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  bool object_at_top() const { return top_object_; }
+
+ private:
+  static constexpr int kDeepest = 16;
+
+  // The place a new container takes, from where it is opened.
+  static Place Inner(const Frame& outer, int* test) {
+    switch (outer.place) {
+      case Place::kDisks:
+        return outer.index == 0 ? Place::kFirstDisk : Place::kOther;
+      case Place::kTests:
+        *test = outer.index;
+        return outer.index < kTestCount ? Place::kTest : Place::kOther;
+      default:
+        break;
+    }
+    *test = outer.test;
+    for (const Container& c : kContainers)
+      if (c.outer == outer.place && outer.key == c.key) return c.place;
+    return Place::kOther;
+  }
+
+  bool Open(bool array) {
+    if (depth_ == 0) {
+      top_object_ = !array;
+      frames_[depth_++] = Frame{array ? Place::kOther : Place::kTop, array, 0, 0, {}};
+      return true;
+    }
+    if (depth_ == kDeepest) return false;  // no record is so deep
+    Frame& outer = frames_[depth_ - 1];
+    int test = 0;
+    Place place = outer.array && outer.place != Place::kDisks && outer.place != Place::kTests
+                      ? Place::kOther
+                      : Inner(outer, &test);
+    if (place == Place::kWriteLatency || place == Place::kReadLatency) said_.has_latency = true;
+    frames_[depth_++] = Frame{place, array, 0, test, {}};
+    return true;
+  }
+
+  bool Close() {
+    --depth_;
+    if (depth_ > 0 && frames_[depth_ - 1].array) ++frames_[depth_ - 1].index;
+    return true;
+  }
+
+  void Text(std::string& into, const Scalar& value) {
+    if (value.kind == Scalar::kString) into = *value.s;
+    else if (value.kind != Scalar::kNull) said_.bad_type = true;
+  }
+  void Text(TextId& into, const Scalar& value) {
+    if (value.kind == Scalar::kString) into = pool_.Keep(*value.s);
+    else if (value.kind != Scalar::kNull) said_.bad_type = true;
+  }
+  template <typename T>
+  void Count(T& into, bool& has, const Scalar& value) {
+    if (value.kind == Scalar::kInteger) {
+      into = static_cast<T>(value.u);
+      has = true;
+    } else if (value.kind != Scalar::kNull) {
+      said_.bad_type = true;
+    }
+  }
+  template <typename T>
+  void Count(T& into, const Scalar& value) {
+    bool has = false;
+    Count(into, has, value);
+  }
+  void Number(double& into, bool& has, const Scalar& value) {
+    if (value.kind == Scalar::kInteger || value.kind == Scalar::kFloat || value.kind == Scalar::kNegative) {
+      into = value.d;
+      has = true;
+    } else if (value.kind != Scalar::kNull) {
+      said_.bad_type = true;
+    }
+  }
+  void Latency(std::uint64_t& into, PhaseLatency& phase, unsigned char bit, const Scalar& value) {
+    bool has = false;
+    Count(into, has, value);
+    if (has) phase.has |= bit;
+  }
+
+  void Put(Value v, const Frame& f, const Scalar& value) {
+    RunTest& t = run_.tests[f.test];
+    PhaseLatency& latency = said_.latency[f.test].phase[f.place == Place::kReadLatency ? 1 : 0];
+    switch (v) {
+      case Value::kSchema:
+        if (value.kind == Scalar::kInteger || value.kind == Scalar::kNegative)
+          said_.schema = static_cast<std::int64_t>(value.u);
+        else said_.bad_type = true;
+        break;
+      case Value::kStart:
+        return Text(said_.start, value);
+      case Value::kStatus:
+        return Text(said_.status, value);
+      case Value::kMode:
+        return Text(said_.mode, value);
+      case Value::kStoppedNs:
+        return Count(run_.stopped_ns, run_.has_stopped, value);
+      case Value::kHostName:
+        return Text(run_.host, value);
+      case Value::kSysname:
+        return Text(said_.kernel[0], value);
+      case Value::kRelease:
+        return Text(said_.kernel[1], value);
+      case Value::kMachine:
+        return Text(said_.kernel[2], value);
+      case Value::kLetter:
+        return Text(said_.letter, value);
+      case Value::kPath:
+        return Text(run_.drive_path, value);
+      case Value::kFs:
+        return Text(run_.fs, value);
+      case Value::kDevice:
+        return Text(run_.device, value);
+      case Value::kModel:
+        return Text(run_.disk_model, value);
+      case Value::kCpuFigure:
+        return Number(run_.cpu, run_.has_cpu, value);
+      case Value::kCpuShown:
+        return Text(run_.cpu_shown, value);
+      case Value::kDiskFigure:
+        return Number(run_.disk, run_.has_disk, value);
+      case Value::kDiskShown:
+        return Text(run_.disk_shown, value);
+      case Value::kSize:
+        return Count(t.size, value);
+      case Value::kRecords:
+        return Count(t.records, value);
+      case Value::kWriteNs:
+        return Count(t.write.ns, t.write.has_ns, value);
+      case Value::kReadNs:
+        return Count(t.read.ns, t.read.has_ns, value);
+      case Value::kWriteMs:
+        return Count(t.write.ms, t.write.has_ms, value);
+      case Value::kReadMs:
+        return Count(t.read.ms, t.read.has_ms, value);
+      case Value::kTestStatus: {
+        std::string status;
+        Text(status, value);
+        said_.test_failed[f.test] = status == key::kTestFailed;
+        break;
+      }
+      case Value::kStep:
+        return Text(t.step, value);
+      case Value::kReason:
+        return Text(t.reason, value);
+      case Value::kP50:
+        return Latency(latency.p50_ns, latency, PhaseLatency::kP50, value);
+      case Value::kP99:
+        return Latency(latency.p99_ns, latency, PhaseLatency::kP99, value);
+      case Value::kMax:
+        return Latency(latency.max_ns, latency, PhaseLatency::kMax, value);
+    }
+  }
+
+  bool Take(const Scalar& value) {
+    if (depth_ == 0) return true;  // a bare value: not an object, said after the parse
+    Frame& f = frames_[depth_ - 1];
+    if (f.place == Place::kFields) {
+      if (f.index < kFieldCount) Text(run_.fields[f.index], value);
+    } else if (f.place == Place::kTests) {
+      if (value.kind != Scalar::kNull) said_.bad_type = true;  // a test is an object
+    } else if (!f.array && f.place != Place::kOther) {
+      for (const Key& k : kKeys)
+        if (k.place == f.place && f.key == k.key) {
+          Put(k.value, f, value);
+          break;
+        }
+    }
+    if (f.array) ++f.index;
+    return true;
+  }
+
+  Pool& pool_;
+  Run& run_;
+  Said& said_;
+  Frame frames_[kDeepest];
+  int depth_ = 0;
+  bool top_object_ = false;
+};
+
+Run Unreadable(std::uint16_t input, std::uint32_t line) {
+  Run run;
+  run.origin = Origin::kRecord;
+  run.state = State::kUnreadable;
+  run.input = input;
+  run.first_line = run.last_line = run.fault_line = line;
+  return run;
+}
+
+// The phase a failed test's step was in, as the disk tests' table of
+// steps has it; a name two steps share (each phase's close) by whether
+// the write phase was measured, as the report's cells tell it.
+bool InReadPhase(std::string_view step, bool write_measured) {
+  bool write = false, read = false;
+  for (const disktest::StepInfo& s : disktest::kSteps)
+    if (step == s.name) (s.read_phase ? read : write) = true;
+  return write == read ? write_measured : read;
+}
+
+// The failures of the tests as the report's failure lines say them.
+std::string Failures(const Pool& pool, const Run& run) {
+  std::string out;
+  for (int n = 0; n < kTestCount; ++n) {
+    const RunTest& t = run.tests[n];
+    if (!t.failed) continue;
+    if (!out.empty()) out += "; ";
+    char name[report::kTestFileNameLength];
+    report::PutTestFileName(n, name);
+    out.append(name, sizeof name);
+    out += ": ";
+    out += t.step ? pool.Text(t.step) : "a step";
+    std::string_view failed(report::kStepFailedText.bytes, report::kStepFailedText.count);  // " failed: "
+    if (t.reason) out.append(failed).append(pool.Text(t.reason));
+    else out.append(failed.substr(0, failed.find(':')));
+  }
+  return out;
+}
+
+// What the report says of a stop, without the phase the record does not name.
+std::string Stop(const Run& run) {
+  std::string stop(report::kStoppedText.bytes, report::kStoppedText.count);
+  if (run.has_stopped && run.stopped_ns > 0) {
+    char length[32];
+    std::snprintf(length, sizeof length, " for %.1f s", static_cast<double>(run.stopped_ns) / 1e9);
+    stop += length;
+  }
+  return stop.append(report::kStopIncludedText.bytes, report::kStopIncludedText.count);
+}
+
+// The run line `line` of the input is, its texts kept in pool.
+Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t line) {
+  Run run;
+  Said said;
+  Reader reader(pool, run, said);
+  bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json, true);
+  std::optional<State> state = StateOfStatus(said.status);
+  if (!parsed || !reader.object_at_top() || !said.schema || *said.schema < 1 ||
+      *said.schema > report::kRecordSchema || said.bad_type || !state)
+    return Unreadable(input, line);
+  run.origin = Origin::kRecord;
+  run.state = *state;
+  run.input = input;
+  run.number = line;
+  run.first_line = run.last_line = line;
+  run.has_mode = said.mode == report::ModeWord(true) || said.mode == report::ModeWord(false);
+  run.sync = said.mode == report::ModeWord(true);
+  int offset = 0;
+  run.has_start = ParseIsoTime(said.start, &run.start_seconds, &offset, &run.start_utc);
+  run.start_offset = static_cast<std::int16_t>(offset);
+  // A time that would not come back the same from its seconds (a leap
+  // second, a 24:00) is kept as its text.
+  if (run.has_start && StartText(pool, run) != said.start) run.has_start = false;
+  if (!run.has_start) run.start = pool.Keep(said.start);
+  std::string kernel;
+  for (const std::string& part : said.kernel) {
+    if (part.empty()) continue;
+    if (!kernel.empty()) kernel += ' ';
+    kernel += part;
+  }
+  run.kernel = pool.Keep(kernel);
+  run.drive = said.letter.size() == 1 ? said.letter[0] : 0;
+  for (int n = 0; n < kTestCount; ++n) {
+    RunTest& t = run.tests[n];
+    t.failed = said.test_failed[n];
+    if (t.failed) (InReadPhase(pool.Text(t.step), t.write.has_ms) ? t.read : t.write).failed = true;
+  }
+  if (said.has_latency) {
+    run.has_latency = true;
+    run.latency = static_cast<std::uint32_t>(pool.latencies.size());
+    for (const TestLatency& l : said.latency) pool.latencies.push_back(l);
+  }
+  std::string detail = Failures(pool, run);
+  if (run.state == State::kStopped) detail = detail.empty() ? Stop(run) : Stop(run) + "; " + detail;
+  run.detail = pool.Keep(detail);
+  return run;
+}
+
+}  // namespace
+
+// Lines gathered to be parsed together.
+struct Batch {
+  std::string bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // of each line in bytes
+  std::vector<std::uint32_t> lines;
+};
+
+// A batch parsed away from the runs (on a worker), its texts in a pool of
+// its own.
+struct Parsed {
+  Pool pool = Pool::Scratch();
+  std::vector<Run> runs;
+};
+
+namespace {
+
+Parsed ParseBatch(Batch batch, std::uint16_t input) {
+  Parsed out;
+  out.runs.reserve(batch.spans.size());
+  for (std::size_t i = 0; i < batch.spans.size(); ++i) {
+    auto [at, n] = batch.spans[i];
+    out.runs.push_back(Parse(std::string_view(batch.bytes).substr(at, n), out.pool, input, batch.lines[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+RecordReader::RecordReader(Pool& pool, RunSink& sink, std::uint16_t input, unsigned workers)
+    : pool_(pool), sink_(sink), input_(input), workers_(workers), batch_(std::make_unique<Batch>()) {}
+
+RecordReader::~RecordReader() {
+  for (auto& f : pending_) f.wait();
+}
+
+// The oldest batch in flight, waited for, goes on.
+void RecordReader::TakeOldest() {
+  Parsed parsed = pending_.front().get();
+  pending_.pop_front();
+  for (Run& run : parsed.runs) {
+    pool_.Adopt(parsed.pool, run);
+    sink_.Take(run);
+  }
+}
+
+void RecordReader::Submit() {
+  if (batch_->spans.empty()) return;
+  if (pending_.size() >= workers_) TakeOldest();
+  pending_.push_back(std::async(std::launch::async, ParseBatch, std::move(*batch_), input_));
+  *batch_ = Batch{};
+}
+
+void RecordReader::Drain() {
+  Submit();
+  while (!pending_.empty()) TakeOldest();
+}
+
+void RecordReader::TakeLine(const Line& line) {
+  if (line.too_long) {
+    if (workers_) Drain();
+    return sink_.Take(Unreadable(input_, line.number));
+  }
+  if (line.text.find_first_not_of(" \t\r") == std::string_view::npos) return;
+  if (workers_ == 0) return sink_.Take(Parse(line.text, pool_, input_, line.number));
+  Batch& b = *batch_;
+  b.spans.emplace_back(b.bytes.size(), line.text.size());
+  b.lines.push_back(line.number);
+  b.bytes.append(line.text);
+  if (b.bytes.size() >= kBatchBytes) Submit();
+}
+
+void RecordReader::End() {
+  if (workers_) Drain();
+}
+
+}  // namespace history

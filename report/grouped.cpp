@@ -1,0 +1,42 @@
+#include "report/grouped.h"
+
+#include <cmath>
+
+namespace report {
+
+std::string Grouped(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string Grouped(std::uint64_t whole, std::uint64_t fraction, int decimals) {
+  std::string s = Grouped(whole);
+  if (decimals == 0) return s;
+  std::string f = std::to_string(fraction);
+  return s + "." + std::string(static_cast<std::size_t>(decimals) - f.size(), '0') + f;
+}
+
+std::string Grouped(double value, int decimals) {
+  bool negative = value < 0;
+  // Scaled in the wider type, so that a value just below a half (7.005 is
+  // 7.00499...) is not rounded up by the product's own rounding.
+  long double scale = std::pow(10.0L, decimals);
+  long double scaled = std::floor(std::fabs(static_cast<long double>(value)) * scale + 0.5L);
+  if (!std::isfinite(scaled) || scaled > 1.8e19) return negative ? "-inf" : "inf";
+  auto units = static_cast<std::uint64_t>(scaled);
+  auto per = static_cast<std::uint64_t>(scale);
+  std::string s = Grouped(units / per, units % per, decimals);
+  return negative && units != 0 ? "-" + s : s;
+}
+
+std::string MsOfNs(std::uint64_t ns) {
+  std::uint64_t us = ns / 1000 + (ns % 1000 >= 500 ? 1 : 0);
+  return Grouped(us / 1000, us % 1000, 3);
+}
+
+}  // namespace report
