@@ -10,6 +10,7 @@ namespace control {
 void EndCutRun(int /*signal*/, int exit_code, const char* why) {
   report::CutReportShort(why);
   SaveRecord(exit_code, report::RunStatus::kCutShort);
+  SaveStreams();
   SayUnderPicture(CutShortText(why));
   console::PrintNotices();
 }

@@ -1,6 +1,7 @@
 #include "control/end_lines.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "console/notice.h"
 #include "control/record.h"
@@ -12,13 +13,15 @@ namespace control {
 
 std::string ResultsText() {
   std::string text;
-  auto add = [&](const char* what, const char* path) {
+  auto add = [&](const char* what, const char* how, const char* path) {
     if (!text.empty()) text += ", ";
-    text.append(what).append(path);
+    // "-" is standard output, whatever it leads to.
+    bool out = std::strcmp(path, "-") == 0;
+    text.append(what).append(out ? " written to " : how).append(out ? "standard output" : path);
   };
-  if (!report::ReportFailed()) add("report appended to ", report::LOGNAM);
-  if (saved_files.record) add("record appended to ", record_path);
-  if (saved_files.metrics) add("metrics written to ", metrics_path);
+  if (!report::ReportFailed()) add("report", " appended to ", report::LOGNAM);
+  if (saved_files.record) add("record", " appended to ", record_path);
+  if (saved_files.metrics) add("metrics", " written to ", metrics_path);
   return text;
 }
 

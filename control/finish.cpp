@@ -61,11 +61,22 @@ void Finish() {
   // on standard error with the others.
   os::ConsoleFold(false);
   console::SENDIT(ScreenEndNow());
-  if (!ScreenShown()) return;  // no screen: the batch mode's own lines say the figures
+  // A record or metrics file kept for a stream is written once the screen
+  // has been given back; one that fails fails the run.
+  auto save_streams = [] {
+    if (SaveStreams()) return;
+    run_result = 1;
+    if (run_status == RunStatus::kComplete) run_status = RunStatus::kFailed;
+  };
+  if (!ScreenShown()) {
+    save_streams();  // no screen: the batch mode's own lines say the figures
+    return;
+  }
   if (os::ConsoleNoteEnd()) {
     // The terminal is too small for the screen: what it would have shown.
     PrintResults(stderr, status);
     console::PrintLines(stderr, ExactFiguresText(FieldsShown::kElsewhere));
+    save_streams();
     console::PrintLines(stderr, ResultsText());
     return;
   }
@@ -73,6 +84,7 @@ void Finish() {
   // draws the screen again, nor leaves it once more for a stop.
   os::ConsoleGiveBack();
   SayUnderPicture(ExactFiguresText(ScreenIsTerminal() ? FieldsShown::kAbove : FieldsShown::kElsewhere));
+  save_streams();
   SayUnderPicture(ResultsText());
 }
 

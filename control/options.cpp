@@ -16,7 +16,7 @@
 #include "os/cp437.h"
 #include "os/drives.h"
 #include "os/errors.h"
-#include "os/replace.h"
+#include "os/output.h"
 #include "os/terminal_text.h"
 #include "os/utf8.h"
 
@@ -85,6 +85,13 @@ constexpr char kHelpText[] =
     "                       highest of each exact figure; a failed round ends them\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
+    "\n"
+    "Files: a missing FILE is made. --metrics and --svg replace a regular file\n"
+    "whole (through a link, the file it leads to) and refuse a device, a FIFO or a\n"
+    "link to nothing; --json appends to a regular file and writes a FIFO or a\n"
+    "device (such as /dev/null) straight through. - is standard output, for one\n"
+    "of the three. A FILE the run could not write at its end is refused before\n"
+    "it starts.\n"
     "\n"
     "Keys: the drive field holds C; Backspace, a letter and Enter choose another\n"
     "(drive L is the directory named by VORLA_DRIVE_L). In the form, Enter or Down\n"
@@ -276,13 +283,21 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
     return UsageError(err);
   }
   // An empty name names no file: said now rather than found at the end.
-  std::vector<std::pair<const char*, const char*>> names = {{"--json", o.json}, {"--svg", o.svg}};
+  std::vector<std::pair<const char*, const char*>> names = {
+      {"--json", o.json}, {"--metrics", o.metrics}, {"--svg", o.svg}};
+  int standard_outputs = 0;
+  for (const auto& [option, name] : names)
+    if (name && std::strcmp(name, os::kStandardOutputName) == 0) ++standard_outputs;
   for (const char* h : o.history) names.emplace_back("--history", h);
   for (const auto& [option, name] : names) {
     if (name && !*name) {
       std::fprintf(err, "vorla: %s: the file name is empty\n", option);
       return UsageError(err);
     }
+  }
+  if (standard_outputs > 1) {
+    std::fputs("vorla: only one of --json, --metrics and --svg may be - (standard output)\n", err);
+    return UsageError(err);
   }
   if (o.csv && !history) {
     std::fputs("vorla: --csv goes with --history\n", err);
@@ -309,12 +324,12 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
 
 namespace {
 
-using FileCheck = std::uint16_t (*)(const char*);
-
 // A file an option names: refused, with the reason, when it could not be
-// written as the option needs.
-bool CheckFile(const char* option, const char* path, FileCheck check, std::FILE* err) {
-  std::uint16_t rc = path ? check(path) : os::kNoError;
+// written as the option needs. The write at the end asks the same judge.
+bool CheckFile(const char* option, const char* path, os::OutputUse use, std::FILE* err) {
+  if (!path) return true;
+  os::OutputPlan plan;
+  std::uint16_t rc = os::QueryOutput(path, use, &plan);
   if (rc == os::kNoError) return true;
   std::fprintf(err, "vorla: %s: %s: %s\n", option, os::TerminalSafe(path).c_str(), os::ErrorReason(rc));
   return false;
@@ -323,12 +338,12 @@ bool CheckFile(const char* option, const char* path, FileCheck check, std::FILE*
 }  // namespace
 
 bool CheckOutputFiles(const Options& options, std::FILE* err) {
-  return CheckFile("--json", options.json, os::CheckAppendable, err) &&
-         CheckFile("--metrics", options.metrics, os::CheckReplaceable, err);
+  return CheckFile("--json", options.json, os::OutputUse::kAppend, err) &&
+         CheckFile("--metrics", options.metrics, os::OutputUse::kWhole, err);
 }
 
 bool CheckSvgFile(const Options& options, std::FILE* err) {
-  return CheckFile("--svg", options.svg, os::CheckReplaceable, err);
+  return CheckFile("--svg", options.svg, os::OutputUse::kWhole, err);
 }
 
 void ApplyOptions(const Options& options) {

@@ -41,10 +41,11 @@ bool SomeOutputIsStandard(const Options& options);
 // then where to find help) and gives the action kUsage.
 Options ParseOptions(int argc, char** argv, std::FILE* err);
 
-// Refuses a --json file that could not be appended to, or a --metrics
-// file that could not be put in place (a directory missing, or not one we
-// may write), before the run draws anything: says why on err and returns
-// false. Called where the run starts (after -C).
+// Refuses a --json or --metrics file that the write at the run's end
+// would refuse (os/output.h: a directory missing or not one we may write,
+// a link to nothing, a device for --metrics, ...), before the run draws
+// anything: says why on err and returns false. Called where the run
+// starts (after -C).
 bool CheckOutputFiles(const Options& options, std::FILE* err);
 
 // The same for the --svg file, before the history is read.

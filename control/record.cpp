@@ -1,6 +1,8 @@
 #include "control/record.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "build_info.h"
 #include "console/notice.h"
@@ -15,6 +17,7 @@
 #include "disktest/test_setup.h"
 #include "os/drives.h"
 #include "os/sysinfo.h"
+#include "report/file_write.h"
 #include "report/latency_line.h"
 #include "report/metrics.h"
 #include "report/report.h"
@@ -84,38 +87,83 @@ report::RunRecord GatherRecord(int done, int exit, report::RunStatus status) {
   return run;
 }
 
-void SayNotWritten(const char* why, const char* what) {
+// A file the run writes at its end, by its option.
+struct Output {
+  const char* path;
+  os::OutputUse use;
+  std::uint16_t (*write)(const char*, const os::OutputPlan&, const report::RunRecord&, char*, std::size_t);
+  const char* lost;  // said after the reason when it is not written
+  bool* written;     // set once it is
+};
+
+// A stream's write, kept until the screen has been given back: on the
+// terminal the screen is drawn on, it would land in the picture.
+struct Waiting {
+  Output output;
+  os::OutputPlan plan;
+  report::RunRecord run;
+};
+std::vector<Waiting> waiting;
+
+// Writes one by the verdict on it now, or keeps a stream's for
+// SaveStreams; false when it failed, which say was given.
+bool Save(const Output& o, const report::RunRecord& run, bool later, void (*say)(const char*)) {
+  char why[512];
+  os::OutputPlan plan;
+  std::uint16_t rc = report::JudgeOutput(o.path, o.use, &plan, why, sizeof why);
+  if (rc == os::kNoError && later && report::IsStream(plan)) {
+    waiting.push_back({o, std::move(plan), run});
+    return true;
+  }
+  if (rc == os::kNoError) rc = o.write(o.path, plan, run, why, sizeof why);
+  *o.written = rc == os::kNoError;
+  if (rc == os::kNoError) return true;
   char message[600];
-  std::snprintf(message, sizeof message, "%s: %s", why, what);
-  console::Notice(message);
+  std::snprintf(message, sizeof message, "%s: %s", why, o.lost);
+  say(message);
+  return false;
 }
 
 }  // namespace
 
 bool SaveRecord(int exit, report::RunStatus status) {
+  waiting.clear();
   saved_files = SavedFiles{};
   if (!record_path && !metrics_path) return true;
   int done = phases_done.load();
   if (!Includes(done, Phase::kForm)) return true;  // a run that never got past the form
   report::RunRecord run = GatherRecord(done, exit, status);
   bool saved = true;
-  char why[512];
-  if (record_path && report::AppendRecord(record_path, run, why, sizeof why) != os::kNoError) {
-    SayNotWritten(why, "the record was not written");
-    saved = false;
+  if (record_path) {
+    auto append = [](const char* path, const os::OutputPlan& plan, const report::RunRecord& r, char* why,
+                     std::size_t size) { return report::AppendRecord(path, plan, r, why, size); };
+    saved =
+        Save({record_path, os::OutputUse::kAppend, append, "the record was not written", &saved_files.record},
+             run, true, console::Notice);
   }
-  saved_files.record = record_path && saved;
-  // The monitoring is told of a record that failed as of any failure.
+  // The monitoring is told of a record that failed as of any failure (of
+  // one written now: a stream's is written after the metrics).
   if (!saved && run.status == report::RunStatus::kComplete) {
     run.status = report::RunStatus::kFailed;
     run.exit = 1;
   }
-  if (metrics_path && report::WriteMetrics(metrics_path, run, why, sizeof why) != os::kNoError) {
-    SayNotWritten(why, "the metrics were not written");
-    saved = false;
-  } else {
-    saved_files.metrics = metrics_path != nullptr;
+  if (metrics_path) {
+    auto write = [](const char* path, const os::OutputPlan& plan, const report::RunRecord& r, char* why,
+                    std::size_t size) { return report::WriteMetrics(path, plan, r, why, size); };
+    if (!Save({metrics_path, os::OutputUse::kWhole, write, "the metrics were not written",
+               &saved_files.metrics},
+              run, true, console::Notice))
+      saved = false;
   }
+  return saved;
+}
+
+bool SaveStreams() {
+  bool saved = true;
+  for (const Waiting& w : waiting) {
+    if (!Save(w.output, w.run, false, console::KeepNotice)) saved = false;
+  }
+  waiting.clear();
   return saved;
 }
 

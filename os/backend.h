@@ -5,6 +5,7 @@
 #pragma once
 
 #include "os/os.h"
+#include "os/output.h"
 
 namespace os {
 
@@ -38,6 +39,10 @@ class Backend {
   virtual std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) = 0;
   virtual void DosExit(std::uint16_t action, std::uint16_t code) = 0;
   virtual std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) = 0;
+  // The files the command line names (output.h).
+  virtual std::uint16_t QueryOutput(const char* name, OutputUse use, OutputPlan* plan) = 0;
+  virtual std::uint16_t OpenOutput(const OutputPlan& plan, FileHandle* handle) = 0;
+  virtual std::uint16_t CloseOutput(FileHandle handle, bool keep) = 0;
 
   // The live fields of GINFOSEG.
   virtual std::uint32_t msecs() = 0;
@@ -98,6 +103,11 @@ class ForwardingBackend : public Backend {
   std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) override {
     return inner_.KbdCharIn(k, w, kb);
   }
+  std::uint16_t QueryOutput(const char* n, OutputUse u, OutputPlan* p) override {
+    return inner_.QueryOutput(n, u, p);
+  }
+  std::uint16_t OpenOutput(const OutputPlan& p, FileHandle* h) override { return inner_.OpenOutput(p, h); }
+  std::uint16_t CloseOutput(FileHandle h, bool keep) override { return inner_.CloseOutput(h, keep); }
   std::uint32_t msecs() override { return inner_.msecs(); }
   std::uint32_t stamp(std::uint64_t* nanos) override { return inner_.stamp(nanos); }
   LocalTime localTime() override { return inner_.localTime(); }

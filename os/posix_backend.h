@@ -27,6 +27,9 @@ class PosixBackend : public Backend {
   std::uint16_t DosCreateThread(void (*entry)(), ThreadId* tid, void* stacktop) override;
   void DosExit(std::uint16_t action, std::uint16_t code) override;
   std::uint16_t KbdCharIn(KBDKEYINFO* key, std::uint16_t wait, std::uint16_t keyboard) override;
+  std::uint16_t QueryOutput(const char* name, OutputUse use, OutputPlan* plan) override;
+  std::uint16_t OpenOutput(const OutputPlan& plan, FileHandle* handle) override;
+  std::uint16_t CloseOutput(FileHandle handle, bool keep) override;
   std::uint32_t msecs() override;
   std::uint32_t stamp(std::uint64_t* nanos) override;
   // CLOCK_MONOTONIC in nanoseconds: every stamp is one reading of it.
@@ -36,6 +39,10 @@ class PosixBackend : public Backend {
   std::uint32_t seconds1970() override;
   // A class below this one that changes the file calls must say no.
   bool plainFiles() const override { return true; }
+  // Whether a file put in place whole is made without a name (O_TMPFILE)
+  // where the file system can; false makes it under a name of its own at
+  // once, as on a file system that cannot.
+  bool unnamed_files = true;
 };
 
 // Prepares the process for a run on the real system: standard handles that

@@ -14,6 +14,7 @@
 #include "os/errors.h"
 #include "os/posix_backend.h"
 #include "os/scratch.h"
+#include "os/shared_directory.h"
 
 namespace os {
 
@@ -152,32 +153,16 @@ bool Split(int dir, const char* file, int* parent, const char** leaf, int* own) 
   return true;
 }
 
-// The kernel's rule for sticky world-writable directories (such as /tmp),
-// applied here whatever the kernel is set to: a link there is followed
-// only when it belongs to the user running or to the directory's owner,
-// and the file written must be a regular file of one of them with no
-// other name. Elsewhere a link is followed (a report its owner keeps
-// elsewhere) and only a regular file is written.
-struct Guard {
-  bool shared = false;  // sticky and world-writable
-  uid_t owner = 0;      // the directory's
-};
-
-bool Trusted(const Guard& g, uid_t uid) { return uid == ::geteuid() || uid == g.owner; }
-
-std::uint16_t Refuse(const char* why) { return FailBecause(ERROR_ACCESS_DENIED, why); }
-
+// Elsewhere than in a shared directory (os/shared_directory.h) a link is
+// followed (a report its owner keeps elsewhere); anywhere, only a regular
+// file is written, and in a shared one only a file with no other name.
 // Opens a file that is written but not replaced (the report, the record).
 std::uint16_t OpenGuarded(int dir, const char* file, int base, bool create, int* out, bool* made) {
   int parent = dir, own = -1;
   const char* leaf = file;
   if (!Split(dir, file, &parent, &leaf, &own)) return LastError();
   struct stat st {};
-  Guard g;
-  if (::fstatat(parent, ".", &st, 0) == 0 && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH)) {
-    g.shared = true;
-    g.owner = st.st_uid;
-  }
+  Guard g = GuardOf(parent);
   int flags = base;
   std::uint16_t rc = kNoError;
   if (g.shared) {

@@ -50,6 +50,12 @@ std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) {
   return installed->KbdCharIn(k, w, kb);
 }
 
+std::uint16_t QueryOutput(const char* name, OutputUse use, OutputPlan* plan) {
+  return installed->QueryOutput(name, use, plan);
+}
+std::uint16_t OpenOutput(const OutputPlan& plan, FileHandle* h) { return installed->OpenOutput(plan, h); }
+std::uint16_t CloseOutput(FileHandle h, bool keep) { return installed->CloseOutput(h, keep); }
+
 std::uint16_t DosGetInfoSeg(Selector* global, Selector* local) {
   std::uint32_t now = installed->seconds1970();
   segment.time[0] = static_cast<std::uint16_t>(now);

@@ -9,4 +9,9 @@ std::uint16_t WriteMetrics(const char* path, const RunRecord& run, char* why, st
   return ReplaceWithText(path, MetricsText(run), why, size);
 }
 
+std::uint16_t WriteMetrics(const char* path, const os::OutputPlan& plan, const RunRecord& run, char* why,
+                           std::size_t size) {
+  return WriteByPlan(path, plan, MetricsText(run), why, size);
+}
+
 }  // namespace report

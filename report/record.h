@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/os.h"
+#include "os/output.h"
 #include "os/sysinfo.h"
 #include "report/rows.h"
 
@@ -107,8 +108,13 @@ std::string RecordJson(const RunRecord& run);
 
 // Appends the record and a line end to the file at path (created if
 // missing, never truncated, locked while written; a last line without its
-// end gets one first). Returns 0 or the code of the call that failed, and
-// then puts "FILE: reason" into why.
+// end gets one first), or writes them through to standard output, a FIFO
+// or a device, as the one rule for such files says (os/output.h). Returns
+// 0 or the code of the call that failed, and then puts "FILE: reason"
+// into why.
 std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size);
+// The same by a verdict already made (report::JudgeOutput, kAppend).
+std::uint16_t AppendRecord(const char* path, const os::OutputPlan& plan, const RunRecord& run, char* why,
+                           std::size_t size);
 
 }  // namespace report

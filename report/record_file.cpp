@@ -1,12 +1,12 @@
 // Appending the record: the report's way of opening (created if missing,
-// locked against every other writer), one whole line per run.
+// locked against every other writer), one whole line per run; or the
+// line written through to a stream.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
-#include "os/drives.h"
 #include "os/errors.h"
 #include "report/file_write.h"
 #include "report/line_end.h"
@@ -27,13 +27,20 @@ constexpr auto kLockRetry = std::chrono::milliseconds(20);
 }  // namespace
 
 std::uint16_t AppendRecord(const char* path, const RunRecord& run, char* why, std::size_t size) {
-  char name[os::kPathNameSize];
-  if (!os::PathName(path, name, sizeof name))
-    return FileFailed(os::ERROR_FILENAME_EXCED_RANGE, path, why, size);
+  os::OutputPlan plan;
+  std::uint16_t rc = JudgeOutput(path, os::OutputUse::kAppend, &plan, why, size);
+  return rc == os::kNoError ? AppendRecord(path, plan, run, why, size) : rc;
+}
+
+std::uint16_t AppendRecord(const char* path, const os::OutputPlan& plan, const RunRecord& run, char* why,
+                           std::size_t size) {
   std::string line = RecordJson(run) + std::string(kLineEnd.bytes, kLineEnd.count);
+  // A stream has no end to look at and no lock: the line goes through.
+  if (plan.way != os::OutputWay::kAppend) return WriteByPlan(path, plan, line, why, size);
 
   // A record takes moments to write: another run holding the file is
   // waited for, a while, before the record is given up.
+  const char* name = plan.path.c_str();
   FileHandle h = 0;
   std::uint16_t action = 0;
   std::uint16_t rc = os::DosOpen(name, &h, &action, 0, 0, kAppendFlags, kAppendMode, 0);

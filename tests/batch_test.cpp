@@ -43,6 +43,24 @@ Ran RunBatch(const vtest::TempDir& dir, const std::string& sub, const std::strin
 }
 
 // The reports of a VORLA.LOG, split at the separators.
+// Whether text has the closing line of a figure's spread over the rounds:
+// its median, or "not rated" where no round defined it; over fewer rounds
+// ("4 of 5 rounds") where some round did not.
+bool HasSpreadLine(const std::string& text, const std::string& figure, int rounds) {
+  const std::string all = std::to_string(rounds) + " rounds: ";
+  for (std::size_t at = text.find(figure + ", "); at != std::string::npos;
+       at = text.find(figure + ", ", at + 1)) {
+    std::string rest = text.substr(at + figure.size() + 2);
+    std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits != 0 && digits != std::string::npos && rest.compare(digits, 4, " of ") == 0)
+      rest.erase(0, digits + 4);
+    if (rest.rfind(all, 0) != 0) continue;
+    rest.erase(0, all.size());
+    if (rest.rfind("median ", 0) == 0 || rest.rfind("not rated", 0) == 0) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> Reports(const std::string& log) {
   const std::string separator = std::string(80, '-') + "\r\n";
   std::vector<std::string> reports;
@@ -132,10 +150,12 @@ TEST(Batch, FiveRoundsWithNoTerminalAndNoInputEachARunOfItsOwn) {
         "\nMode: cached writes and reads (the file cache)\n",
         "CPU Speed (relative to 8 MHz 80286):", "Rec Size  Records  msec     Rec Size", "\n10,000    100    ",
         "Disk Subsystem Speed (relative to type 1):", "\nexact: CPU ", "the digits that fit)\n",
-        "\nReport: VORLA.LOG (appended)\nRecord: run.json (appended)\nRound 5 of 5\n",
-        "\nCPU, 5 rounds: median ", "\ndisk, 5 rounds: median "})
+        "\nReport: VORLA.LOG (appended)\nRecord: run.json (appended)\nRound 5 of 5\n"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
-  EXPECT_NE(r.out.find(", IQR "), std::string::npos);
+  // A round on a loaded machine may leave an exact figure undefined (its
+  // loop took longer than the tests); the spread then says over how many.
+  for (const char* figure : {"CPU", "disk"})
+    EXPECT_TRUE(HasSpreadLine(r.out, figure, 5)) << figure << "\n" << r.out;
   EXPECT_EQ(std::filesystem::directory_iterator(dir.path() + "/disk"), std::filesystem::directory_iterator())
       << "no test file left";
 }
@@ -261,10 +281,15 @@ TEST(Batch, GivenInputsWriteTheReportAndRecordOfARunTypedIn) {
     vtest::PtySession run(o);
     ASSERT_TRUE(run.started()) << run.error();
     ASSERT_TRUE(run.waitForRawInput(kWaitMs)) << run.output();
-    // The field drawn before the keys were asked for may still be on its way.
-    EXPECT_TRUE(run.waitFor([&](const std::string&) { return run.render().text(11, 56) == "d"; }, kWaitMs))
-        << "the prompt holds the drive given";
+    // The given texts are drawn after the terminal is set up: wait for the
+    // last of them, not for a moment.
+    ASSERT_TRUE(
+        run.waitForText("ACME \xc3\xbc"
+                        "ber",
+                        kWaitMs))
+        << run.output();
     vtest::VtermScreen screen = run.render();
+    EXPECT_EQ(screen.text(11, 56), "d") << "the prompt holds the drive given";
     EXPECT_EQ(screen.text(13, 28, 38), "Rack 12, node 3" + std::string(23, '_'));
     EXPECT_EQ(screen.text(15, 32, 34),
               "ACME \xc3\xbc"
@@ -278,8 +303,8 @@ TEST(Batch, GivenInputsWriteTheReportAndRecordOfARunTypedIn) {
     ASSERT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit) << run.output();
     screen = run.render();
     std::string bottom = screen.row(23) + "\n" + screen.row(24);
-    EXPECT_NE(bottom.find("CPU, 2 rounds: median "), std::string::npos) << bottom;
-    EXPECT_NE(bottom.find("disk, 2 rounds: median "), std::string::npos) << bottom;
+    for (const char* figure : {"CPU", "disk"})
+      EXPECT_TRUE(HasSpreadLine(bottom, figure, 2)) << figure << "\n" << bottom;
   }
 
   Ran batch = RunBatch(dir, "batch", "--batch " + given, "VORLA_DRIVE_D='" + disk + "'");

@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_info.h"
@@ -90,6 +94,12 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--metrics=.", 2, "", "vorla: --metrics: .: Is a directory\n"},
       {"--metrics=x/", 2, "", "vorla: --metrics: x/: No such file or directory\n"},
       {"--json=", 2, "", "vorla: --json: the file name is empty\n" + kTry},
+      {"--metrics=", 2, "", "vorla: --metrics: the file name is empty\n" + kTry},
+      {"--json=- --metrics=-", 2, "",
+       "vorla: only one of --json, --metrics and --svg may be - (standard output)\n" + kTry},
+      // Its temporary's name, beside it, would be too long.
+      {"--metrics=" + std::string(250, 'n'), 2, "",
+       "vorla: --metrics: " + std::string(250, 'n') + ": File name too long\n"},
       {"--json ''", 2, "", "vorla: --json: the file name is empty\n" + kTry},
       {"--history=", 2, "", "vorla: --history: the file name is empty\n" + kTry},
       {"--json=missing/run.json", 2, "", "vorla: --json: missing/run.json: No such file or directory\n"},
@@ -250,6 +260,120 @@ TEST(CommandLine, HistorySvgDrawsTheRunsIntoAFileReplacedWhole) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"VORLA.LOG", "runs.json", "runs.svg"}))
       << "no temporary file left";
+}
+
+// What a run wrote to standard output after the screen: the bytes after
+// the screen's last control sequence.
+std::string AfterTheScreen(const std::string& out) {
+  std::size_t escape = out.rfind('\x1b');
+  if (escape == std::string::npos) return out;
+  std::size_t end = out.find_first_of("ABCDHJKm", escape);
+  return end == std::string::npos ? "" : out.substr(end + 1);
+}
+
+// The files the options name go where the user points: a device, a FIFO
+// or a link to nothing is refused before anything is drawn for --metrics
+// and --svg, and left as it was; a link the user made has its file
+// replaced; "-" is standard output; --json writes a FIFO or a device
+// through, and a write that fails at the end is said.
+TEST(CommandLine, TheOptionsFilesGoWhereTheUserPoints) {
+  const std::string kRefused = "only a regular file is replaced\n";
+  const std::string kNull = "mknod null c 1 3 2>/dev/null || ln -s /dev/null null";  // a private one as root
+  struct Case {
+    std::string setup;  // a shell command run in the directory first
+    std::string args;
+    int code = 0;
+    std::string err = "";    // a part of standard error
+    std::string after = "";  // a shell command that must then succeed
+    std::string out = "";    // the start of what follows the screen on standard output
+  };
+  const Case cases[] = {
+      {kNull, "--metrics=null", 2, "vorla: --metrics: null: a character device: " + kRefused, "test -c null"},
+      {"mkfifo fifo", "--metrics=fifo", 2, "vorla: --metrics: fifo: a FIFO: " + kRefused, "test -p fifo"},
+      {"ln -s nowhere link", "--metrics=link", 2, "vorla: --metrics: link: a link to nothing, not followed\n",
+       "test -L link && ! test -e nowhere"},
+      {"ln -s nowhere link", "--json=link", 2, "vorla: --json: link: a link to nothing, not followed\n",
+       "test -L link && ! test -e nowhere"},
+      {kNull + " && printf '\\r\\033' | " + kProgram + " --json=runs.json >/dev/null 2>&1",
+       "--history=runs.json --svg=null", 2, "vorla: --svg: null: a character device: " + kRefused,
+       "test -c null"},
+      {"mkdir keep && printf old > keep/vorla.prom && chmod 640 keep/vorla.prom && ln -s keep/vorla.prom m",
+       "--metrics=m", 0, "",
+       "test -L m && grep -q '^vorla_run_status{status=\"complete\"} 1$' keep/vorla.prom && "
+       "test $(stat -c %a keep/vorla.prom) = 640"},
+      {"", "--metrics=-", 0, "", "", "# HELP vorla_run_info "},
+      {"", "--json=-", 0, "", "", "{\"schema\":1,"},
+      // Standard output is a file here: written through it, not over the screen.
+      {"", "--json=/dev/stdout", 0, "", "", "{\"schema\":1,"},
+      {"", "--metrics=/dev/stdout", 0, "", "", "# HELP vorla_run_info "},
+      {"printf '\\r\\033' | " + kProgram + " --json=runs.json >/dev/null 2>&1", "--history=runs.json --svg=-",
+       0, "", "", "<?xml"},
+      {kNull, "--json=null", 0, "", "test -c null"},
+      {"mkfifo fifo && (timeout 60 cat fifo > got &)", "--json=fifo", 0, "",
+       "for i in $(seq 50); do grep -q '^{\"schema\":1,.*}$' got && exit 0; sleep 0.1; done; exit 1"},
+      {"", "--json=/dev/full", 1, "vorla: /dev/full: No space left on device: the record was not written\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup + " / " + c.args);
+    vtest::TempDir dir;
+    if (!c.setup.empty()) {
+      ASSERT_EQ(std::system(c.setup.c_str()), 0);
+    }
+    Ran r = Start(dir, c.args, "\\r\\033");
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.code == 2) {
+      EXPECT_EQ(r.out, "") << "nothing drawn";
+    }
+    if (!c.after.empty()) {
+      EXPECT_EQ(std::system(c.after.c_str()), 0) << c.after;
+    }
+    if (!c.out.empty()) {
+      EXPECT_TRUE(StartsWith(AfterTheScreen(r.out), c.out)) << AfterTheScreen(r.out).substr(0, 200);
+    }
+  }
+}
+
+// However a run is killed (here at random moments while it writes its
+// picture), a later one writes the file, and no temporary of a run that
+// is gone stays beside it.
+TEST(CommandLine, NoRunKilledAtAnyMomentStopsALaterOneFromWriting) {
+  vtest::TempDir dir;
+  ASSERT_EQ(Start(dir, "--json=runs.json", "\\r\\033").code, 0);
+  const char* argv[] = {kProgram.c_str(), "--history=runs.json", "--svg=runs.svg", nullptr};
+  auto spawn = [&argv] {
+    pid_t child = ::fork();
+    if (child == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execv(argv[0], const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    return child;
+  };
+  // How long a run takes, to spread the kills over.
+  auto started = std::chrono::steady_clock::now();
+  int status = 0;
+  ::waitpid(spawn(), &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto took =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  std::mt19937 random(20240601);
+  for (int kill = 0; kill < 40; ++kill) {
+    pid_t child = spawn();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % (took.count() + 1)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::waitpid(spawn(), &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string picture = dir.read("runs.svg");
+  EXPECT_TRUE(StartsWith(picture, "<?xml")) << picture.substr(0, 80);
+  std::vector<std::string> names = Files(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"VORLA.LOG", "runs.json", "runs.svg"}));
 }
 
 TEST(CommandLine, DirectoryRunsThereAsIfStartedThere) {

@@ -1,9 +1,11 @@
 // Every file call of a whole run failed in turn, one per run: a run in the
-// cached mode and in the device mode, with an earlier report in VORLA.LOG
-// and earlier lines in the record. Whatever fails, the run either meets no
-// fault and succeeds, or says the failure and ends with 1; and it never
-// leaves a test file, never touches the earlier report or the earlier
-// record lines, never crashes.
+// cached mode and in the device mode, with an earlier report in VORLA.LOG,
+// earlier lines in the record and an earlier metrics file. Whatever
+// fails, the run either meets no fault and succeeds, or says the failure
+// and ends with 1; and it never leaves a test file or a temporary, never
+// touches the earlier report or the earlier record lines, never leaves
+// the metrics file anything but the old one or the new one whole, never
+// crashes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -34,6 +37,7 @@ const char* const kTestFiles[] = {"VORLA001.TMP", "VORLA002.TMP", "VORLA003.TMP"
                                   "VORLA005.TMP"};
 constexpr char kReport[] = "VORLA.LOG";
 constexpr char kRecord[] = "run.json";
+constexpr char kMetrics[] = "vorla.prom";
 
 bool IsTestFile(const std::string& file) {
   return std::find(std::begin(kTestFiles), std::end(kTestFiles), file) != std::end(kTestFiles);
@@ -54,6 +58,7 @@ std::string EarlierReport(const Setting& s) {
                                      : "Date: 3/5/91   Time: 17:05");
 }
 const std::string kEarlierRecord = "{\"schema\":1,\"earlier\":1}\n{\"schema\":1,\"earlier\":2}\n";
+const std::string kEarlierMetrics = "vorla_run_info{earlier=\"1\"} 1\n";
 
 // The errno each kind of call fails with: the system's words for it are
 // what the run must say.
@@ -88,8 +93,9 @@ struct Outcome {
   int hits = 0;
   std::string said;  // the kept messages, as standard error gets them
   std::string row25;
-  std::string report, record;
-  std::vector<std::string> left;  // test files still in the directory
+  std::string report, record, metrics;
+  std::vector<std::string> left;    // test files still in the directory
+  std::vector<std::string> others;  // anything else in it but the run's files
 };
 
 // Where the runs go: in memory where there is a file system there. The
@@ -111,9 +117,10 @@ Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* coun
   vtest::TempDir dir = Directory();
   dir.write(kReport, EarlierReport(s));
   dir.write(kRecord, kEarlierRecord);
+  dir.write(kMetrics, kEarlierMetrics);
   vtest::FaultBackend backend;
   for (const Fault& f : faults) backend.fail(f);
-  o.code = vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, s.sync, kRecord});
+  o.code = vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, s.sync, kRecord, kMetrics});
   o.hits = backend.hits();
   testing::internal::CaptureStderr();
   console::PrintNotices();
@@ -127,8 +134,13 @@ Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* coun
   o.row25.erase(o.row25.find_last_not_of(' ') + 1);
   o.report = dir.read(kReport);
   o.record = dir.read(kRecord);
+  o.metrics = dir.read(kMetrics);
   for (const char* f : kTestFiles)
     if (dir.exists(f)) o.left.push_back(f);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = e.path().filename();
+    if (!IsTestFile(name) && name != kReport && name != kRecord && name != kMetrics) o.others.push_back(name);
+  }
   if (counted) {
     for (int k = 0; k < vtest::kCallKinds; ++k) {
       auto call = static_cast<Call>(k);
@@ -184,6 +196,18 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
   std::vector<std::string> may_stay;
   if (o.hits != 0 && f.call == Call::kDelete) may_stay.push_back(f.file);
   EXPECT_EQ(o.left, may_stay) << what << ": test files left";
+  EXPECT_EQ(o.others, std::vector<std::string>{}) << what << ": files left beside";
+
+  // The metrics file is the old one or the new one, whole.
+  if (f.file == kMetrics && o.hits != 0) {
+    EXPECT_EQ(o.metrics, kEarlierMetrics) << what << ": the old metrics are kept";
+  } else {
+    EXPECT_EQ(o.metrics.rfind("# HELP vorla_run_info ", 0), 0u) << what << ": " << o.metrics;
+    EXPECT_NE(o.metrics.find("vorla_run_status{status=\"" + std::string(o.code == 0 ? "complete" : "failed") +
+                             "\"} 1\n"),
+              std::string::npos)
+        << what << ": " << o.metrics;
+  }
 
   std::string earlier = EarlierReport(s);
   EXPECT_EQ(o.report.substr(0, earlier.size()), earlier) << what << ": the earlier report is kept";
@@ -208,7 +232,10 @@ void Check(const Setting& s, const Fault& f, const Outcome& o) {
     EXPECT_EQ(line.back(), '\n') << what;
     nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
     ASSERT_FALSE(record.is_discarded()) << what << ": " << line;
-    EXPECT_EQ(record["exit"], o.code) << what;
+    // The metrics are written after the record, which cannot tell of them.
+    if (f.file != kMetrics || o.hits == 0) {
+      EXPECT_EQ(record["exit"], o.code) << what;
+    }
   }
 }
 
@@ -353,6 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultSweep,
                                          Sweep{kCached, Call::kDelete, false, "cached_delete"},
                                          Sweep{kCached, Call::kSeek, false, "cached_seek"},
                                          Sweep{kCached, Call::kThreadStart, false, "cached_thread_start"},
+                                         Sweep{kCached, Call::kQueryOutput, false, "cached_output_query"},
+                                         Sweep{kCached, Call::kOpenOutput, false, "cached_output_open"},
+                                         Sweep{kCached, Call::kCloseOutput, false, "cached_output_close"},
                                          Sweep{kCached, Call::kRead, true, "cached_short_read"},
                                          Sweep{kCached, Call::kWrite, true, "cached_short_write"},
                                          Sweep{kSync, Call::kOpen, false, "sync_open"},

@@ -390,13 +390,9 @@ class SharedDirectory : public Files {
     ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
     ASSERT_EQ(::mkdir("keep", 0755), 0);
     dir.write("keep/ALL.LOG", "precious");
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0)
-      GTEST_SKIP() << "setpriv cannot run a command as nobody here";
+    if (!vtest::CanRunAsNobody()) GTEST_SKIP() << "setpriv cannot run a command as nobody here";
   }
-  static void AsNobody(const std::string& command) {
-    std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + command + "'";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
-  }
+  static void AsNobody(const std::string& command) { ASSERT_EQ(vtest::AsNobody(command), 0) << command; }
 };
 
 TEST_F(SharedDirectory, AnotherUsersLinksAndFilesAreNotWrittenThrough) {

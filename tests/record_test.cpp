@@ -323,7 +323,7 @@ TEST_F(Append, FailuresSayTheFileAndTheReason) {
       {"held.jsonl", os::ERROR_SHARING_VIOLATION, "held.jsonl: in use by another process"},
       {"none/runs.jsonl", os::ERROR_FILE_NOT_FOUND, "none/runs.jsonl: No such file or directory"},
       {"sub", os::ERROR_ACCESS_DENIED, "sub: Is a directory"},
-      {"/dev/full", os::ERROR_ACCESS_DENIED, "/dev/full: not a regular file, not written"},
+      {"/dev/full", os::ERROR_DISK_FULL, "/dev/full: No space left on device"},
   };
   for (const Case& c : cases) {
     std::snprintf(why, sizeof why, "untouched");

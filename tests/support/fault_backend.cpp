@@ -17,8 +17,8 @@ thread_local WorkerClock worker_clock;
 
 const char* CallName(Call call) {
   static const char* const kNames[kCallKinds] = {
-      "open",         "read", "write",        "close",      "delete",
-      "reset buffer", "seek", "thread start", "drive info", "handle type",
+      "open",         "read",       "write",       "close",        "delete",      "reset buffer", "seek",
+      "thread start", "drive info", "handle type", "output query", "output open", "output close",
   };
   return kNames[static_cast<int>(call)];
 }
@@ -201,6 +201,35 @@ std::uint16_t FaultBackend::DosCreateThread(void (*e)(), os::ThreadId* t, void* 
   Verdict v = Take(Call::kThreadStart, "");
   if (v.fails) return Code(v);
   return inner_.DosCreateThread(e, t, s);
+}
+
+std::uint16_t FaultBackend::QueryOutput(const char* n, os::OutputUse u, os::OutputPlan* p) {
+  Verdict v = Take(Call::kQueryOutput, FileName(n));
+  if (v.fails) return Code(v);
+  return inner_.QueryOutput(n, u, p);
+}
+
+std::uint16_t FaultBackend::OpenOutput(const os::OutputPlan& p, os::FileHandle* h) {
+  std::string file = FileName(p.path.c_str());
+  Verdict v = Take(Call::kOpenOutput, file);
+  if (v.fails) return Code(v);
+  std::uint16_t rc = inner_.OpenOutput(p, h);
+  if (rc == os::kNoError) {
+    std::lock_guard<std::mutex> g(mu_);
+    names_[*h] = file;
+  }
+  return rc;
+}
+
+// As DosClose: the output is let go (and a new file left out) all the same.
+std::uint16_t FaultBackend::CloseOutput(os::FileHandle h, bool keep) {
+  Verdict v = Take(Call::kCloseOutput, name(h));
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    names_.erase(h);
+  }
+  std::uint16_t rc = inner_.CloseOutput(h, keep && !v.fails);
+  return v.fails ? Code(v) : rc;
 }
 
 bool FaultBackend::OwnClock() const {

@@ -31,8 +31,11 @@ enum class Call {
   kThreadStart,
   kDriveInfo,
   kHandleType,
+  kQueryOutput,
+  kOpenOutput,
+  kCloseOutput,
 };
-inline constexpr int kCallKinds = 10;
+inline constexpr int kCallKinds = 13;
 // "open", "reset buffer", ...
 const char* CallName(Call call);
 
@@ -107,6 +110,11 @@ class FaultBackend : private OwnTestBackend, public Layer {
   std::uint16_t DosQFSInfo(std::uint16_t d, std::uint16_t l, void* b, std::uint16_t n) override;
   std::uint16_t DosQHandType(os::FileHandle h, std::uint16_t* t, std::uint16_t* a) override;
   std::uint16_t DosCreateThread(void (*e)(), os::ThreadId* t, void* s) override;
+  // Counted on the file's name as given ("-" for standard output); a
+  // failed close of an output still closes it, and leaves nothing of it.
+  std::uint16_t QueryOutput(const char* n, os::OutputUse u, os::OutputPlan* p) override;
+  std::uint16_t OpenOutput(const os::OutputPlan& p, os::FileHandle* h) override;
+  std::uint16_t CloseOutput(os::FileHandle h, bool keep) override;
   std::uint32_t msecs() override;
   std::uint32_t stamp(std::uint64_t* nanos) override;
 

@@ -147,4 +147,17 @@ std::string ReadAndClose(std::FILE* f) {
   return s;
 }
 
+namespace {
+constexpr char kAsNobody[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}  // namespace
+
+bool CanRunAsNobody() {
+  return geteuid() == 0 && std::system((std::string(kAsNobody) + "true").c_str()) == 0;
+}
+
+int AsNobody(const std::string& command) {
+  std::string line = std::string(kAsNobody) + "sh -c '" + command + "'";
+  return std::system(line.c_str());
+}
+
 }  // namespace vtest

@@ -87,4 +87,10 @@ class TempDir {
 // All a temporary file (std::tmpfile) holds, from its start; closes it.
 std::string ReadAndClose(std::FILE* f);
 
+// A second user for the tests of shared directories: whether this process
+// (root) can run commands as nobody, and a shell command run so, its exit
+// status returned.
+bool CanRunAsNobody();
+int AsNobody(const std::string& command);
+
 }  // namespace vtest

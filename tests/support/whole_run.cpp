@@ -16,9 +16,11 @@ int WholeRun(TestBackend& backend, const RunScript& script) {
   ScriptRun(backend, script.keys);
   disktest::device_mode = script.sync;
   control::record_path = script.record;
+  control::metrics_path = script.metrics;
   int code = control::RunBenchmark();
   disktest::device_mode = false;
   control::record_path = nullptr;
+  control::metrics_path = nullptr;
   return code;
 }
 

@@ -15,6 +15,7 @@ struct RunScript {
   std::vector<std::uint16_t> keys = {kEnter, kEsc};  // drive C taken, the form left at once
   bool sync = false;                                 // --sync: writes through, cold reads
   const char* record = nullptr;                      // --json FILE
+  const char* metrics = nullptr;                     // --metrics FILE
 };
 
 // The main clock's readings and the keys, for a test that starts the run
