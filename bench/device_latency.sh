@@ -1,22 +1,27 @@
 #!/bin/sh
-# The device mode's per-record latencies beside fio's for the same five
-# jobs: each round runs `vorla --sync` once (keys piped in, its screen a
-# pipe, its record appended to a file) and fio once, in turn first, in the
-# same directory. fio's jobs are the program's tests: synchronous writes
-# (sync=dsync) of the record size to a file of the test's size, made
-# beforehand at its full size, then the file's cached pages dropped and it
-# read back in records; the five write jobs run at once, and each read job
-# starts when its own write job has ended. Prints per test and phase the
-# medians over the rounds of our p50 and p99 (from the record's
-# tests[].write_latency and read_latency) and of fio's completion latency
-# percentiles, and the median of the rounds' ours / fio. A figure-printing
-# script, not a test; fio is needed here only.
+# The device mode's per-record times beside fio's for the same five jobs:
+# each round runs `vorla --sync` once (keys piped in, its screen a pipe,
+# its record appended to a file) and fio once, in turn first, in the same
+# directory. fio's jobs are the program's tests in the same shape:
+# synchronous writes (sync=dsync) of the record size to a file of the
+# test's size, made beforehand at its full size, then the file's cached
+# pages dropped and it read back in records; the five write jobs run at
+# once, and each read job starts when its own write job has ended
+# (wait_for, not stonewall, as each test reads once it has written). The
+# same quantity on both sides: the calls alone, our records' times (the
+# phase's open and close are apart from them) against fio's completion
+# latency. Prints per test and phase the medians over the rounds of our
+# p50 and p99 (from the record's tests[].write_latency and read_latency)
+# and of fio's, and the median of the rounds' ours / fio; p99.9 only for
+# tests of 1,000 records or more (of fewer it is the longest record). A
+# figure-printing script, not a test; fio is needed here only.
 #
-#   bench/device_latency.sh VORLA [ROUNDS [DIR]]   (ROUNDS 11, DIR a new one in the current one)
+#   bench/device_latency.sh VORLA [ROUNDS [DIR]]   (ROUNDS 21 or more, DIR a new one in the current one)
 set -eu
 
 vorla=${1:?usage: device_latency.sh VORLA [ROUNDS [DIR]]}
-rounds=${2:-11}
+rounds=${2:-21}
+[ "$rounds" -ge 21 ] || { echo "device_latency.sh: medians need 21 rounds or more" >&2; exit 2; }
 case $vorla in /*) ;; *) vorla=$(pwd)/$vorla ;; esac
 command -v fio >/dev/null || { echo "device_latency.sh: fio is needed (apt-get install fio)" >&2; exit 77; }
 if [ $# -ge 3 ]; then
@@ -87,17 +92,26 @@ def ratio(a, b):
 print(f"device mode (--sync) against fio, {rounds} interleaved rounds in {where}")
 print(f"load average {load_before} before, {load_after} after")
 print("medians; us; ratio: median of the rounds' ours / fio")
-print("test  rec size  phase |  p50: ours    fio  ratio |  p99: ours    fio  ratio")
+print("test  rec size  phase |  p50: ours    fio  ratio |  p99: ours    fio  ratio | p99.9: ours    fio  ratio")
+pct = {"p50": "50.000000", "p99": "99.000000", "p999": "99.900000"}
 for i, size in enumerate(sizes):
+    records = ours[0]["tests"][i]["records"]
+    shown = ("p50", "p99", "p999") if records >= 1000 else ("p50", "p99")
     for phase in ("write", "read"):
         key = f"{phase}_latency"
-        mine = {p: [((run["tests"][i].get(key) or {}).get(f"{p}_ns")) for run in ours] for p in ("p50", "p99")}
+        mine = {p: [((run["tests"][i].get(key) or {}).get(f"{p}_ns")) for run in ours] for p in shown}
         job = [next(j for j in f["jobs"] if j["jobname"] == f"{phase}{i + 1}") for f in fio]
-        pct = {"p50": "50.000000", "p99": "99.000000"}
-        theirs = {p: [j[phase]["clat_ns"]["percentile"][pct[p]] for j in job] for p in pct}
+        theirs = {p: [j[phase]["clat_ns"]["percentile"][pct[p]] for j in job] for p in shown}
         line = f"{i + 1:4d}  {size:8d}  {phase:5s} |"
-        for p in ("p50", "p99"):
+        for p in shown:
             r = median([ratio(a, b) for a, b in zip(mine[p], theirs[p])])
             line += f"  {show(median(mine[p])):>9s} {show(median(theirs[p])):>6s}  {'n/a' if r is None else f'{r:.3f}':>5s} |"
         print(line.rstrip("|").rstrip())
+def read_key(i, k):
+    return median([(run["tests"][i].get("read_latency") or {}).get(k) for run in ours])
+
+first = [read_key(i, "first_ns") for i in range(5)]
+device = [read_key(i, "device_bytes") for i in range(5)]
+print("our first reads (us): " + ", ".join(show(f) for f in first))
+print("bytes the device delivered to our reads: " + ", ".join("n/a" if d is None else f"{d:,.0f}" for d in device))
 EOF

@@ -14,6 +14,7 @@
 #include "os/sysinfo.h"
 #include "os/terminal_text.h"
 #include "report/report.h"
+#include "report/texts.h"
 
 namespace control {
 
@@ -55,12 +56,12 @@ void Rows(int first, int last) {
   std::fflush(out);
 }
 
-// What is tested: the drive and its directory, the file system and the
-// device under it, and the mode.
+// What is tested: the drive and its directory (as the drive check holds
+// it), the file system and the device under it, and the mode.
 void SayDrive() {
   char dir[4096];
   bool mapped = os::DriveDirectory(DRIVE, dir, sizeof dir);
-  os::DriveInfo info = os::QueryDrive(mapped ? dir : "");
+  os::DriveInfo info = os::QueryHeldDrive(DRIVE);
   std::string path = !info.path.empty() ? info.path : mapped ? dir : "";
   BatchLine(std::string("Drive ") + DRIVE + ": " + os::TerminalSafe(path));
   std::string fs = info.fs.empty() ? "not known" : os::TerminalSafe(info.fs);
@@ -73,8 +74,12 @@ void SayDrive() {
     if (!disk.model.empty()) device += " (" + os::TerminalSafe(disk.model) + ")";
   }
   BatchLine("Device: " + (device.empty() ? std::string("not known") : device));
-  BatchLine(std::string("Mode: ") +
-            (disktest::device_mode ? disktest::kDeviceModeHint : "cached writes and reads (the file cache)"));
+  std::string mode =
+      disktest::device_mode ? disktest::kDeviceModeHint : "cached writes and reads (the file cache)";
+  if (disktest::device_mode && info.in_memory)
+    mode.append(report::kModeNoteText.bytes, report::kModeNoteText.count)
+        .append(report::kInMemoryText.bytes, report::kInMemoryText.count);
+  BatchLine("Mode: " + mode);
 }
 
 // Where a file went: "Record: run.json (appended)".

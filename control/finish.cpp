@@ -41,7 +41,18 @@ void Finish() {
   // The run's end has one owner from here: a signal now cannot write a
   // second record or a cut short line.
   os::TerminalEnding();
-  if (disktest::device_mode) report::LOGIT(report::kSyncModeText);
+  if (disktest::device_mode) {
+    using report::kSyncModeText;
+    if (!disktest::drive_in_memory) {
+      report::LOGIT(kSyncModeText);
+    } else {
+      report::LOGIT(kSyncModeText.bytes,
+                    static_cast<std::uint16_t>(kSyncModeText.count - report::MSG02A.count));
+      report::LOGIT(report::kModeNoteText);
+      report::LOGIT(report::kInMemoryText);
+      report::LOGIT(report::MSG02A);
+    }
+  }
   disktest::LogLatencies();
   report::CloseReport();
   run_result = report::ReportFailed() || disktest::AnyTestError() ? 1 : 0;

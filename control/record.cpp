@@ -15,7 +15,6 @@
 #include "disktest/latency_record.h"
 #include "disktest/outcome.h"
 #include "disktest/test_setup.h"
-#include "os/drives.h"
 #include "os/sysinfo.h"
 #include "report/file_write.h"
 #include "report/latency_line.h"
@@ -64,8 +63,7 @@ report::RunRecord GatherRecord(int done, int exit, report::RunStatus status) {
   run.sync = disktest::device_mode;
   run.host = os::QueryHost();
   run.drive_letter = DRIVE;
-  char dir[4096];
-  run.drive = os::QueryDrive(os::DriveDirectory(DRIVE, dir, sizeof dir) ? dir : "");
+  run.drive = os::QueryHeldDrive(DRIVE);
   for (int f = 0; f < report::kFieldCount; ++f)
     run.fields[f].assign(kFormFields[f].text, kFormFields[f].width);
   if (Includes(done, Phase::kCpuTiming)) {

@@ -14,7 +14,9 @@
 #include "control/phases.h"
 #include "control/run_state.h"
 #include "disktest/disktest.h"
+#include "disktest/test_setup.h"
 #include "os/key_decode.h"
+#include "os/sysinfo.h"
 #include "os/terminal.h"
 #include "report/report.h"
 #include "report/texts.h"
@@ -23,8 +25,12 @@ namespace control {
 
 namespace {
 
-// The disk tests are timed by the information segment the screen found.
-void RunDiskTests() { disktest::RunDiskTests(info_segment); }
+// The disk tests are timed by the information segment the screen found,
+// on the drive the drive check took.
+void RunDiskTests() {
+  disktest::drive_in_memory = os::DriveInMemory(DRIVE);
+  disktest::RunDiskTests(info_segment);
+}
 
 // One function per phase, in the order of Phase.
 constexpr void (*kPhases[])() = {

@@ -24,6 +24,7 @@ void ResetTests() {
   TIME2 = TIME3 = 0;
   time2_ns = time3_ns = 0;
   info_segment = nullptr;
+  drive_in_memory = false;
   for (int i = 0; i < kTestCount; ++i) {
     test_data[i] = TDATA{};
     test_data[i].EPT = kWorkers[i];
@@ -95,7 +96,7 @@ void WaitShowingProgress() {
 }  // namespace
 
 void RunDiskTests(const os::GINFOSEG* segment) {
-  if (device_mode) console::ShowHint(kDeviceModeHint);
+  if (device_mode) console::ShowHint(ModeHint());
   info_segment = segment;  // published to the workers by their starts
   TIME2 = segment->msecs(&time2_ns);
   FLAGA.store(kAllTestBits, std::memory_order_relaxed);  // published by the thread starts

@@ -51,7 +51,7 @@ class LatencyHistogram {
   void Add(std::uint64_t ns) {
     ++count_;
     sum_ += ns;
-    if (ns < min_) min_ = ns;
+    if (~ns > not_min_) not_min_ = ~ns;
     if (ns > max_) max_ = ns;
     std::uint64_t clamped = ns < kLowest ? kLowest : ns > kHighest ? kHighest : ns;
     ++counts_[LatencySlot(clamped) - kFirstSlot];
@@ -59,7 +59,7 @@ class LatencyHistogram {
 
   std::uint64_t count() const { return count_; }
   std::uint64_t sum() const { return sum_; }
-  std::uint64_t min() const { return count_ ? min_ : 0; }
+  std::uint64_t min() const { return count_ ? ~not_min_ : 0; }
   std::uint64_t max() const { return max_; }
   // The mean, rounded to the nearest ns; 0 when empty.
   std::uint64_t Mean() const { return count_ ? (sum_ + count_ / 2) / count_ : 0; }
@@ -79,14 +79,33 @@ class LatencyHistogram {
   }
 
  private:
+  // All zeros when empty (the least time kept as its complement), so that
+  // the tests' histograms start in zeroed memory that no start copies.
   std::uint64_t count_ = 0, sum_ = 0;
-  std::uint64_t min_ = ~std::uint64_t{0}, max_ = 0;
+  std::uint64_t not_min_ = 0, max_ = 0;
   std::uint32_t counts_[kSlots] = {};
+};
+
+// A phase's times in the device mode beside its records', in ns: its open
+// (the create, in the write phase), the first record's (also in the
+// histogram), and its end: the close, and in the read phase the deletion.
+// The open, the records and the end add up to the phase's time.
+struct PhaseTimes {
+  std::uint64_t open_ns = 0, first_ns = 0, close_ns = 0;
+};
+
+// What the device delivered to a test's read phase (os::ThreadDeviceReads
+// before and after it); not known when either count could not be had.
+struct DeviceReads {
+  bool known = false;
+  std::uint64_t bytes = 0;
 };
 
 // Test n's write (read = false) or read phase; filled only in the device
 // mode, and to be read once the test has published its end.
 LatencyHistogram& PhaseLatency(int n, bool read);
+PhaseTimes& PhaseTimesOf(int n, bool read);
+DeviceReads& DeviceReadsOf(int n);
 // Empties all of them, for a new run.
 void ClearLatencies();
 

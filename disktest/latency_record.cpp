@@ -7,11 +7,12 @@ namespace disktest {
 
 namespace {
 
-report::LatencyRecord LatencyOf(const LatencyHistogram& h) {
+report::LatencyRecord LatencyOf(const LatencyHistogram& h, const PhaseTimes& times) {
   report::LatencyRecord l;
   l.count = h.count();
   l.min_ns = h.min();
   l.mean_ns = h.Mean();
+  l.sum_ns = h.sum();
   l.p50_ns = h.Percentile(0.5);
   l.p90_ns = h.Percentile(0.9);
   l.p99_ns = h.Percentile(0.99);
@@ -20,6 +21,9 @@ report::LatencyRecord LatencyOf(const LatencyHistogram& h) {
   h.ForEachBucket([&](std::uint64_t low, std::uint64_t high, std::uint64_t count) {
     l.buckets.push_back({low, high, count});
   });
+  l.open_ns = times.open_ns;
+  l.first_ns = times.first_ns;
+  l.close_ns = times.close_ns;
   return l;
 }
 
@@ -27,7 +31,9 @@ report::LatencyRecord LatencyOf(const LatencyHistogram& h) {
 
 std::optional<report::LatencyRecord> PhaseLatencyRecord(int n, bool read, bool measured) {
   if (!device_mode || !measured) return std::nullopt;
-  return LatencyOf(PhaseLatency(n, read));
+  report::LatencyRecord l = LatencyOf(PhaseLatency(n, read), PhaseTimesOf(n, read));
+  if (read && DeviceReadsOf(n).known) l.device_bytes = DeviceReadsOf(n).bytes;
+  return l;
 }
 
 }  // namespace disktest

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "disktest/test_setup.h"
+#include "report/texts.h"
 
 namespace disktest {
 
@@ -24,6 +25,8 @@ int Grouped(std::uint32_t value, char* out, std::size_t size) {
 }
 
 }  // namespace
+
+const char* ModeHint() { return drive_in_memory ? report::kInMemoryText.bytes : kDeviceModeHint; }
 
 std::atomic<std::uint32_t>& RecordsDone(int n) { return records_done[n].value; }
 
@@ -49,8 +52,8 @@ void ProgressText(std::uint32_t done, std::uint32_t all, std::uint64_t elapsed_n
   Grouped(done, done_text, sizeof done_text);
   Grouped(all, all_text, sizeof all_text);
   unsigned long long tenths = (elapsed_ns + 50'000'000ull) / 100'000'000ull;
-  std::snprintf(out, size, "%s: %s of %s records, %llu.%llu s", kDeviceModeHint, done_text, all_text,
-                tenths / 10, tenths % 10);
+  std::snprintf(out, size, "%s: %s of %s records, %llu.%llu s", ModeHint(), done_text, all_text, tenths / 10,
+                tenths % 10);
 }
 
 }  // namespace disktest

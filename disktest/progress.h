@@ -18,8 +18,10 @@ std::uint32_t AllRecords();
 void ClearProgress();
 
 // What row 25 says of the device mode before any progress: also the start
-// of the progress line.
+// of the progress line. On a drive in memory it says that instead
+// (report::kInMemoryText).
 inline constexpr char kDeviceModeHint[] = "synchronous writes, cold reads";
+const char* ModeHint();
 // "synchronous writes, cold reads: 4,210 of 12,800 records, 6.2 s" into
 // out (always ended).
 void ProgressText(std::uint32_t done, std::uint32_t all, std::uint64_t elapsed_ns, char* out,

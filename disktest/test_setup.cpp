@@ -19,6 +19,7 @@ alignas(64) unsigned char REC5[10000];
 }  // namespace
 
 bool device_mode = false;
+bool drive_in_memory = false;
 
 const TestSetup kTests[kTestCount] = {
     {REC1, 1, 3000, 3000, 0x0D20, 0x0D3B, 0x02, report::MSG34A},

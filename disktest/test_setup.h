@@ -27,6 +27,9 @@ extern const TestSetup kTests[kTestCount];
 // it before it returns, and each read phase starts with the file's cached
 // pages dropped. Set before the run; off by default.
 extern bool device_mode;
+// The tested drive keeps its files in memory: in the device mode there is
+// no device to measure, and row 25 says so. Set before the tests.
+extern bool drive_in_memory;
 
 // Zero-fills the record buffers.
 void ClearRecords();

@@ -12,6 +12,7 @@
 #include "disktest/tdata.h"
 #include "os/direct_files.h"
 #include "os/scratch.h"
+#include "os/thread_io.h"
 
 namespace disktest {
 
@@ -71,15 +72,13 @@ struct RecordsEnd {
 };
 
 // The records of a phase, one call each, tested at once; nothing else
-// between the calls in the cached mode. Timed (the device mode), the
-// phase's stamp begins the first record and one reading of the clock ends
-// each record and begins the next, so that a phase takes records + 1
-// readings and its records' times add up to it: the first record's time
-// holds the phase's open, and the last one, which the end stamp ends
-// (EndLastRecord), what follows the calls. Each time goes to the phase's
-// histogram, and the records done so far are published for the progress
-// line with one relaxed store. *last is the phase's start stamp in ns on
-// the way in, the last reading on the way out.
+// between the calls in the cached mode. Timed (the device mode), one
+// reading of the clock ends each record and begins the next: *last is the
+// reading that ends the phase's open on the way in, and the one that ends
+// its last record on the way out, so that none is inside a call. Each
+// time goes to the phase's histogram, the first one also on its own, and
+// the records done so far are published for the progress line with one
+// relaxed store.
 template <bool kRead, bool kDirect, bool kTimed>
 RecordsEnd Records(int n, os::FileHandle h, [[maybe_unused]] std::uint64_t* last) {
   const TestSetup& t = kTests[n];
@@ -87,6 +86,7 @@ RecordsEnd Records(int n, os::FileHandle h, [[maybe_unused]] std::uint64_t* last
   const std::uint16_t size = t.record_size, count = t.record_count;
   RecordsEnd end;
   [[maybe_unused]] LatencyHistogram& latency = PhaseLatency(n, kRead);
+  [[maybe_unused]] PhaseTimes& times = PhaseTimesOf(n, kRead);
   [[maybe_unused]] std::atomic<std::uint32_t>& done = RecordsDone(n);
   [[maybe_unused]] const std::uint32_t before = kRead ? count : 0;
   [[maybe_unused]] const os::GINFOSEG* g = info_segment;
@@ -98,12 +98,12 @@ RecordsEnd Records(int n, os::FileHandle h, [[maybe_unused]] std::uint64_t* last
       return end;
     }
     if constexpr (kTimed) {
-      if (i + 1 < count) {
-        std::uint64_t now;
-        g->msecs(&now);
-        latency.Add(now - *last);
-        *last = now;
-      }
+      std::uint64_t now;
+      g->msecs(&now);
+      latency.Add(now - *last);
+      if (i == 0) [[unlikely]]
+        times.first_ns = now - *last;
+      *last = now;
       done.store(before + i + 1u, std::memory_order_relaxed);
     }
   }
@@ -111,10 +111,13 @@ RecordsEnd Records(int n, os::FileHandle h, [[maybe_unused]] std::uint64_t* last
   return end;
 }
 
-// The device mode's last record of a phase: from the last reading to the
-// phase's end stamp.
-void EndLastRecord(int n, bool read, std::uint64_t last, std::uint64_t end_ns) {
-  if (device_mode) PhaseLatency(n, read).Add(end_ns - last);
+// The device mode's reading of the clock that ends a phase's open and
+// begins its first record.
+std::uint64_t OpenEnded(int n, bool read, std::uint64_t start_ns) {
+  std::uint64_t now;
+  info_segment->msecs(&now);
+  PhaseTimesOf(n, read).open_ns = now - start_ns;
+  return now;
 }
 
 using RecordsLoop = RecordsEnd (*)(int n, os::FileHandle h, std::uint64_t* last);
@@ -172,10 +175,10 @@ bool RecordsFinished(int n, Step step, const RecordsEnd& end) {
 
 // In the device mode the read phase starts from the device: the file's
 // data written out and its cached pages dropped, outside both phases.
-// Its open by name is also where the file is checked to be the one the
-// write phase made (device and inode), outside the phases: a check in the
-// read phase's own open would be timed with it. *foreign says that another
-// file is there, which is neither flushed nor deleted.
+// Its open by name is also checked to lead to the file the write phase
+// made (device and inode), so that another file put there is neither
+// flushed nor deleted; *foreign says so. The read phase's own open is
+// checked again (RunTest): a file may be swapped in between.
 std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode, bool* foreign) {
   *foreign = false;
   std::uint16_t rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, mode, 0);
@@ -190,11 +193,12 @@ std::uint16_t FlushToDevice(TDATA& d, std::uint16_t mode, bool* foreign) {
 }
 
 // Between the stamps of a phase only its measured calls are made, each
-// tested at once (and in the device mode a reading of the clock between
-// two records); everything else (the mode, the loop, what a failure
-// costs) is decided before or after. The thread ends by returning once its bit is
-// published, not by DosExit: from then on the main thread may end the run,
-// and the worker must touch nothing of it any more.
+// tested at once (and in the device mode a reading of the clock after
+// the open and after each record); everything else (the mode, the loop,
+// what a failure costs) is decided before or after. The thread ends by
+// returning once its bit is published, not by DosExit: from then on the
+// main thread may end the run, and the worker must touch nothing of it
+// any more.
 void RunTest(int n) {
   const TestSetup& t = kTests[n];
   TDATA& d = test_data[n];
@@ -215,28 +219,52 @@ void RunTest(int n) {
   d.T0 = g->msecs(&d.t0_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, t.initial_size, 0, kReplace, wmode, 0);
   if (StepFailed(rc)) return FailTest(n, Step::kCreate, rc);
-  std::uint64_t last = d.t0_ns;
+  std::uint64_t last = device_mode ? OpenEnded(n, false, d.t0_ns) : d.t0_ns;
   if (!RecordsFinished(n, Step::kWrite, writes(n, d.HAN, &last))) return;
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kWriteClose, rc, false);
   d.T1 = g->msecs(&d.t1_ns);
-  EndLastRecord(n, false, last, d.t1_ns);
+  if (device_mode) PhaseTimesOf(n, false).close_ns = d.t1_ns - last;
   ShowTime(d.T1 - d.T0, t.write_position, time_digits[n]);
 
+  // What this thread had the device deliver is counted before the read
+  // phase's start stamp and after its end stamp.
   bool foreign = false;
-  if (device_mode && StepFailed(rc = FlushToDevice(d, rmode, &foreign)))
-    return EndFailedTest(n, Step::kFlush, rc, foreign, nullptr, !foreign);
+  std::uint64_t fetched = 0;
+  bool counted = false;
+  if (device_mode) {
+    if (StepFailed(rc = FlushToDevice(d, rmode, &foreign)))
+      return EndFailedTest(n, Step::kFlush, rc, foreign, nullptr, !foreign);
+    counted = os::ThreadDeviceReads(&fetched) == os::kNoError;
+  }
 
   d.T2 = g->msecs(&d.t2_ns);
   rc = os::DosOpen(d.FNM, &d.HAN, &d.STS, 0, 0, kExisting, rmode, 0);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kOpen, rc, false);
   last = d.t2_ns;
+  if (device_mode) {
+    // The file opened must be the one the write phase wrote, or the reads
+    // would time another: checked between the open's end and the first
+    // record, and the phase's start moved on by the check's time, so that
+    // the phase is its open, its records and its close and delete alone.
+    std::uint64_t opened = OpenEnded(n, true, d.t2_ns);
+    if (StepFailed(rc = os::ScratchCheck(d.FNM, d.HAN)))
+      return EndFailedTest(n, Step::kOpen, rc, true, nullptr, false);
+    g->msecs(&last);
+    d.t2_ns += last - opened;
+    d.T2 = os::MsecsOfNanos(d.t2_ns);
+  }
   if (!RecordsFinished(n, Step::kRead, reads(n, d.HAN, &last))) return;
   rc = os::DosClose(d.HAN);
   if (StepFailed(rc)) return EndFailedTest(n, Step::kReadClose, rc, false);
   std::uint16_t deleted = os::DosDelete(d.FNM, 0);
   d.T3 = g->msecs(&d.t3_ns);
-  EndLastRecord(n, true, last, d.t3_ns);
+  if (device_mode) {
+    PhaseTimesOf(n, true).close_ns = d.t3_ns - last;
+    std::uint64_t now_fetched = 0;
+    if (counted && os::ThreadDeviceReads(&now_fetched) == os::kNoError && now_fetched >= fetched)
+      DeviceReadsOf(n) = {true, now_fetched - fetched};
+  }
   if (deleted != os::kNoError) TestFileNotDeleted(n, deleted);
   ShowTime(d.T3 - d.T2, t.read_position, time_digits[n]);
 

@@ -250,7 +250,7 @@ enum : unsigned char {
   kRepeated = 2,  // may come any number of times
 };
 struct LayoutLine {
-  Form forms[3];  // the line, and the other forms it may take
+  Form forms[4];  // the line, and the other forms it may take
   unsigned char flags = 0;
 };
 
@@ -291,8 +291,11 @@ constexpr Piece ROW16N[] = {Literal(LineOf(report::MSG40A, 1)), Literal(report::
 constexpr Piece ROW16S[] = {Literal(LineOf(report::MSG40A, 1)), Literal(report::kNotRatedStoppedText)};
 constexpr Piece kStopLine[] = {Literal(report::kStoppedText), Rest(0, 200)};
 constexpr Piece kModeLine[] = {Literal(LineOf(report::kSyncModeText, 0))};
-constexpr Piece kWriteLatencyLine[] = {Literal(report::kWriteLatencyText), Rest(1, 200)};
-constexpr Piece kReadLatencyLine[] = {Literal(report::kReadLatencyText), Rest(1, 200)};
+constexpr Piece kInMemoryModeLine[] = {Literal(LineOf(report::kSyncModeText, 0)), Literal(report::kModeNoteText), Literal(report::kInMemoryText)};
+constexpr Piece kWriteTimesLine[] = {Literal(report::kWriteTimesText), Rest(1, 255)};
+constexpr Piece kReadTimesLine[] = {Literal(report::kReadTimesText), Rest(1, 255)};
+constexpr Piece kEarlierWriteLatencyLine[] = {Literal(report::kEarlierWriteLatencyText), Rest(1, 200)};
+constexpr Piece kEarlierReadLatencyLine[] = {Literal(report::kEarlierReadLatencyText), Rest(1, 200)};
 
 static_assert(LineOf(report::MSG33A, 0).count == 0 && LineOf(report::MSG39A, 0).count == 0 &&
               LineOf(report::MSG40A, 0).count == 0, "the tables and the disk line follow an empty line");
@@ -332,8 +335,8 @@ constexpr LayoutLine kLayout[] = {
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
-    {{FormOf(kModeLine, StoreMode)}, kOptional},
-    {{FormOf(kWriteLatencyLine), FormOf(kReadLatencyLine)}, kOptional | kRepeated},
+    {{FormOf(kModeLine, StoreMode), FormOf(kInMemoryModeLine, StoreMode)}, kOptional},
+    {{FormOf(kWriteTimesLine), FormOf(kReadTimesLine), FormOf(kEarlierWriteLatencyLine), FormOf(kEarlierReadLatencyLine)}, kOptional | kRepeated},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];

@@ -61,6 +61,8 @@ class Backend {
   // and nothing else, so that a timed loop may make them itself
   // (direct_files.h). A layer that sees or changes the calls says no.
   virtual bool plainFiles() const { return false; }
+  // The calling thread's bytes fetched from storage so far (thread_io.h).
+  virtual std::uint16_t threadDeviceReads(std::uint64_t* bytes) = 0;
 };
 
 // Forwards every operation to another backend; a test layer derives from it
@@ -113,6 +115,7 @@ class ForwardingBackend : public Backend {
   LocalTime localTime() override { return inner_.localTime(); }
   void version(std::uint8_t* ma, std::uint8_t* mi, std::uint8_t* r) override { inner_.version(ma, mi, r); }
   std::uint32_t seconds1970() override { return inner_.seconds1970(); }
+  std::uint16_t threadDeviceReads(std::uint64_t* bytes) override { return inner_.threadDeviceReads(bytes); }
 
  protected:
   Backend& inner_;

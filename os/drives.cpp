@@ -27,11 +27,13 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 // that use it start later.
 std::atomic<int> handles[26] = {};
 
-// The directory this run tests, locked, and which it is. Only the drive
-// check (one thread) takes it.
+// The directory this run tests, locked, which it is, and where it was
+// when taken. Only the drive check (one thread) takes it.
 int taken = -1;
 dev_t taken_device = 0;
 ino_t taken_inode = 0;
+char taken_letter = 0;
+std::string taken_path;
 
 // The directories the command line mapped, by letter; null for none.
 const char* mapped_dirs[26] = {};
@@ -93,11 +95,20 @@ std::uint16_t DriveOpen(char letter) {
   return kNoError;
 }
 
+// The lock is taken on the directory the drive's handle holds, opened
+// through it rather than by its name again, so that the directory locked,
+// tested and described is one, whatever is done to the name meanwhile.
 std::uint16_t DriveTake(char letter) {
-  char dir[PATH_MAX];
-  if (!DriveDirectory(letter, dir, sizeof dir)) return DriveOpen(letter);
+  if (!IsLetter(letter)) return DriveOpen(letter);
+  int held = handles[Upper(letter) - 'A'].load(std::memory_order_acquire) - 1;
+  if (held < 0) {
+    if (std::uint16_t rc = DriveOpen(letter)) return rc;
+    held = handles[Upper(letter) - 'A'].load(std::memory_order_acquire) - 1;
+  }
+  taken_letter = Upper(letter);
+  taken_path = HandlePath(held);
   int fd;
-  do fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  do fd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return kNoError;
   struct stat st {};
@@ -116,6 +127,20 @@ std::uint16_t DriveTake(char letter) {
   taken_device = st.st_dev;
   taken_inode = st.st_ino;
   return kNoError;
+}
+
+bool DriveTakenPath(char letter, std::string* path) {
+  if (!IsLetter(letter) || Upper(letter) != taken_letter) return false;
+  *path = taken_path;
+  return true;
+}
+
+std::string HandlePath(int dir) {
+  char link[32], target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+  ssize_t n = ::readlink(link, target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target || target[0] != '/') return {};
+  return std::string(target, static_cast<std::size_t>(n));
 }
 
 bool DriveLocate(const char* name, int* dir, const char** rest) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "os/os.h"
 
@@ -35,8 +36,17 @@ std::uint16_t DriveOpen(char letter);
 // directory (by whatever path) holds it, and then the drive is not ready,
 // "another vorla run is testing it". Without waiting. The lock stays until
 // another drive is taken or the process ends; a directory that cannot be
-// read (only searched) goes unguarded rather than refused.
+// read (only searched) goes unguarded rather than refused. The directory
+// is the one the drive's handle holds (opened first when it is not), and
+// its path then is kept.
 std::uint16_t DriveTake(char letter);
+
+// Where the directory of the drive taken last was when it was taken:
+// absolute, links resolved. False for a letter not taken.
+bool DriveTakenPath(char letter, std::string* path);
+
+// Where the directory a handle holds is now; "" when the system cannot say.
+std::string HandlePath(int dir);
 
 // Where a name lives: the directory handle (the current directory for a
 // name without a drive) and the name within it. A drive not opened yet is

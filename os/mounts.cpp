@@ -57,26 +57,56 @@ std::string UnescapeMountField(std::string_view field) {
   return out;
 }
 
-MountInfo FindMount(std::string_view table, std::string_view path) {
-  MountInfo best;
-  bool found = false;
+namespace {
+
+// Each mount line of the table in turn, its fields split: f(fields, dash),
+// the lone "-" at fields[dash]; f returns false to stop.
+template <typename F>
+void ForEachMount(std::string_view table, F&& f) {
   std::size_t at = 0;
   while (at < table.size()) {
     std::size_t end = table.find('\n', at);
     if (end == std::string_view::npos) end = table.size();
-    std::vector<std::string_view> f = Fields(table.substr(at, end - at));
+    std::vector<std::string_view> fields = Fields(table.substr(at, end - at));
     at = end + 1;
     std::size_t dash = kFirstOptional;
-    while (dash < f.size() && f[dash] != "-") ++dash;
-    if (dash + 2 >= f.size()) continue;  // not a mount line
-    std::string point = UnescapeMountField(f[kPointField]);
-    if (!Holds(point, path) || (found && point.size() < best.point.size())) continue;
-    best = MountInfo{point, UnescapeMountField(f[dash + 1]), UnescapeMountField(f[dash + 2]),
-                     UnescapeMountField(f[kOptionsField]),
-                     dash + 3 < f.size() ? UnescapeMountField(f[dash + 3]) : std::string()};
-    found = true;
+    while (dash < fields.size() && fields[dash] != "-") ++dash;
+    if (dash + 2 >= fields.size()) continue;  // not a mount line
+    if (!f(fields, dash)) return;
   }
+}
+
+MountInfo MountOf(const std::vector<std::string_view>& f, std::size_t dash) {
+  return MountInfo{UnescapeMountField(f[kPointField]), UnescapeMountField(f[dash + 1]),
+                   UnescapeMountField(f[dash + 2]), UnescapeMountField(f[kOptionsField]),
+                   dash + 3 < f.size() ? UnescapeMountField(f[dash + 3]) : std::string()};
+}
+
+}  // namespace
+
+MountInfo FindMount(std::string_view table, std::string_view path) {
+  MountInfo best;
+  bool found = false;
+  ForEachMount(table, [&](const std::vector<std::string_view>& f, std::size_t dash) {
+    std::string point = UnescapeMountField(f[kPointField]);
+    if (Holds(point, path) && !(found && point.size() < best.point.size())) {
+      best = MountOf(f, dash);
+      found = true;
+    }
+    return true;
+  });
   return best;
+}
+
+MountInfo FindMountById(std::string_view table, long id) {
+  MountInfo mount;
+  const std::string wanted = std::to_string(id);
+  ForEachMount(table, [&](const std::vector<std::string_view>& f, std::size_t dash) {
+    if (f[0] != wanted) return true;
+    mount = MountOf(f, dash);
+    return false;
+  });
+  return mount;
 }
 
 }  // namespace os

@@ -94,6 +94,12 @@ struct GINFOSEG {
   std::uint8_t chRevisionLetter() const;
 };
 
+// The millisecond stamp of a clock reading of `nanos` ns: its whole
+// milliseconds, truncated to 32 bits, as GINFOSEG::msecs gives them.
+constexpr std::uint32_t MsecsOfNanos(std::uint64_t nanos) {
+  return static_cast<std::uint32_t>(nanos / 1000000u);
+}
+
 // Date and time, all from one reading of the clock.
 struct DateTime {
   std::uint8_t hours, minutes, seconds, hundredths;

@@ -43,6 +43,7 @@ class PosixBackend : public Backend {
   // where the file system can; false makes it under a name of its own at
   // once, as on a file system that cannot.
   bool unnamed_files = true;
+  std::uint16_t threadDeviceReads(std::uint64_t* bytes) override;
 };
 
 // Prepares the process for a run on the real system: standard handles that

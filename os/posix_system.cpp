@@ -28,7 +28,7 @@ std::uint64_t PosixBackend::clockNanos() {
 // The milliseconds are those of the same reading, truncated to 32 bits.
 std::uint32_t PosixBackend::stamp(std::uint64_t* nanos) {
   *nanos = clockNanos();
-  return static_cast<std::uint32_t>(*nanos / 1000000ULL);
+  return MsecsOfNanos(*nanos);
 }
 
 std::uint32_t PosixBackend::msecs() {

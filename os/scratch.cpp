@@ -1,6 +1,7 @@
 #include "os/scratch.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,9 +22,12 @@ constexpr std::size_t kNameMax = 256;
 enum : int { kFree, kBusy, kLive };
 
 // A slot is claimed by moving it from free to busy, filled, then published
-// as live; nothing waits on anything.
+// as live. A live slot's name is read by any thread (looking for its own
+// file's), so a slot freed and claimed again for another name waits for
+// the readers still at it before its name is written; nothing else waits.
 struct Slot {
   std::atomic<int> state{kFree};
+  std::atomic<int> readers{0};
   int dir = AT_FDCWD;
   unsigned long long device = 0, inode = 0;
   char name[kNameMax];
@@ -33,7 +37,21 @@ Slot slots[kSlots];
 std::atomic<bool> sealed{false};
 std::atomic<int> opening{0};
 
-bool Same(const Slot& s, int dir, const char* name) { return s.dir == dir && std::strcmp(s.name, name) == 0; }
+// Whether the slot is live and names `name` in `dir`. Counted as a reader
+// first, so that a claim of the slot made meanwhile waits (Claimed); one
+// that came before is seen as not live.
+bool LiveAndSame(Slot& s, int dir, const char* name) {
+  s.readers.fetch_add(1);
+  bool same = s.state.load() == kLive && s.dir == dir && std::strcmp(s.name, name) == 0;
+  s.readers.fetch_sub(1);
+  return same;
+}
+
+// A slot just moved from free to busy, once no reader is at its name (a
+// reader is there for the length of a comparison).
+void Claimed(Slot& s) {
+  while (s.readers.load() != 0) ::sched_yield();
+}
 
 }  // namespace
 
@@ -56,7 +74,7 @@ void ScratchAdd(int dir, const char* name, unsigned long long device, unsigned l
   }
   if (std::strlen(name) >= kNameMax) return;
   for (Slot& s : slots) {
-    if (s.state.load(std::memory_order_acquire) != kLive || !Same(s, dir, name)) continue;
+    if (!LiveAndSame(s, dir, name)) continue;
     int expected = kLive;
     if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
     s.device = device;
@@ -67,6 +85,7 @@ void ScratchAdd(int dir, const char* name, unsigned long long device, unsigned l
   for (Slot& s : slots) {
     int expected = kFree;
     if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
+    Claimed(s);
     s.dir = dir;
     s.device = device;
     s.inode = inode;
@@ -78,7 +97,7 @@ void ScratchAdd(int dir, const char* name, unsigned long long device, unsigned l
 
 void ScratchRemove(int dir, const char* name) {
   for (Slot& s : slots) {
-    if (s.state.load(std::memory_order_acquire) != kLive || !Same(s, dir, name)) continue;
+    if (!LiveAndSame(s, dir, name)) continue;
     int expected = kLive;
     if (s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire))
       s.state.store(kFree, std::memory_order_release);
@@ -92,8 +111,8 @@ std::uint16_t ScratchCheck(const char* name, FileHandle handle) {
   struct stat st {};
   if (!DriveLocate(name, &dir, &rest)) return ERROR_INVALID_DRIVE;
   if (::fstat(handle, &st) != 0) return ErrorFromErrno(errno);
-  for (const Slot& s : slots) {
-    if (s.state.load(std::memory_order_acquire) != kLive || !Same(s, dir, rest)) continue;
+  for (Slot& s : slots) {
+    if (!LiveAndSame(s, dir, rest)) continue;
     if (S_ISREG(st.st_mode) && s.device == st.st_dev && s.inode == st.st_ino) return kNoError;
     break;
   }
@@ -111,7 +130,9 @@ void ScratchDeleteAll() {
     ::nanosleep(&ms, nullptr);
   }
   for (Slot& s : slots) {
-    if (s.state.load(std::memory_order_acquire) == kLive) ::unlinkat(s.dir, s.name, 0);
+    s.readers.fetch_add(1);
+    if (s.state.load() == kLive) ::unlinkat(s.dir, s.name, 0);
+    s.readers.fetch_sub(1);
   }
 }
 

@@ -1,5 +1,6 @@
 // The services: each forwards to the installed backend.
 #include "os/backend.h"
+#include "os/thread_io.h"
 
 namespace os {
 
@@ -49,6 +50,7 @@ void DosExit(std::uint16_t action, std::uint16_t code) { installed->DosExit(acti
 std::uint16_t KbdCharIn(KBDKEYINFO* k, std::uint16_t w, std::uint16_t kb) {
   return installed->KbdCharIn(k, w, kb);
 }
+std::uint16_t ThreadDeviceReads(std::uint64_t* bytes) { return installed->threadDeviceReads(bytes); }
 
 std::uint16_t QueryOutput(const char* name, OutputUse use, OutputPlan* plan) {
   return installed->QueryOutput(name, use, plan);

@@ -31,9 +31,22 @@ struct DriveInfo {
   std::string fs_options;        // the file system's (its super block's), such as "rw,errors=remount-ro"
   std::string block_device;      // the kernel's name of the file system's block device; "" for none
   std::vector<BlockDisk> disks;  // the whole disks under it
+  // The file system keeps its files in memory, with no device under it
+  // (tmpfs, ramfs); not known when the system cannot say.
+  bool in_memory = false;
+  bool has_in_memory = false;
 };
-// `sys_root` stands for /sys, where the block devices are looked up.
+// The directory `dir` names now. `sys_root` stands for /sys, where the
+// block devices are looked up.
 DriveInfo QueryDrive(const char* dir, std::string_view sys_root = "/sys");
+// The directory of drive `letter` as its handle has held it since the
+// drive check (drives.h), whatever has been done to its name since: its
+// path as it was when the drive was taken, its mount, room and disks now.
+DriveInfo QueryHeldDrive(char letter, std::string_view sys_root = "/sys");
+
+// Whether the file system of drive `letter`'s directory, as its handle
+// holds it, keeps its files in memory; false when the system cannot say.
+bool DriveInMemory(char letter);
 
 // One mount of a mount table in the format of /proc/self/mountinfo.
 struct MountInfo {
@@ -41,6 +54,10 @@ struct MountInfo {
   std::string options;     // the mount's (sixth field)
   std::string fs_options;  // the super block's (after the source)
 };
+
+// The mount of `table` whose mount ID (the first field) is `id`; all
+// empty when none is.
+MountInfo FindMountById(std::string_view table, long id);
 
 // The mount of `table` that holds the absolute, resolved `path`: the one
 // with the longest mount point that is the path or a directory above it,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "report/grouped.h"
 #include "report/texts.h"
 
 namespace report {
@@ -23,18 +24,27 @@ std::string ShortDuration(std::uint64_t ns) {
 }
 
 std::string LatencyLine(bool read, unsigned record_size, const LatencyRecord& l) {
+  const Text start = read ? kReadTimesText : kWriteTimesText;
+  std::string line(start.bytes, start.count);
   // The size as the tables give it: "10,000".
-  char size[16];
-  if (record_size >= 1000)
-    std::snprintf(size, sizeof size, "%u,%03u", record_size / 1000, record_size % 1000);
-  else std::snprintf(size, sizeof size, "%u", record_size);
-  const Text start = read ? kReadLatencyText : kWriteLatencyText;
-  char text[160];
-  std::snprintf(text, sizeof text, "%.*s%s-byte records: median %s, 99%% %s, 99.9%% %s, max %s\r\n",
-                static_cast<int>(start.count), start.bytes, size, ShortDuration(l.p50_ns).c_str(),
-                ShortDuration(l.p99_ns).c_str(), ShortDuration(l.p999_ns).c_str(),
-                ShortDuration(l.max_ns).c_str());
-  return text;
+  std::string size = Grouped(std::uint64_t{record_size});
+  char text[400];
+  if (read) {
+    char device[64];
+    if (!l.device_bytes) std::snprintf(device, sizeof device, "%s", kDeviceNotKnownText);
+    else if (*l.device_bytes == 0) std::snprintf(device, sizeof device, "%s", kNothingFromDeviceText);
+    else std::snprintf(device, sizeof device, kFromDeviceFormat, Grouped(*l.device_bytes).c_str());
+    std::snprintf(text, sizeof text, kReadTimesFormat, size.c_str(), ShortDuration(l.open_ns).c_str(),
+                  ShortDuration(l.first_ns).c_str(), ShortDuration(l.p50_ns).c_str(),
+                  ShortDuration(l.p99_ns).c_str(), ShortDuration(l.p999_ns).c_str(),
+                  ShortDuration(l.max_ns).c_str(), ShortDuration(l.close_ns).c_str(), device);
+  } else {
+    std::snprintf(text, sizeof text, kWriteTimesFormat, size.c_str(), ShortDuration(l.open_ns).c_str(),
+                  ShortDuration(l.p50_ns).c_str(), ShortDuration(l.p99_ns).c_str(),
+                  ShortDuration(l.p999_ns).c_str(), ShortDuration(l.max_ns).c_str(),
+                  ShortDuration(l.close_ns).c_str());
+  }
+  return line.append(text).append(MSG02A.bytes, MSG02A.count);
 }
 
 }  // namespace report

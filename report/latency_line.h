@@ -1,6 +1,11 @@
-// The report's lines of a --sync run's record times, one per test and
-// phase after its "Mode:" line:
-//   Write latency, 1-byte records: median 142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms
+// The report's lines of a --sync run's phase times, one per test and phase
+// after its "Mode:" line:
+//   Write times, 1-byte records: create 85.0 us; synchronous writes median
+//   142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms; close 12.0 us
+//   Read times, 1-byte records: open 20.0 us; first read 310 us; reads of a
+//   cold file with readahead median 1.35 us, ...; close and delete 912 us;
+//   4,096 bytes from the device
+// (each on one line).
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@ struct Label {
 struct Sample {
   std::vector<Label> labels;
   std::string value;
-  const char* suffix = "";  // a summary's "_sum" and "_count"
+  const char* suffix = "";  // a histogram's "_bucket", "_sum" and "_count"
 };
 
 // The value between a label's quotes.
@@ -102,6 +102,17 @@ std::string MetricsText(const RunRecord& run) {
                   {"fs", run.drive.fs},
                   {"device", run.drive.device}},
                  "1"}});
+  // Named as the kernel names them, as node_disk_* does, to join its series.
+  std::vector<Sample> disks;
+  for (const os::BlockDisk& d : run.drive.disks) {
+    Sample s{{{"device", d.name}}, "1"};
+    if (!d.model.empty()) s.labels.push_back({"model", d.model});
+    if (d.rotational) s.labels.push_back({"rotational", *d.rotational ? "true" : "false"});
+    disks.push_back(std::move(s));
+  }
+  Family(out, "vorla_disk_info",
+         "Each whole disk under the tested drive: its kernel name, model and whether it is rotational.",
+         disks);
   std::vector<Sample> status;
   for (RunStatus s : kRunStatuses)
     status.push_back(Sample{{{"status", StatusWord(s)}}, s == run.status ? "1" : "0"});
@@ -129,32 +140,37 @@ std::string MetricsText(const RunRecord& run) {
       tests.push_back(Sample{{{"record_bytes", size}, {"operation", "read"}}, Seconds(t.read_ns)});
   }
   Family(out, "vorla_test_duration_seconds", "Each disk test's write or read phase, by record size.", tests);
-  // The device mode times every record; the phase's records add up to its time.
+  // The device mode times every record, the calls alone (the phase's open
+  // and close apart): a histogram per phase on the one ladder, whose
+  // buckets count the records shorter than their bound.
   std::vector<Sample> latencies;
   for (const TestRecord& t : run.tests) {
-    const struct {
-      const char* operation;
-      const std::optional<LatencyRecord>& latency;
-      std::uint64_t phase_ns;
-    } phases[] = {{"write", t.write_latency, t.write_ns}, {"read", t.read_latency, t.read_ns}};
-    for (const auto& phase : phases) {
-      if (!phase.latency) continue;
-      const LatencyRecord& l = *phase.latency;
+    const std::pair<const char*, const std::optional<LatencyRecord>&> phases[] = {{"write", t.write_latency},
+                                                                                  {"read", t.read_latency}};
+    for (const auto& [operation, latency] : phases) {
+      if (!latency) continue;
       std::string size = std::to_string(t.size);
-      const std::pair<const char*, std::uint64_t> quantiles[] = {
-          {"0.5", l.p50_ns}, {"0.9", l.p90_ns}, {"0.99", l.p99_ns}, {"0.999", l.p999_ns}};
-      for (const auto& [quantile, ns] : quantiles)
-        latencies.push_back(Sample{
-            {{"record_bytes", size}, {"operation", phase.operation}, {"quantile", quantile}}, Seconds(ns)});
+      std::uint64_t below = 0;
+      auto bucket = latency->buckets.begin();
+      for (int i = 0; i < kLatencyBounds; ++i) {
+        std::uint64_t bound = LatencyBound(i);
+        for (; bucket != latency->buckets.end() && bucket->high_ns <= bound; ++bucket) below += bucket->count;
+        latencies.push_back(Sample{{{"record_bytes", size}, {"operation", operation}, {"le", Seconds(bound)}},
+                                   std::to_string(below),
+                                   "_bucket"});
+      }
+      latencies.push_back(Sample{{{"record_bytes", size}, {"operation", operation}, {"le", "+Inf"}},
+                                 std::to_string(latency->count),
+                                 "_bucket"});
       latencies.push_back(
-          Sample{{{"record_bytes", size}, {"operation", phase.operation}}, Seconds(phase.phase_ns), "_sum"});
+          Sample{{{"record_bytes", size}, {"operation", operation}}, Seconds(latency->sum_ns), "_sum"});
       latencies.push_back(Sample{
-          {{"record_bytes", size}, {"operation", phase.operation}}, std::to_string(l.count), "_count"});
+          {{"record_bytes", size}, {"operation", operation}}, std::to_string(latency->count), "_count"});
     }
   }
   Family(out, "vorla_record_latency_seconds",
          "Each record's write or read time in the device mode (--sync), by record size.", latencies,
-         "summary");
+         "histogram");
   return out;
 }
 

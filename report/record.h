@@ -50,16 +50,23 @@ constexpr const char* StatusWord(RunStatus status) {
 // The record's word for the run's mode: "sync" (--sync), else "cached".
 constexpr const char* ModeWord(bool sync) { return sync ? "sync" : "cached"; }
 
-// The times of one phase's records (--sync), in ns: the percentiles from
-// its histogram, the count, least, mean and greatest exact; the histogram's
-// non-empty buckets, low <= time < high, from the shortest.
+// One phase's times in the device mode (--sync), in ns. Its records: the
+// percentiles from their histogram, the count, least, mean, greatest and
+// sum exact, the histogram's non-empty buckets (low <= time < high, from
+// the shortest). Apart from them: the phase's open (the create, in the
+// write phase), its first record's time (also among the records), and
+// its close (and the deletion, in the read phase); open + the records'
+// sum + close is the phase time. For a read phase, the bytes the device
+// delivered to it (none when not known).
 struct LatencyRecord {
-  std::uint64_t count = 0, min_ns = 0, mean_ns = 0;
+  std::uint64_t count = 0, min_ns = 0, mean_ns = 0, sum_ns = 0;
   std::uint64_t p50_ns = 0, p90_ns = 0, p99_ns = 0, p999_ns = 0, max_ns = 0;
   struct Bucket {
     std::uint64_t low_ns, high_ns, count;
   };
   std::vector<Bucket> buckets;
+  std::uint64_t open_ns = 0, first_ns = 0, close_ns = 0;
+  std::optional<std::uint64_t> device_bytes;
 };
 
 // One disk test, in table order.
@@ -71,7 +78,7 @@ struct TestRecord {
   bool failed = false;
   std::string step;     // "create", "write", "close", "open", "read", "delete", "start" when failed
   std::string errname;  // "EIO", "ENOSPC", ... or "" when not known
-  std::string reason;   // the same text as the report's failure line
+  std::string reason;   // the system's reason, the end of the report's failure line
   // Each phase's record times: in the device mode, when it was measured.
   std::optional<LatencyRecord> write_latency, read_latency;
 };

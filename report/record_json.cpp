@@ -64,6 +64,7 @@ Json Drive(const RunRecord& run) {
   drive[key::kLetter] = os::Cp437ToUtf8(std::string_view(&run.drive_letter, 1));
   drive[key::kPath] = Text(d.path);
   drive[key::kFs] = Text(d.fs);
+  drive[key::kInMemory] = Measured(d.has_in_memory, d.in_memory);
   drive[key::kDevice] = Text(d.device);
   drive[key::kFreeBytes] = Measured(d.has_free, d.free);
   drive[key::kMountOptions] = Text(d.mount_options);
@@ -82,7 +83,7 @@ Json Cpu(const RunRecord& run) {
   return cpu;
 }
 
-Json Latency(const std::optional<LatencyRecord>& l) {
+Json Latency(const std::optional<LatencyRecord>& l, bool read) {
   if (!l) return Json();
   Json latency = Json::object();
   latency[key::kCount] = l->count;
@@ -97,6 +98,10 @@ Json Latency(const std::optional<LatencyRecord>& l) {
   for (const LatencyRecord::Bucket& b : l->buckets)
     buckets.push_back(Json::array({b.low_ns, b.high_ns, b.count}));
   latency[key::kBuckets] = buckets;
+  latency[key::kOpenNs] = l->open_ns;
+  latency[key::kFirstNs] = l->first_ns;
+  latency[key::kCloseNs] = l->close_ns;
+  if (read) latency[key::kDeviceBytes] = Measured(l->device_bytes.has_value(), l->device_bytes.value_or(0));
   return latency;
 }
 
@@ -108,8 +113,8 @@ Json Test(const TestRecord& t) {
   test[key::kReadNs] = Measured(t.read_measured, t.read_ns);
   test[key::kWriteMs] = Measured(t.write_measured, t.write_ms);
   test[key::kReadMs] = Measured(t.read_measured, t.read_ms);
-  test[key::kWriteLatency] = Latency(t.write_latency);
-  test[key::kReadLatency] = Latency(t.read_latency);
+  test[key::kWriteLatency] = Latency(t.write_latency, false);
+  test[key::kReadLatency] = Latency(t.read_latency, true);
   // A test the run was cut short in has neither finished nor failed.
   bool ok = !t.failed && t.write_measured && t.read_measured;
   test[key::kTestStatus] = t.failed ? Json(key::kTestFailed) : ok ? Json(key::kTestOk) : Json();

@@ -35,6 +35,7 @@ inline constexpr char kMemoryBytes[] = "memory_bytes";
 inline constexpr char kLetter[] = "letter";
 inline constexpr char kPath[] = "path";
 inline constexpr char kFs[] = "fs";
+inline constexpr char kInMemory[] = "in_memory";
 inline constexpr char kDevice[] = "device";
 inline constexpr char kFreeBytes[] = "free_bytes";
 inline constexpr char kMountOptions[] = "mount_options";
@@ -79,6 +80,10 @@ inline constexpr char kP99Ns[] = "p99_ns";
 inline constexpr char kP999Ns[] = "p999_ns";
 inline constexpr char kMaxNs[] = "max_ns";
 inline constexpr char kBuckets[] = "buckets";
+inline constexpr char kOpenNs[] = "open_ns";
+inline constexpr char kFirstNs[] = "first_ns";
+inline constexpr char kCloseNs[] = "close_ns";
+inline constexpr char kDeviceBytes[] = "device_bytes";  // the read phase's only
 
 // A test's status: both phases measured, or a step failed. A test the run
 // was cut short in has none (null).

@@ -56,9 +56,28 @@ inline constexpr Text kStoppedText = MakeText("the run was stopped");
 inline constexpr Text kStopIncludedText = MakeText(": its times include that");
 inline constexpr Text kStepFailedText = MakeText(" failed: ");
 inline constexpr Text kSyncModeText = MakeText("Mode: synchronous writes, cold reads\r\n");
-// The starts of the lines of record times that follow it
-// ("Write latency, 1-byte records: median 142 us, ...").
-inline constexpr Text kWriteLatencyText = MakeText("Write latency, ");
-inline constexpr Text kReadLatencyText = MakeText("Read latency, ");
+// On a file system that keeps its files in memory the device mode measures
+// no device: the mode line says so after kModeNoteText (before its line
+// end), and row 25 before the tests.
+inline constexpr Text kModeNoteText = MakeText("; ");
+inline constexpr Text kInMemoryText = MakeText("the drive is in memory: not a device figure");
+// The lines of each phase's times that follow it, one per test and phase:
+// their starts, then the rest as printf formats of the record size, the
+// times (report::ShortDuration) and, for the reads, what the device
+// delivered to them.
+inline constexpr Text kWriteTimesText = MakeText("Write times, ");
+inline constexpr Text kReadTimesText = MakeText("Read times, ");
+inline constexpr char kWriteTimesFormat[] =
+    "%s-byte records: create %s; synchronous writes median %s, 99%% %s, 99.9%% %s, max %s; close %s";
+inline constexpr char kReadTimesFormat[] =
+    "%s-byte records: open %s; first read %s; reads of a cold file with readahead median %s, 99%% %s, "
+    "99.9%% %s, max %s; close and delete %s; %s";
+inline constexpr char kFromDeviceFormat[] = "%s bytes from the device";
+inline constexpr char kNothingFromDeviceText[] = "nothing from the device";
+inline constexpr char kDeviceNotKnownText[] = "bytes from the device not known";
+// The starts of the lines an earlier version wrote there, which reports
+// still hold ("Write latency, 1-byte records: median 142 us, ...").
+inline constexpr Text kEarlierWriteLatencyText = MakeText("Write latency, ");
+inline constexpr Text kEarlierReadLatencyText = MakeText("Read latency, ");
 
 }  // namespace report

@@ -2,7 +2,9 @@
 // its stamps, the times shown and reported, the files on the drive, and
 // every way a test can fail.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,7 +132,15 @@ class Recorder : public vtest::FaultBackend {
   }
   std::uint16_t DosRead(FileHandle h, void* b, std::uint16_t n, std::uint16_t* a) override {
     Log("read " + std::to_string(n) + " " + name(h));
+    asked_ += n;
     return FaultBackend::DosRead(h, b, n, a);
+  }
+  // A device that delivers what the thread's reads ask for, no more.
+  std::uint16_t threadDeviceReads(std::uint64_t* bytes) override {
+    Log("device reads");
+    std::uint16_t rc = FaultBackend::threadDeviceReads(bytes);
+    if (rc == os::kNoError) *bytes = asked_;
+    return rc;
   }
   std::uint16_t DosClose(FileHandle h) override {
     Log("close " + name(h));
@@ -151,6 +161,7 @@ class Recorder : public vtest::FaultBackend {
 
  private:
   static thread_local std::vector<std::string>* log_;
+  static thread_local std::uint64_t asked_;
 
   // A worker's event; a screen update, however many writes it takes, is
   // one event.
@@ -171,6 +182,7 @@ class Recorder : public vtest::FaultBackend {
 };
 
 thread_local std::vector<std::string>* Recorder::log_ = nullptr;
+thread_local std::uint64_t Recorder::asked_ = 0;
 
 // A whole run with drive letter `drive` and the form left at once; the
 // processor loop takes 2,500 ms and the disk tests 60,000.
@@ -249,31 +261,38 @@ std::string TailOf(const std::string& log) {
   return at == std::string::npos ? "(no tables) " + log : log.substr(at);
 }
 
-// The report's lines of record times in the device mode, each call one
-// clock step (1 ms) long: a record's time is its call's, but the first
-// holds the phase's open too, and the last the close (and in the read
-// phase the deletion). The write phases, then the read phases, of the
-// tests measured: all but `failed`, whose write phase stands when it
-// failed reading.
+bool InMemory(const std::string& dir) {
+  struct statfs fs {};
+  return ::statfs(dir.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+const char kInMemory[] = "the drive is in memory: not a device figure";
+
+// The device mode's "Mode:" line, on a drive in memory or not.
+std::string ModeLine(const std::string& dir) {
+  return std::string("Mode: synchronous writes, cold reads") +
+         (InMemory(dir) ? std::string("; ") + kInMemory : "") + "\r\n";
+}
+
+// The report's lines of phase times in the device mode, each call one
+// clock step (1 ms) long: the records' times are their calls', the opens
+// and closes apart; the read phase's end is its close and deletion, and
+// the device delivers what the reads ask for. The write phases, then the
+// read phases, of the tests measured: all but `failed`, whose write phase
+// stands when it failed reading.
 std::string LatencyLines(int failed = -1, bool failed_reading = false) {
-  const char* sizes[] = {"1", "10", "100", "1,000", "10,000"};
-  auto line = [&](int i, bool read) {
-    std::vector<std::uint64_t> times(kTests[i].count, 1'000'000);
-    times.front() += 1'000'000;
-    times.back() += read ? 2'000'000 : 1'000'000;
-    std::sort(times.begin(), times.end());
-    auto at = [&](double share) {
-      std::size_t rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(times.size())));
-      return report::ShortDuration(times[rank - 1]);
-    };
-    return std::string(read ? "Read" : "Write") + " latency, " + sizes[i] + "-byte records: median " +
-           at(0.5) + ", 99% " + at(0.99) + ", 99.9% " + at(0.999) + ", max " + at(1.0) + "\r\n";
-  };
+  const std::string sizes[] = {"1", "10", "100", "1,000", "10,000"};
+  const std::string bytes[] = {"3,000", "20,000", "100,000", "300,000", "1,000,000"};
+  const std::string each = "median 1.00 ms, 99% 1.00 ms, 99.9% 1.00 ms, max 1.00 ms";
   std::string lines;
   for (int i = 0; i < 5; ++i)
-    if (i != failed || failed_reading) lines += line(i, false);
+    if (i != failed || failed_reading)
+      lines += "Write times, " + sizes[i] + "-byte records: create 1.00 ms; synchronous writes " + each +
+               "; close 1.00 ms\r\n";
   for (int i = 0; i < 5; ++i)
-    if (i != failed) lines += line(i, true);
+    if (i != failed)
+      lines += "Read times, " + sizes[i] +
+               "-byte records: open 1.00 ms; first read 1.00 ms; reads of a cold file with readahead " +
+               each + "; close and delete 2.00 ms; " + bytes[i] + " bytes from the device\r\n";
   return lines;
 }
 
@@ -324,10 +343,10 @@ TEST(DiskTests, EachWorkerMakesOneCallPerRecordAndNothingElseBetweenItsStamps) {
 
 // The device mode: every open asks for writes that reach the device, and
 // each read phase starts from the device, its file flushed and dropped
-// from the cache before the read stamp; still one call per record, and
-// one reading of the clock at each record's start and end (the end of
-// one is the start of the next), none inside a call. The report ends
-// with the record times.
+// from the cache before the read stamp; still one call per record, and a
+// reading of the clock after each phase's open and after each record,
+// none inside a call. The thread's count of device reads is taken outside
+// the read phase's stamps. The report ends with the phases' times.
 TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   vtest::TempDir dir;
   Recorder r;
@@ -337,38 +356,46 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
   ASSERT_EQ(by_file.size(), 5u);
   for (const DiskTest& t : kTests) {
     std::string rec = std::to_string(t.size) + " " + t.file;
+    std::string n = " x" + std::to_string(t.count);
+    std::vector<std::string> expected = {
+        "msecs",  // write start
+        "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x4012",
+        "msecs",  // the create's end
+    };
+    std::vector<std::string> tail = {
+        "close " + t.file,
+        "msecs",                              // write end
+        "screen",                             // the time shown
+        "open " + t.file + " 0 0x01 0x4020",  // the flush, outside both phases
+        "reset " + t.file,
+        "close " + t.file,
+        "device reads",
+        "msecs",  // read start
+        "open " + t.file + " 0 0x01 0x4020",
+        "msecs",  // the open's end
+        "msecs",  // after the check that it is the file written
+    };
     auto records = [&](const std::string& call, std::vector<std::string>& into) {
       for (int i = 0; i < t.count; ++i) {
         into.push_back(call + " " + rec);
-        if (i + 1 < t.count) into.push_back("msecs");
+        into.push_back("msecs");
       }
     };
-    std::vector<std::string> expected = {"msecs",
-                                         "open " + t.file + " " + std::to_string(t.initial) + " 0x12 0x4012"};
     records("write", expected);
-    for (const char* e : {"close", "msecs", "screen", "open", "reset", "close", "msecs", "open"})
-      expected.push_back(e);
-    // Names and modes beside the calls that take them.
-    expected[expected.size() - 8] += " " + t.file;
-    expected[expected.size() - 5] += " " + t.file + " 0 0x01 0x4020";  // outside both phases
-    expected[expected.size() - 4] += " " + t.file;
-    expected[expected.size() - 3] += " " + t.file;
-    expected[expected.size() - 1] += " " + t.file + " 0 0x01 0x4020";
+    expected.insert(expected.end(), tail.begin(), tail.end());
     records("read", expected);
-    for (const std::string& e :
-         {"close " + t.file, "delete " + t.file, std::string("msecs"), std::string("screen")})
+    for (const std::string& e : {"close " + t.file, "delete " + t.file, std::string("msecs"),
+                                 std::string("device reads"), std::string("screen")})
       expected.push_back(e);
-    EXPECT_EQ(by_file[t.file], expected) << t.file;
+    EXPECT_EQ(by_file[t.file], Squeeze(expected)) << t.file;
   }
   ExpectTimesShown(r.screen());
   std::string log = dir.read("VORLA.LOG");
-  const std::string last =
-      "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\nMode: synchronous writes, cold "
-      "reads\r\n" +
-      LatencyLines();
+  const std::string last = "\r\nDisk Subsystem Performance (relative to type 1): 2.210\r\n" +
+                           ModeLine(dir.path()) + LatencyLines();
   ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
-  EXPECT_TRUE(Has(r.screen(), Row25("synchronous writes, cold reads")));
+  EXPECT_TRUE(Has(r.screen(), Row25(InMemory(dir.path()) ? kInMemory : "synchronous writes, cold reads")));
 }
 
 TEST(DiskTests, ShowsAndReportsEveryTime) {
@@ -500,10 +527,8 @@ TEST(DiskTests, AFailedStepEndsItsTestAndTheRunSaysWhy) {
       }
       std::string log = dir.read("VORLA.LOG");
       EXPECT_EQ(log.substr(0, earlier.size()), earlier) << what;
-      EXPECT_EQ(
-          TailOf(log),
-          Tail(times, what + "\r\n", "not rated (a disk test failed)") +
-              (s.sync ? "Mode: synchronous writes, cold reads\r\n" + LatencyLines(n, s.read_phase) : ""))
+      EXPECT_EQ(TailOf(log), Tail(times, what + "\r\n", "not rated (a disk test failed)") +
+                                 (s.sync ? ModeLine(dir.path()) + LatencyLines(n, s.read_phase) : ""))
           << what;
       EXPECT_EQ(TestFiles(dir.path()), std::vector<std::string>{}) << what << ": no test file is left";
     }
@@ -632,39 +657,57 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
   EXPECT_TRUE(TestFiles(dir.path()).empty());
 }
 
-// A real --sync run in a temporary directory: every test and phase has
-// one time per record, and the records' times add up to the phase's.
-TEST(DiskTests, OnTheRealClockTheDeviceModesRecordTimesMakeUpThePhases) {
-  vtest::TempDir dir;
-  QuietScreen quiet;
-  unsigned char fs[18];
-  ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::kNoError);
-  os::Selector global = 0, local = 0;
-  os::DosGetInfoSeg(&global, &local);
-  report::ResetReport();
-  disktest::ResetTests();
-  disktest::device_mode = true;
-  report::OpenReport();
-  disktest::RunDiskTests(os::InfoSegmentOf(global));
-  report::CloseReport();
-  disktest::device_mode = false;
-  ASSERT_FALSE(disktest::AnyTestFailed());
-  for (int i = 0; i < 5; ++i) {
-    disktest::TestOutcome o = disktest::Outcome(i);
-    for (bool read : {false, true}) {
-      SCOPED_TRACE(kTests[i].file + (read ? " read" : " write"));
-      const disktest::LatencyHistogram& h = disktest::PhaseLatency(i, read);
-      double phase = static_cast<double>(read ? o.read_ns : o.write_ns);
-      EXPECT_EQ(h.count(), kTests[i].count);
-      EXPECT_EQ(h.sum(), read ? o.read_ns : o.write_ns);
-      EXPECT_NEAR(static_cast<double>(h.Mean() * h.count()), phase, phase * 0.02);
-      EXPECT_LE(h.min(), h.Percentile(0.5));
-      EXPECT_LE(h.Percentile(0.5), h.Percentile(0.99));
-      EXPECT_LE(h.Percentile(0.999), h.max());
+// Real --sync runs, on the disk under the temporary directory and in
+// memory: every test and phase has one time per record, its open, its
+// records and its close make up its time, and the device delivered the
+// file to the reads (at least its size, the readahead may bring more),
+// or nothing where the file system keeps its files in memory.
+TEST(DiskTests, OnTheRealClockTheDeviceModesTimesMakeUpThePhasesAndTheDeviceIsCounted) {
+  std::vector<std::string> bases = {""};
+  struct statfs shm {};
+  if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0)
+    bases.push_back("/dev/shm");
+  for (const std::string& base : bases) {
+    vtest::TempDir dir = base.empty() ? vtest::TempDir() : vtest::TempDir(base);
+    SCOPED_TRACE(dir.path());
+    const bool memory = InMemory(dir.path());
+    QuietScreen quiet;
+    unsigned char fs[18];
+    ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::kNoError);
+    os::Selector global = 0, local = 0;
+    os::DosGetInfoSeg(&global, &local);
+    report::ResetReport();
+    disktest::ResetTests();
+    disktest::device_mode = true;
+    report::OpenReport();
+    disktest::RunDiskTests(os::InfoSegmentOf(global));
+    report::CloseReport();
+    disktest::device_mode = false;
+    ASSERT_FALSE(disktest::AnyTestFailed());
+    for (int i = 0; i < 5; ++i) {
+      disktest::TestOutcome o = disktest::Outcome(i);
+      for (bool read : {false, true}) {
+        SCOPED_TRACE(kTests[i].file + (read ? " read" : " write"));
+        const disktest::LatencyHistogram& h = disktest::PhaseLatency(i, read);
+        const disktest::PhaseTimes& times = disktest::PhaseTimesOf(i, read);
+        EXPECT_EQ(h.count(), kTests[i].count);
+        EXPECT_EQ(times.open_ns + h.sum() + times.close_ns, read ? o.read_ns : o.write_ns);
+        EXPECT_GT(times.open_ns, 0u);
+        EXPECT_GT(times.close_ns, 0u);
+        EXPECT_LE(h.min(), times.first_ns);
+        EXPECT_LE(times.first_ns, h.max());
+        EXPECT_LE(h.min(), h.Percentile(0.5));
+        EXPECT_LE(h.Percentile(0.5), h.Percentile(0.99));
+        EXPECT_LE(h.Percentile(0.999), h.max());
+      }
+      const disktest::DeviceReads& device = disktest::DeviceReadsOf(i);
+      ASSERT_TRUE(device.known) << kTests[i].file;
+      if (memory) EXPECT_EQ(device.bytes, 0u) << kTests[i].file;
+      else EXPECT_GE(device.bytes, kTests[i].initial) << kTests[i].file;
     }
+    EXPECT_EQ(disktest::AllRecordsDone(), disktest::AllRecords()) << "every record published";
+    EXPECT_TRUE(TestFiles(dir.path()).empty());
   }
-  EXPECT_EQ(disktest::AllRecordsDone(), disktest::AllRecords()) << "every record published";
-  EXPECT_TRUE(TestFiles(dir.path()).empty());
 }
 
 // Row 25 of a slow --sync run: the last test's writes and then its reads

@@ -1,30 +1,21 @@
 // The metrics file as the fleet reads it: a real Prometheus node exporter,
 // with only its textfile collector, scrapes what a run of the built program
 // wrote. Skipped where the exporter is not installed.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/loopback_service.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/test_backend.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,98 +24,27 @@ constexpr int kWait = 60000;
 
 using Json = nlohmann::json;
 
-int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-// A port nobody listens on now: the system's choice for port 0.
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
-// The node exporter on 127.0.0.1, reading `dir` only; stopped at the end.
+// The node exporter on 127.0.0.1 with only its textfile collector, reading
+// `dir`; stopped at the end.
 class Exporter {
  public:
-  explicit Exporter(const std::string& dir) {
-    // Another process may take the port between our look and its bind:
-    // then it ends, and another port is tried.
-    for (int tries = 0; tries < 5 && port_ < 0; ++tries) {
-      int port = FreePort();
-      std::vector<std::string> args = {kExporter,
-                                       "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                                       "--collector.disable-defaults",
-                                       "--collector.textfile",
-                                       "--collector.textfile.directory=" + dir,
-                                       "--log.level=error"};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (::posix_spawn(&pid_, kExporter, nullptr, nullptr, argv.data(), environ) != 0) return;
-      for (int waited = 0; waited < 15000; waited += 50) {
-        if (int fd = Connect(port); fd >= 0) {
-          ::close(fd);
-          port_ = port;
-          break;
-        }
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (port_ < 0) Stop();
-    }
-  }
-  ~Exporter() { Stop(); }
-  bool up() const { return port_ > 0; }
-
+  explicit Exporter(const std::string& dir)
+      : service_(
+            [&](int port) {
+              return std::vector<std::string>{kExporter,
+                                              "--web.listen-address=127.0.0.1:" + std::to_string(port),
+                                              "--collector.disable-defaults",
+                                              "--collector.textfile",
+                                              "--collector.textfile.directory=" + dir,
+                                              "--log.level=error"};
+            },
+            dir + "/../exporter.log") {}
+  bool up() const { return service_.up(); }
   // The body of GET /metrics, "" when the answer is not 200.
-  std::string Scrape() const {
-    int fd = Connect(port_);
-    if (fd < 0) return "";
-    std::string request = "GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
-      ::close(fd);
-      return "";
-    }
-    std::string answer;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    std::size_t body = answer.find("\r\n\r\n");
-    if (answer.compare(0, 12, "HTTP/1.1 200") != 0 && answer.compare(0, 12, "HTTP/1.0 200") != 0) return "";
-    return body == std::string::npos ? "" : answer.substr(body + 4);
-  }
+  std::string Scrape() const { return service_.Get("/metrics"); }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  pid_t pid_ = -1;
-  int port_ = -1;
+  vtest::LoopbackService service_;
 };
 
 // One sample of the exposition text: name, labels, value.
@@ -210,6 +130,7 @@ Json RunRecorded(const vtest::TempDir& dir, bool sync) {
 // Every family the scrape shows holds the record's values.
 void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64_t before,
                          std::int64_t after) {
+  std::vector<double> ladder;
   const Sample* p = Find(s, "vorla_run_info");
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->value, 1);
@@ -218,6 +139,20 @@ void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64
   EXPECT_EQ(p->labels.at("drive"), r["drive"]["letter"]);
   EXPECT_EQ(p->labels.at("fs"), r["drive"]["fs"]);
   EXPECT_EQ(p->labels.at("device"), r["drive"]["device"]);
+  // One info sample for each whole disk, named as node_disk_* names it.
+  std::size_t disks = 0;
+  for (const Json& disk : r["drive"]["disks"].is_array() ? r["drive"]["disks"] : Json::array()) {
+    ++disks;
+    p = Find(s, "vorla_disk_info", {{"device", disk["name"]}});
+    ASSERT_NE(p, nullptr) << disk.dump();
+    EXPECT_EQ(p->value, 1);
+    EXPECT_EQ(p->labels.count("model") ? Json(p->labels.at("model")) : Json(), disk["model"]);
+    if (!disk["rotational"].is_null()) {
+      EXPECT_EQ(p->labels.at("rotational"), disk["rotational"].get<bool>() ? "true" : "false");
+    }
+  }
+  EXPECT_EQ(std::count_if(s.begin(), s.end(), [](const Sample& x) { return x.name == "vorla_disk_info"; }),
+            static_cast<std::ptrdiff_t>(disks));
   for (const char* status : {"complete", "failed", "cut short"}) {
     p = Find(s, "vorla_run_status", {{"status", status}});
     ASSERT_NE(p, nullptr) << status;
@@ -263,18 +198,32 @@ void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64
         continue;
       }
       ASSERT_NE(p, nullptr) << size << " " << op;
-      EXPECT_EQ(p->value, latency["count"].get<double>());
+      const double count = latency["count"].get<double>();
+      EXPECT_EQ(p->value, count);
       p = Find(s, "vorla_record_latency_seconds_sum", phase);
       ASSERT_NE(p, nullptr) << size << " " << op;
-      EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"]));
-      for (const auto& [quantile, key] :
-           {std::pair{"0.5", "p50_ns"}, {"0.99", "p99_ns"}, {"0.999", "p999_ns"}}) {
-        std::map<std::string, std::string> labels = phase;
-        labels["quantile"] = quantile;
-        p = Find(s, "vorla_record_latency_seconds", labels);
-        ASSERT_NE(p, nullptr) << size << " " << op << " " << quantile;
-        EXPECT_DOUBLE_EQ(p->value, Seconds(latency[key])) << size << " " << op << " " << quantile;
+      // The records' times: the phase less its open and its close.
+      EXPECT_DOUBLE_EQ(p->value, Seconds(t[std::string(op) + "_ns"].get<std::uint64_t>() -
+                                         latency["open_ns"].get<std::uint64_t>() -
+                                         latency["close_ns"].get<std::uint64_t>()));
+      // Each bucket holds the record's buckets below its bound, on the
+      // same bounds for every phase.
+      std::vector<double> bounds;
+      for (const Sample& b : s) {
+        if (b.name != "vorla_record_latency_seconds_bucket" || b.labels.at("record_bytes") != size ||
+            b.labels.at("operation") != op)
+          continue;
+        double le = b.labels.at("le") == "+Inf" ? INFINITY : std::stod(b.labels.at("le"));
+        bounds.push_back(le);
+        double below = 0;
+        for (const Json& bucket : latency["buckets"])
+          if (bucket[1].get<double>() / 1e9 <= le * (1 + 1e-12)) below += bucket[2].get<double>();
+        EXPECT_EQ(b.value, below) << size << " " << op << " le " << b.labels.at("le");
       }
+      if (ladder.empty()) ladder = bounds;
+      EXPECT_EQ(bounds, ladder) << size << " " << op;
+      ASSERT_FALSE(bounds.empty());
+      EXPECT_EQ(bounds.back(), INFINITY);
     }
   }
 }
@@ -289,7 +238,7 @@ TEST(NodeExporter, ScrapesTheRunsMetricsAndASecondRunReplacesThem) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     std::int64_t before = std::time(nullptr);
-    // The second in the device mode, whose records' times are a summary.
+    // The second in the device mode, whose records' times are histograms.
     Json record = RunRecorded(dir, run == 2);
     std::int64_t after = std::time(nullptr);
     ASSERT_FALSE(record.is_discarded());

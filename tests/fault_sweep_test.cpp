@@ -173,10 +173,25 @@ std::string Describe(const Setting& s, const Fault& f) {
   return out.str();
 }
 
-// What every run must keep to, fault or none.
+// What every run must keep to, fault or none. A thread's count of device
+// reads that cannot be had is no failure: the run succeeds, and that
+// test's bytes from the device are not known, said so in the report and
+// null in the record.
 void Check(const Setting& s, const Fault& f, const Outcome& o) {
   std::string what = Describe(s, f);
-  if (o.hits == 0) {
+  if (o.hits != 0 && f.call == Call::kDeviceReads) {
+    EXPECT_EQ(o.code, 0) << what << ": " << o.said;
+    std::string not_known = "bytes from the device not known";
+    std::size_t at = o.report.find(not_known);
+    EXPECT_NE(at, std::string::npos) << what << "\n" << o.report;
+    EXPECT_EQ(o.report.find(not_known, at + 1), std::string::npos) << what << ": one test's";
+    nlohmann::json record = nlohmann::json::parse(
+        o.record.substr(std::min(o.record.size(), kEarlierRecord.size())), nullptr, false);
+    int unknown = 0;
+    if (!record.is_discarded())
+      for (const nlohmann::json& t : record["tests"]) unknown += t["read_latency"]["device_bytes"].is_null();
+    EXPECT_EQ(unknown, 1) << what;
+  } else if (o.hits == 0) {
     EXPECT_EQ(o.code, 0) << what << ": no fault met, and still " << o.said;
   } else {
     EXPECT_EQ(o.code, 1) << what << ": a failure gives 1";
@@ -316,7 +331,8 @@ std::vector<int> Spread(const std::string& file, int count) {
 // The run the sweep fails calls of makes the calls it is meant to sweep:
 // the look at the report's last line (a seek back and a read of two
 // bytes), the record's look (one byte), and in the device mode one flush
-// (open, reset, close) per test between its write and read phases.
+// (open, reset, close) per test between its write and read phases and
+// the count of what each read phase fetched from the device.
 TEST(SweptRun, MakesTheCallsSwept) {
   for (const Setting& s : {kCached, kSync, kUnended}) {
     SCOPED_TRACE(Describe(s, {}));
@@ -333,6 +349,7 @@ TEST(SweptRun, MakesTheCallsSwept) {
     EXPECT_GE(count(Call::kSeek, kRecord), 1) << "back for the look";
     EXPECT_EQ(count(Call::kRead, kRecord), 1) << "the look";
     EXPECT_EQ(count(Call::kThreadStart, ""), 5);
+    EXPECT_EQ(count(Call::kDeviceReads, ""), s.sync ? 10 : 0) << "before and after each read phase";
     for (const char* file : kTestFiles) {
       EXPECT_EQ(count(Call::kOpen, file), s.sync ? 3 : 2) << file;
       EXPECT_EQ(count(Call::kResetBuffer, file), s.sync ? 1 : 0) << file;
@@ -393,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultSweep,
                                          Sweep{kSync, Call::kResetBuffer, false, "sync_reset_buffer"},
                                          Sweep{kSync, Call::kSeek, false, "sync_seek"},
                                          Sweep{kSync, Call::kThreadStart, false, "sync_thread_start"},
+                                         Sweep{kSync, Call::kDeviceReads, false, "sync_device_reads"},
                                          Sweep{kSync, Call::kRead, true, "sync_short_read"},
                                          Sweep{kSync, Call::kWrite, true, "sync_short_write"},
                                          Sweep{kUnended, Call::kSeek, false, "unended_seek"},

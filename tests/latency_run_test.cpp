@@ -1,7 +1,11 @@
 // A whole --sync run with its record named: each phase's record times in
 // the record agree with the phase's own time and with each other.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "history/history.h"
 
+#include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
@@ -51,34 +56,30 @@ TEST(LatencyRecord, EveryPhaseOfASyncRunHasItsRecordTimes) {
   json r = RunRecordOf(true);
   ASSERT_EQ(r["tests"].size(), 5u);
   for (const json& t : r["tests"]) {
-    for (const char* phase : {"write", "read"}) {
+    for (const std::string phase : {"write", "read"}) {
       SCOPED_TRACE(t["size"].dump() + " " + phase);
-      const json& l = t[std::string(phase) + "_latency"];
+      const json& l = t[phase + "_latency"];
       ASSERT_TRUE(l.is_object());
-      std::uint64_t records = t["records"], phase_ns = t[std::string(phase) + "_ns"];
-      std::uint64_t call = std::string(phase) == "write" ? 3'000'000 : 2'000'000;
+      std::uint64_t records = t["records"], phase_ns = t[phase + "_ns"];
+      std::uint64_t call = phase == "write" ? 3'000'000 : 2'000'000;
+      // The records are the calls alone: the open, and the close (with the
+      // deletion, in the read phase), are times of their own.
       EXPECT_EQ(l["count"], records);
-      EXPECT_NEAR(static_cast<double>(l["mean_ns"].get<std::uint64_t>() * records),
-                  static_cast<double>(phase_ns), 0.02 * static_cast<double>(phase_ns));
+      EXPECT_EQ(l["open_ns"], 5'000'000u);
+      EXPECT_EQ(l["close_ns"], phase == "write" ? 5'000'000u : 10'000'000u);
+      EXPECT_EQ(l["first_ns"], call);
+      EXPECT_EQ(l["mean_ns"].get<std::uint64_t>() * records + l["open_ns"].get<std::uint64_t>() +
+                    l["close_ns"].get<std::uint64_t>(),
+                phase_ns);
       EXPECT_EQ(l["min_ns"], call);
+      EXPECT_EQ(l["max_ns"], call);
       // The middle of the bucket: within its share of the time.
       EXPECT_NEAR(l["p50_ns"].get<double>(), static_cast<double>(call), 0.01 * static_cast<double>(call));
-      EXPECT_NEAR(l["p90_ns"].get<double>(), static_cast<double>(call), 0.01 * static_cast<double>(call));
-      // The first record holds the open, the last the close (and the
-      // deletion): the longest.
-      EXPECT_EQ(l["max_ns"], call + (std::string(phase) == "write" ? 5'000'000 : 10'000'000));
-      EXPECT_LE(l["p99_ns"], l["p999_ns"]);
-      EXPECT_LE(l["p999_ns"], l["max_ns"]);
-      std::uint64_t counted = 0;
-      for (const json& b : l["buckets"]) {
-        ASSERT_EQ(b.size(), 3u);
-        EXPECT_LT(b[0], b[1]);
-        counted += b[2].get<std::uint64_t>();
-      }
-      EXPECT_EQ(counted, records);
-      // The calls; the first record and the last, alike in the write phase
-      // (open and write, write and close).
-      EXPECT_EQ(l["buckets"].size(), std::string(phase) == "write" ? 2u : 3u);
+      ASSERT_EQ(l["buckets"].size(), 1u) << "every record in one bucket: " << l["buckets"];
+      EXPECT_LE(l["buckets"][0][0], call);
+      EXPECT_GT(l["buckets"][0][1], call);
+      EXPECT_EQ(l["buckets"][0][2], records);
+      EXPECT_EQ(l.contains("device_bytes"), phase == "read");
     }
   }
 }
@@ -100,6 +101,55 @@ TEST(LatencyRecord, ACachedRunHasNone) {
     EXPECT_TRUE(t.contains("write_latency"));
     EXPECT_TRUE(t["write_latency"].is_null());
     EXPECT_TRUE(t["read_latency"].is_null());
+  }
+}
+
+// --sync where the drive keeps its files in memory, and where it does not:
+// the report's mode line, row 25 before the tests and the record say
+// which, and in memory the device delivered nothing to the reads.
+TEST(LatencyRecord, ADriveInMemoryIsSaidSo) {
+  struct statfs shm {};
+  if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC || ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no writable tmpfs at /dev/shm";
+  const char kInMemory[] = "the drive is in memory: not a device figure";
+  for (bool memory : {true, false}) {
+    vtest::TempDir dir = memory ? vtest::TempDir("/dev/shm") : vtest::TempDir();
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(dir.path().c_str(), &fs), 0);
+    if (!memory && fs.f_type == TMPFS_MAGIC) continue;  // no disk under the temporary directory
+    SCOPED_TRACE(dir.path());
+    vtest::FaultBackend backend;
+    ASSERT_EQ(vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, true, "run.json"}), 0);
+    std::string log = dir.read("VORLA.LOG");
+    std::string mode = std::string("Mode: synchronous writes, cold reads") +
+                       (memory ? std::string("; ") + kInMemory : "") + "\r\nWrite times, ";
+    EXPECT_NE(log.find(mode), std::string::npos) << log;
+    // The history reads it as one run, the mode line with its note, and so
+    // the lines an earlier version wrote in place of the phases' lines.
+    std::string earlier =
+        log.substr(0, log.find("Write times, ")) +
+        "Write latency, 1-byte records: median 142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms\r\n"
+        "Read latency, 1-byte records: median 1.35 us, 99% 1.51 us, 99.9% 2.10 us, max 298 us\r\n";
+    dir.write("earlier.log", earlier);
+    for (const char* report : {"VORLA.LOG", "earlier.log"}) {
+      auto [rows, errors] = History(dir.path() + "/" + report);
+      EXPECT_EQ(errors, "") << report;
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2) << report << ": the heading and the run\n"
+                                                               << rows;
+      EXPECT_EQ(rows.find("damaged"), std::string::npos) << report << "\n" << rows;
+    }
+    EXPECT_EQ(backend.test().screen().find(vtest::Row25(kInMemory)) != std::string::npos, memory);
+    json r = json::parse(dir.read("run.json"));
+    EXPECT_EQ(r["drive"]["in_memory"], memory);
+    for (const json& t : r["tests"]) {
+      if (memory) {
+        EXPECT_EQ(t["read_latency"]["device_bytes"], 0) << t["size"];
+      } else {
+        EXPECT_GE(t["read_latency"]["device_bytes"],
+                  t["size"].get<std::uint64_t>() * t["records"].get<std::uint64_t>())
+            << t["size"];
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -172,15 +173,36 @@ TEST(LatencyLine, TimesInThreeDigitsAndTheirUnit) {
       {4'000'000'000'000, "4000 s"},
   };
   for (const auto& [ns, text] : cases) EXPECT_EQ(report::ShortDuration(ns), text) << ns;
+}
+
+// A phase's line: its open, its records' percentiles, its close; for the
+// reads also the first read, and what the device delivered to them, said
+// as nothing when nothing and as not known when it could not be counted.
+TEST(LatencyLine, EachPhaseSaysWhatItsTimesAre) {
   report::LatencyRecord l;
   l.p50_ns = 142'000;
   l.p99_ns = 210'000;
   l.p999_ns = 388'000;
   l.max_ns = 1'210'000;
-  EXPECT_EQ(report::LatencyLine(false, 1, l),
-            "Write latency, 1-byte records: median 142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms\r\n");
-  EXPECT_EQ(report::LatencyLine(true, 10000, l),
-            "Read latency, 10,000-byte records: median 142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms\r\n");
+  l.open_ns = 85'000;
+  l.first_ns = 310'000;
+  l.close_ns = 912'000;
+  EXPECT_EQ(
+      report::LatencyLine(false, 1, l),
+      "Write times, 1-byte records: create 85.0 us; synchronous writes median 142 us, 99% 210 us, 99.9% "
+      "388 us, max 1.21 ms; close 912 us\r\n");
+  const std::string read =
+      "Read times, 10,000-byte records: open 85.0 us; first read 310 us; reads of a cold file with readahead "
+      "median 142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms; close and delete 912 us; ";
+  const std::pair<std::optional<std::uint64_t>, const char*> devices[] = {
+      {1'003'520, "1,003,520 bytes from the device"},
+      {0, "nothing from the device"},
+      {std::nullopt, "bytes from the device not known"},
+  };
+  for (const auto& [bytes, said] : devices) {
+    l.device_bytes = bytes;
+    EXPECT_EQ(report::LatencyLine(true, 10000, l), read + said + "\r\n");
+  }
 }
 
 TEST(Progress, TheLineCountsEveryRecordOfBothPhases) {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "disktest/latency.h"
 #include "report/metrics.h"
 #include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
@@ -20,6 +22,9 @@ RunRecord CompleteRun() {
   RunRecord run = vtest::SampleRun();
   run.start_seconds = 1766425531;
   run.end_seconds = 1766425533;
+  os::BlockDisk unknown;  // a disk sysfs tells nothing more of
+  unknown.name = "sdb";
+  run.drive.disks.push_back(unknown);
   run.fields[0] = "free text \"never\" a label";
   run.cpu_figure = 3.9999998032;
   run.disk_ns = 60'000'000'000;
@@ -34,6 +39,12 @@ TEST(MetricsText, HoldsTheRunsValuesAsGauges) {
       "# HELP vorla_run_info What was run where: the program's version, the mode, the drive and its mount.\n"
       "# TYPE vorla_run_info gauge\n"
       "vorla_run_info{version=\"1.1.0\",mode=\"cached\",drive=\"d\",fs=\"ext4\",device=\"/dev/sda1\"} 1\n"
+      "# HELP vorla_disk_info Each whole disk under the tested drive: its kernel name, model and whether it "
+      "is "
+      "rotational.\n"
+      "# TYPE vorla_disk_info gauge\n"
+      "vorla_disk_info{device=\"sda\",model=\"WDC \\\"Blue\\\"\x01\",rotational=\"true\"} 1\n"
+      "vorla_disk_info{device=\"sdb\"} 1\n"
       "# HELP vorla_run_status How the last run ended: 1 on its status, 0 on the others.\n"
       "# TYPE vorla_run_status gauge\n"
       "vorla_run_status{status=\"complete\"} 1\n"
@@ -96,31 +107,80 @@ TEST(MetricsText, WhatARunDidNotMeasureHasNoSample) {
             std::string::npos);
 }
 
-// The device mode's record times are one summary per phase: its
-// quantiles, the phase's time as the sum, the records as the count.
-TEST(MetricsText, RecordTimesAreASummaryPerPhase) {
+// The bucket lines of one phase: (le, count) in the text's order.
+std::vector<std::pair<std::string, std::string>> Buckets(const std::string& text, const std::string& phase) {
+  std::vector<std::pair<std::string, std::string>> buckets;
+  const std::string head = "vorla_record_latency_seconds_bucket{" + phase + ",le=\"";
+  for (std::size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    std::size_t le = at + head.size(), quote = text.find('"', le), end = text.find('\n', quote);
+    buckets.emplace_back(text.substr(le, quote - le), text.substr(quote + 3, end - quote - 3));
+  }
+  return buckets;
+}
+
+// Every bound of the ladder is one of the run's own histogram's, above its
+// lowest bucket and below its end bucket (beyond 100 s), so that each of
+// its buckets falls whole in one of the ladder's.
+TEST(MetricsText, TheLadderFallsOnTheRunsHistogramsBounds) {
+  using namespace disktest;
+  EXPECT_EQ(report::LatencyBound(0), 512u);
+  EXPECT_EQ(report::LatencyBound(report::kLatencyBounds - 1), std::uint64_t{1} << 36);
+  EXPECT_GE(report::LatencyBound(0), LatencySlotHigh(LatencySlot(kLatencyLowest)));
+  EXPECT_LE(report::LatencyBound(report::kLatencyBounds - 1), LatencySlotLow(LatencySlot(kLatencyHighest)));
+  for (int i = 0; i < report::kLatencyBounds; ++i) {
+    std::uint64_t bound = report::LatencyBound(i);
+    EXPECT_EQ(LatencySlotLow(LatencySlot(bound)), bound) << bound;
+    if (i > 0) {
+      EXPECT_LT(report::LatencyBound(i - 1), bound);
+    }
+  }
+}
+
+// The device mode's record times: a histogram per phase on the same bounds
+// whatever its times, each bucket counting the records shorter than its
+// bound, +Inf and the count all of them, the sum their exact total.
+TEST(MetricsText, RecordTimesAreAHistogramOnOneLadder) {
+  using disktest::LatencySlot, disktest::kLatencyHighest;
   RunRecord run = CompleteRun();
   run.sync = true;
   report::LatencyRecord l;
-  l.count = 3000;
-  l.p50_ns = 142'000;
-  l.p90_ns = 180'500;
-  l.p99_ns = 210'000;
-  l.p999_ns = 388'000;
+  l.count = 10;
+  l.sum_ns = 200'000'000'123;
+  const int end = LatencySlot(kLatencyHighest);
+  l.buckets = {{100, 101, 2},    // the times up to 100 ns
+               {1020, 1024, 5},  // the times just under a bound, and on it
+               {1024, 1032, 1},
+               {disktest::LatencySlotLow(end), disktest::LatencySlotHigh(end), 2}};  // beyond 100 s
   run.tests[0].write_latency = l;
+  report::LatencyRecord other;
+  other.count = 1;
+  other.sum_ns = 7000;
+  other.buckets = {{6976, 7008, 1}};
+  run.tests[4].read_latency = other;
   std::string text = report::MetricsText(run);
-  const std::string want =
-      "# HELP vorla_record_latency_seconds Each record's write or read time in the device mode (--sync), by "
-      "record size.\n"
-      "# TYPE vorla_record_latency_seconds summary\n"
-      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.5\"} 0.000142\n"
-      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.9\"} 0.0001805\n"
-      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.99\"} 0.00021\n"
-      "vorla_record_latency_seconds{record_bytes=\"1\",operation=\"write\",quantile=\"0.999\"} 0.000388\n"
-      "vorla_record_latency_seconds_sum{record_bytes=\"1\",operation=\"write\"} 0.001000001\n"
-      "vorla_record_latency_seconds_count{record_bytes=\"1\",operation=\"write\"} 3000\n";
-  ASSERT_GE(text.size(), want.size());
-  EXPECT_EQ(text.substr(text.size() - want.size()), want) << text;
+  auto write = Buckets(text, "record_bytes=\"1\",operation=\"write\"");
+  auto read = Buckets(text, "record_bytes=\"10000\",operation=\"read\"");
+  ASSERT_EQ(write.size(), report::kLatencyBounds + 1u) << text;
+  ASSERT_EQ(read.size(), write.size());
+  for (std::size_t i = 0; i < write.size(); ++i) EXPECT_EQ(read[i].first, write[i].first);
+  EXPECT_EQ(Buckets(text, "record_bytes=\"1\",operation=\"read\"").size(), 0u);
+  const std::pair<std::string, std::string> want_write[] = {{"0.000000512", "2"},  {"0.000000896", "2"},
+                                                            {"0.000001024", "7"},  {"0.00000128", "8"},
+                                                            {"68.719476736", "8"}, {"+Inf", "10"}};
+  for (const auto& want : want_write)
+    EXPECT_NE(std::find(write.begin(), write.end(), want), write.end()) << want.first << " " << want.second;
+  const std::pair<std::string, std::string> want_read[] = {
+      {"0.000006144", "0"}, {"0.000007168", "1"}, {"+Inf", "1"}};
+  for (const auto& want : want_read)
+    EXPECT_NE(std::find(read.begin(), read.end(), want), read.end()) << want.first << " " << want.second;
+  for (const char* line :
+       {"# TYPE vorla_record_latency_seconds histogram\n",
+        "vorla_record_latency_seconds_bucket{record_bytes=\"1\",operation=\"write\",le=\"+Inf\"} 10\n"
+        "vorla_record_latency_seconds_sum{record_bytes=\"1\",operation=\"write\"} 200.000000123\n"
+        "vorla_record_latency_seconds_count{record_bytes=\"1\",operation=\"write\"} 10\n"
+        "vorla_record_latency_seconds_bucket{record_bytes=\"10000\",operation=\"read\",le=\"0.000000512\"} "
+        "0\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(report::MetricsText(CompleteRun()).find("latency"), std::string::npos) << "none in cached mode";
 }
 

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -17,6 +22,7 @@
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
 #include "os/errors.h"
+#include "os/sysinfo.h"
 #include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/test_backend.h"
@@ -151,6 +157,180 @@ TEST(RecordRun, ARecordThatCannotBeWrittenIsSaidAndGivesOne) {
   EXPECT_NE(b.screen().find(vtest::Row25("run.json: Is a directory: the record was not written")),
             std::string::npos);
   EXPECT_EQ(dir.read("VORLA.LOG").find("Run cut short"), std::string::npos) << "the report is whole";
+}
+
+// What the drive check took stays what is tested and said: the drive's
+// directory renamed, replaced by a file, or replaced by a link to another
+// directory (elsewhere, in memory where there is room) while the form is
+// open (here: when the first worker is started); and in the device mode
+// the file the write phase wrote swapped for another just before the read
+// phase opens it. The tests run in the directory held and the record
+// describes it; a swapped file fails its test, and is left alone.
+TEST(RecordRun, TheRunKeepsToTheDirectoryTheDriveCheckHeld) {
+  enum class Change { kRenamed, kFile, kLink, kSwappedFile };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"renamed", Change::kRenamed},
+      {"replaced by a file", Change::kFile},
+      {"replaced by a link", Change::kLink},
+      {"its written file swapped", Change::kSwappedFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat shm {};
+    bool far = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    vtest::TempDir other = far ? vtest::TempDir("/dev/shm") : vtest::TempDir();
+    vtest::TempDir dir;
+    const std::string drive = dir.path() + "/drive", moved = dir.path() + "/moved";
+    ASSERT_EQ(::mkdir(drive.c_str(), 0755), 0);
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(drive.c_str(), real), nullptr);
+    ::setenv("VORLA_DRIVE_D", drive.c_str(), 1);
+    const bool sync = c.change == Change::kSwappedFile;
+
+    vtest::FaultBackend b;
+    b.before(vtest::Call::kThreadStart, "", 1, [&] {
+      if (sync) return;
+      ASSERT_EQ(::rename(drive.c_str(), moved.c_str()), 0);
+      if (c.change == Change::kFile) dir.write("drive", "a file");
+      if (c.change == Change::kLink) {
+        ASSERT_EQ(::symlink(other.path().c_str(), drive.c_str()), 0);
+      }
+    });
+    bool made_there = false, made_elsewhere = true;
+    b.before(vtest::Call::kDelete, "VORLA003.TMP", 1, [&] {
+      struct stat st {};
+      made_there = ::stat((moved + "/VORLA003.TMP").c_str(), &st) == 0;
+      made_elsewhere = ::stat((drive + "/VORLA003.TMP").c_str(), &st) == 0;
+    });
+    // The read phase's open: the third of the file's in the device mode.
+    b.before(vtest::Call::kOpen, "VORLA003.TMP", 3, [&] {
+      if (!sync) return;
+      dir.write("drive/foreign", "another file");
+      ASSERT_EQ(::rename((drive + "/foreign").c_str(), (drive + "/VORLA003.TMP").c_str()), 0);
+    });
+    int code = vtest::WholeRun(b.test(),
+                               {{vtest::kBackspace, Ch('D'), vtest::kEnter, vtest::kEsc}, sync, "run.json"});
+    ::unsetenv("VORLA_DRIVE_D");
+    json r = Lines(dir).at(0);
+    EXPECT_EQ(r["drive"]["letter"], "D");
+    EXPECT_EQ(r["drive"]["path"], real) << "where the directory was at the drive check";
+    os::DriveInfo held = os::QueryDrive(sync ? drive.c_str() : moved.c_str());
+    EXPECT_EQ(r["drive"]["fs"], held.fs);
+    EXPECT_EQ(r["drive"]["device"], held.device);
+    EXPECT_EQ(r["drive"]["in_memory"], held.in_memory);
+    if (!sync) {
+      EXPECT_TRUE(made_there) << "a test file in the directory held";
+      EXPECT_FALSE(made_elsewhere) << "none where its name leads now";
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(r["status"], "complete");
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    const json& t = r["tests"][2];
+    EXPECT_EQ(t["status"], "failed");
+    EXPECT_EQ(t["step"], "open");
+    EXPECT_EQ(t["reason"], "not the file this run wrote");
+    EXPECT_TRUE(t["read_ns"].is_null());
+    EXPECT_NE(dir.read("VORLA.LOG").find("VORLA003.TMP: open failed: not the file this run wrote\r\n"),
+              std::string::npos);
+    EXPECT_EQ(dir.read("drive/VORLA003.TMP"), "another file") << "the other file is left alone";
+    EXPECT_EQ(r["tests"][1]["status"], "ok");
+  }
+}
+
+// ---- doc/record.md, key by key ----
+
+// Every key of a record as a path: "drive.fs", "tests[].size" (an array of
+// objects is "[]" and its objects' keys), and what its value is: an object
+// (whose keys say what it holds), null or an empty array (under which no
+// key can be seen), or another value.
+enum class Held { kObject, kNothing, kValue };
+void Flatten(const json& v, const std::string& path, std::map<std::string, Held>* keys) {
+  Held held = v.is_object()                                ? Held::kObject
+              : v.is_null() || (v.is_array() && v.empty()) ? Held::kNothing
+                                                           : Held::kValue;
+  if (!path.empty() && path.back() != ']' && !keys->count(path)) (*keys)[path] = held;
+  if (v.is_object()) {
+    for (const auto& [k, child] : v.items()) Flatten(child, path.empty() ? k : path + "." + k, keys);
+  } else if (v.is_array() && !v.empty() && v.front().is_object()) {
+    for (const json& child : v) Flatten(child, path + "[]", keys);
+  }
+}
+
+// The keys the documentation's table names, as patterns: its rows' first
+// cells, "`tests[].write_ns`, `read_ns`" naming tests[].write_ns and
+// tests[].read_ns (a name after the first replaces its last part), "*" any
+// part of a name.
+std::vector<std::string> DocumentedKeys(const std::string& doc) {
+  std::vector<std::string> keys;
+  std::istringstream in(doc.substr(doc.find("## Keys")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind("## ", 0) != 0) {
+    if (line.rfind("| `", 0) != 0) continue;
+    std::string cell = line.substr(2, line.find(" |", 2) - 2);
+    std::string first;
+    for (std::size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at + 1)) {
+      std::size_t end = cell.find('`', at + 1);
+      std::string name = cell.substr(at + 1, end - at - 1);
+      at = end;
+      if (first.empty()) {
+        first = name;
+      } else {
+        if (name[0] == '.') name.erase(0, 1);
+        std::size_t dot = first.rfind('.');
+        name = dot == std::string::npos ? name : first.substr(0, dot + 1) + name;
+      }
+      keys.push_back(name);
+    }
+  }
+  return keys;
+}
+
+bool Matches(const std::string& pattern, const std::string& key) {
+  std::size_t star = pattern.find('*');
+  if (star == std::string::npos) return pattern == key;
+  std::string head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+  if (key.size() < head.size() + tail.size() || key.compare(0, head.size(), head) != 0) return false;
+  for (std::size_t at = head.size(); at + tail.size() <= key.size() && key.find('.', head.size()) >= at; ++at)
+    if (Matches(tail, key.substr(at))) return true;
+  return false;
+}
+
+// A --sync record with a failed test (for the keys only a failure has),
+// and the documentation's table: each documented key is in it (or under a
+// value that is null or empty there, such as the disks of a drive without
+// a block device), and each of its keys is documented.
+TEST(RecordDocumentation, NamesEveryKeyOfARealRecordAndNoOther) {
+  vtest::TempDir dir;
+  vtest::FaultBackend b;
+  b.fail({vtest::Call::kWrite, "VORLA005.TMP", 10, ENOSPC});
+  ASSERT_EQ(vtest::WholeRun(b.test(), {{vtest::kEnter, vtest::kEsc}, true, "run.json"}), 1);
+  std::map<std::string, Held> keys;
+  Flatten(Lines(dir).at(0), "", &keys);
+  std::ifstream in(VORLA_RECORD_DOC);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  std::vector<std::string> documented = DocumentedKeys(doc.str());
+  ASSERT_GT(documented.size(), 40u) << "the table read";
+  for (const auto& entry : keys) {
+    const std::string& key = entry.first;
+    if (entry.second == Held::kObject) continue;
+    bool named = std::any_of(documented.begin(), documented.end(),
+                             [&](const std::string& d) { return Matches(d, key); });
+    EXPECT_TRUE(named) << key << ": in the record, not in doc/record.md";
+  }
+  for (const std::string& d : documented) {
+    std::string above = d.substr(0, d.rfind('.') == std::string::npos ? 0 : d.rfind('.'));
+    if (above.size() > 2 && above.compare(above.size() - 2, 2, "[]") == 0) above.resize(above.size() - 2);
+    bool seen = false;
+    for (const auto& [key, held] : keys)
+      seen = seen || Matches(d, key) || (held == Held::kNothing && Matches(above, key));
+    EXPECT_TRUE(seen) << d << ": in doc/record.md, not in the record";
+  }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(RecordJson, HoldsTheRunsValuesInTheDocumentedOrder) {
       R"({"schema":1,"version":"1.1.0","start":"2026-12-22T18:05:31+01:00","exit":0,"status":"complete",)"
       R"("mode":"cached","host":{"name":"bench1","kernel":{"sysname":"Linux","release":"6.1.0",)"
       R"("machine":"x86_64"},"cpu":"Example CPU 3000","cpus":8,"memory_bytes":17179869184},)"
-      R"("drive":{"letter":"d","path":"/srv/disk","fs":"ext4","device":"/dev/sda1","free_bytes":123456789,)"
+      R"("drive":{"letter":"d","path":"/srv/disk","fs":"ext4","in_memory":false,"device":"/dev/sda1","free_bytes":123456789,)"
       R"("mount_options":"rw,noatime","fs_options":"rw,errors=remount-ro","block_device":"sda1",)"
       R"("disks":[{"name":"sda","model":"WDC \"Blue\"\u0001","vendor":"ATA","size_bytes":1000204886016,)"
       R"("rotational":true,"logical_block_bytes":512,"physical_block_bytes":4096,"scheduler":"mq-deadline"}]},)"
@@ -179,8 +179,9 @@ TEST(RecordJson, FailedAndUnfinishedTests) {
       << "neither finished nor failed";
 }
 
-// A --sync run's phases carry their record times under the documented
-// keys, buckets as [low, high, count]; a phase not measured has none.
+// A --sync run's phases carry their times under the documented keys,
+// buckets as [low, high, count], the read phase also what the device
+// delivered to it (null when not known); a phase not measured has none.
 TEST(RecordJson, LatenciesOfTheDeviceMode) {
   RunRecord run = vtest::SampleRun();
   run.sync = true;
@@ -194,12 +195,21 @@ TEST(RecordJson, LatenciesOfTheDeviceMode) {
   l.p999_ns = 388'000;
   l.max_ns = 1'210'000;
   l.buckets = {{100, 101, 1}, {141'312, 142'336, 2998}, {1'204'224, 1'212'416, 1}};
+  l.open_ns = 85'000;
+  l.first_ns = 310'000;
+  l.close_ns = 912'000;
   run.tests[0].write_latency = l;
+  run.tests[1].read_latency = l;
+  l.device_bytes = 0;
+  run.tests[2].read_latency = l;
   json r = Parse(report::RecordJson(run));
-  EXPECT_EQ(r["tests"][0]["write_latency"],
-            json::parse(R"({"count":3000,"min_ns":101,"mean_ns":142500,"p50_ns":142000,"p90_ns":180000,)"
-                        R"("p99_ns":210000,"p999_ns":388000,"max_ns":1210000,)"
-                        R"("buckets":[[100,101,1],[141312,142336,2998],[1204224,1212416,1]]})"));
+  const std::string times = R"({"count":3000,"min_ns":101,"mean_ns":142500,"p50_ns":142000,"p90_ns":180000,)"
+                            R"("p99_ns":210000,"p999_ns":388000,"max_ns":1210000,)"
+                            R"("buckets":[[100,101,1],[141312,142336,2998],[1204224,1212416,1]],)"
+                            R"("open_ns":85000,"first_ns":310000,"close_ns":912000)";
+  EXPECT_EQ(r["tests"][0]["write_latency"], json::parse(times + "}"));
+  EXPECT_EQ(r["tests"][1]["read_latency"], json::parse(times + R"(,"device_bytes":null})"));
+  EXPECT_EQ(r["tests"][2]["read_latency"], json::parse(times + R"(,"device_bytes":0})"));
   EXPECT_TRUE(r["tests"][0]["read_latency"].is_null());
   EXPECT_TRUE(r["tests"][1]["write_latency"].is_null());
 }

@@ -90,6 +90,20 @@ TEST(MountTable, OptionsOfTheMountAndOfTheFileSystem) {
   EXPECT_EQ(odd.device, "a b");
 }
 
+// A mount found by its ID is that mount, also where another is mounted
+// over it at the same point; an ID the table lacks finds none.
+TEST(MountTable, AMountByItsId) {
+  const char* table =
+      "28 1 254:0 / / rw shared:1 - ext4 /dev/vda rw\n"
+      "30 28 0:27 / /dev/shm rw - tmpfs tmpfs rw,size=1k\n"
+      "35 30 0:31 / /dev/shm ro - ramfs none rw\n";
+  EXPECT_EQ(os::FindMountById(table, 30).fs, "tmpfs");
+  EXPECT_EQ(os::FindMountById(table, 30).fs_options, "rw,size=1k");
+  EXPECT_EQ(os::FindMountById(table, 35).fs, "ramfs");
+  EXPECT_EQ(os::FindMountById(table, 28).point, "/");
+  EXPECT_EQ(os::FindMountById(table, 3).fs, "") << "not the start of another ID";
+}
+
 // File system type names by the kernel's magic numbers, for the ones a
 // test machine is likely to have.
 std::set<std::string> NamesOf(long magic) {
@@ -126,6 +140,9 @@ TEST(DriveInfo, OfATemporaryDirectory) {
     EXPECT_LE(d.free, static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize);
     struct statfs fs {};
     ASSERT_EQ(::statfs("real", &fs), 0);
+    EXPECT_TRUE(d.has_in_memory);
+    EXPECT_EQ(d.in_memory,
+              fs.f_type == 0x01021994 || fs.f_type == static_cast<decltype(fs.f_type)>(0x858458F6));
     std::set<std::string> names = NamesOf(static_cast<long>(fs.f_type));
     if (!names.empty()) {
       EXPECT_TRUE(names.count(d.fs)) << d.fs << " for magic " << fs.f_type;
@@ -149,6 +166,7 @@ TEST(DriveInfo, AMemoryFileSystemIsNamedSo) {
   ::rmdir(name);
   EXPECT_EQ(d.path, name);
   EXPECT_EQ(d.fs, "tmpfs");
+  EXPECT_TRUE(d.in_memory);
   EXPECT_EQ(d.block_device, "");
   EXPECT_TRUE(d.disks.empty());
   EXPECT_FALSE(d.mount_options.empty());

@@ -17,8 +17,9 @@ thread_local WorkerClock worker_clock;
 
 const char* CallName(Call call) {
   static const char* const kNames[kCallKinds] = {
-      "open",         "read",       "write",       "close",        "delete",      "reset buffer", "seek",
-      "thread start", "drive info", "handle type", "output query", "output open", "output close",
+      "open",         "read",        "write",        "close",        "delete",
+      "reset buffer", "seek",        "thread start", "drive info",   "handle type",
+      "output query", "output open", "output close", "device reads",
   };
   return kNames[static_cast<int>(call)];
 }
@@ -42,6 +43,11 @@ FaultBackend::FaultBackend(os::Backend& inner) : Layer(inner), main_(std::this_t
 void FaultBackend::fail(const Fault& fault) {
   std::lock_guard<std::mutex> g(mu_);
   faults_.push_back(fault);
+}
+
+void FaultBackend::before(Call call, const std::string& file, int nth, std::function<void()> act) {
+  std::lock_guard<std::mutex> g(mu_);
+  actions_.push_back({call, file, nth, std::move(act)});
 }
 
 int FaultBackend::hits() const {
@@ -83,24 +89,33 @@ void FaultBackend::clockWorkers(std::uint32_t start, const std::map<Call, std::u
 
 FaultBackend::Verdict FaultBackend::Take(Call call, const std::string& file) {
   Verdict v;
-  std::lock_guard<std::mutex> g(mu_);
-  int on_file = ++calls_[{call, file}];
-  int in_all = ++totals_[call];
-  if (on_file == 1) files_[call].push_back(file);
-  if (clocked_ && onWorker()) {
-    if (worker_clock.owner != this) worker_clock = {this, clock_start_};
-    worker_clock.now += steps_[static_cast<int>(call)];
+  std::vector<const std::function<void()>*> acts;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    int on_file = ++calls_[{call, file}];
+    int in_all = ++totals_[call];
+    if (on_file == 1) files_[call].push_back(file);
+    if (clocked_ && onWorker()) {
+      if (worker_clock.owner != this) worker_clock = {this, clock_start_};
+      worker_clock.now += steps_[static_cast<int>(call)];
+    }
+    auto meets = [&](Call c, const std::string& f, int nth) {
+      return c == call && nth == (f.empty() ? in_all : on_file) && (f.empty() || f == file);
+    };
+    for (const Action& a : actions_)
+      if (meets(a.call, a.file, a.nth)) acts.push_back(&a.act);
+    for (const Fault& f : faults_) {
+      if (!meets(f.call, f.file, f.nth)) continue;
+      ++hits_;
+      v.fails = !f.short_transfer;
+      v.short_transfer = f.short_transfer;
+      v.error = f.error;
+      v.code = f.code;
+      break;
+    }
   }
-  for (const Fault& f : faults_) {
-    if (f.call != call || f.nth != (f.file.empty() ? in_all : on_file) || (!f.file.empty() && f.file != file))
-      continue;
-    ++hits_;
-    v.fails = !f.short_transfer;
-    v.short_transfer = f.short_transfer;
-    v.error = f.error;
-    v.code = f.code;
-    break;
-  }
+  // Outside the lock: an action may make calls of its own.
+  for (const std::function<void()>* act : acts) (*act)();
   return v;
 }
 
@@ -230,6 +245,12 @@ std::uint16_t FaultBackend::CloseOutput(os::FileHandle h, bool keep) {
   }
   std::uint16_t rc = inner_.CloseOutput(h, keep && !v.fails);
   return v.fails ? Code(v) : rc;
+}
+
+std::uint16_t FaultBackend::threadDeviceReads(std::uint64_t* bytes) {
+  Verdict v = Take(Call::kDeviceReads, "");
+  if (v.fails) return Code(v);
+  return inner_.threadDeviceReads(bytes);
 }
 
 bool FaultBackend::OwnClock() const {

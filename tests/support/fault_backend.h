@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,9 @@ enum class Call {
   kQueryOutput,
   kOpenOutput,
   kCloseOutput,
+  kDeviceReads,
 };
-inline constexpr int kCallKinds = 13;
+inline constexpr int kCallKinds = 14;
 // "open", "reset buffer", ...
 const char* CallName(Call call);
 
@@ -79,6 +81,10 @@ class FaultBackend : private OwnTestBackend, public Layer {
 
   // Adds a fault; set them all before the run.
   void fail(const Fault& fault);
+  // Runs `act` on the calling thread just before the nth call of a kind
+  // on a file ("" for any) is made: to change the files under a run at a
+  // chosen moment. Set before the run.
+  void before(Call call, const std::string& file, int nth, std::function<void()> act);
   // How many of the faults the calls so far have met.
   int hits() const;
 
@@ -115,6 +121,7 @@ class FaultBackend : private OwnTestBackend, public Layer {
   std::uint16_t QueryOutput(const char* n, os::OutputUse u, os::OutputPlan* p) override;
   std::uint16_t OpenOutput(const os::OutputPlan& p, os::FileHandle* h) override;
   std::uint16_t CloseOutput(os::FileHandle h, bool keep) override;
+  std::uint16_t threadDeviceReads(std::uint64_t* bytes) override;
   std::uint32_t msecs() override;
   std::uint32_t stamp(std::uint64_t* nanos) override;
 
@@ -139,6 +146,13 @@ class FaultBackend : private OwnTestBackend, public Layer {
   std::thread::id main_;
   mutable std::mutex mu_;
   std::vector<Fault> faults_;
+  struct Action {
+    Call call;
+    std::string file;
+    int nth;
+    std::function<void()> act;
+  };
+  std::vector<Action> actions_;
   int hits_ = 0;
   std::map<std::pair<Call, std::string>, int> calls_;
   std::map<Call, int> totals_;

@@ -14,6 +14,7 @@ report::RunRecord SampleRun() {
   run.drive_letter = 'd';
   run.drive.path = "/srv/disk";
   run.drive.fs = "ext4";
+  run.drive.has_in_memory = true;
   run.drive.device = "/dev/sda1";
   run.drive.free = 123'456'789;
   run.drive.has_free = true;

@@ -74,7 +74,7 @@ void TestBackend::DosExit(std::uint16_t action, std::uint16_t code) {
 std::uint32_t TestBackend::stamp(std::uint64_t* nanos) {
   if (std::uint64_t step = nanos_step.load()) {
     *nanos = nanos_now.fetch_add(step) + step;
-    return static_cast<std::uint32_t>(*nanos / 1000000u);
+    return os::MsecsOfNanos(*nanos);
   }
   return Backend::stamp(nanos);
 }
