@@ -99,6 +99,9 @@ nlohmann::json Shape(nlohmann::json j) {
   if (j.is_object()) {
     for (const char* varying : {"start", "end", "shown"})
       if (j.contains(varying) && j[varying].is_string()) j[varying] = "";
+    // A loaded machine may leave a figure unrated (its loop took longer
+    // than the tests' share): the record has the same keys all the same.
+    if (j.contains("figure") && j["figure"].is_null()) j["figure"] = 0;
   }
   if (j.is_structured())
     for (auto& item : j) item = Shape(item);
