@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
       double p = PlainRead(*m.file);
       auto t0 = Clock::now();
-      history::Options h{{{m.file->c_str()}, "VORLA.LOG"}, m.csv, m.bars, 80, false};
+      history::Options h{{{m.file->c_str()}, "VORLA.LOG"}, m.csv, m.bars, 80, false, false};
       code |= history::PrintHistory(h, null, stderr);
       double l = Ms(t0);
       listed.push_back(l);

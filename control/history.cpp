@@ -21,11 +21,11 @@ constexpr std::size_t kPlainWidth = 80;
 // The bars are for a person at a terminal; the table takes its width.
 int ListHistory(const Options& options) {
   history::Inputs inputs{options.history, report::LOGNAM};
-  if (options.svg) return history::DrawHistory(inputs, options.svg, stderr);
+  if (options.svg) return history::DrawHistory(inputs, options.svg, options.all, stderr);
   bool terminal = ScreenIsTerminal();
   int columns = terminal ? os::TerminalColumns(os::kStdout) : 0;
   std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : kPlainWidth;
-  history::Options h{inputs, options.csv, terminal && !options.csv, width, width > kPlainWidth};
+  history::Options h{inputs, options.csv, terminal && !options.csv, width, width > kPlainWidth, options.all};
   return history::PrintHistory(h, stdout, stderr);
 }
 

@@ -24,7 +24,20 @@ namespace control {
 
 namespace {
 
-enum : int { kJson = 256, kMetrics, kSync, kHistory, kCsv, kSvg, kDrive, kDescribe, kBatch, kQuiet, kRounds };
+enum : int {
+  kJson = 256,
+  kMetrics,
+  kSync,
+  kHistory,
+  kCsv,
+  kSvg,
+  kAll,
+  kDrive,
+  kDescribe,
+  kBatch,
+  kQuiet,
+  kRounds
+};
 
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -36,6 +49,7 @@ constexpr option kLongOptions[] = {
     {"history", optional_argument, nullptr, kHistory},
     {"csv", no_argument, nullptr, kCsv},
     {"svg", required_argument, nullptr, kSvg},
+    {"all", no_argument, nullptr, kAll},
     {"drive", required_argument, nullptr, kDrive},
     {"describe", required_argument, nullptr, kDescribe},
     {"batch", no_argument, nullptr, kBatch},
@@ -72,6 +86,8 @@ constexpr char kHelpText[] =
     "      --csv            with --history: every value of the rows as CSV\n"
     "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
     "                       SVG picture in FILE instead\n"
+    "      --all            with --history: list the runs cut short at the form too\n"
+    "                       (the CSV always has them)\n"
     "      --drive=SPEC     the drive to test: a letter, as typed at the prompt, or\n"
     "                       a directory, tested as drive C\n"
     "      --describe=FIELD=TEXT  the text of a field of the form, once per field;\n"
@@ -247,6 +263,9 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case kSvg:
         o.svg = optarg;
         break;
+      case kAll:
+        o.all = true;
+        break;
       case kDrive:
         if (!ParseDrive(optarg, o, err)) return UsageError(err);
         break;
@@ -308,6 +327,10 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   }
   if (o.svg && !history) {
     std::fputs("vorla: --svg goes with --history\n", err);
+    return UsageError(err);
+  }
+  if (o.all && !history) {
+    std::fputs("vorla: --all goes with --history\n", err);
     return UsageError(err);
   }
   if (o.quiet && !o.batch) {

@@ -21,6 +21,7 @@ struct Options {
   std::vector<const char*> history;
   bool csv = false;           // --csv, with --history
   const char* svg = nullptr;  // --svg, with --history: the picture to write instead of the table
+  bool all = false;           // --all, with --history: the runs cut short at the form too
   // --drive: a letter as typed at the prompt (0 for none given), or a
   // directory, tested as drive C.
   char drive = 0;

@@ -1,5 +1,7 @@
 #include "history/characters.h"
 
+#include "os/utf8.h"
+
 namespace history {
 
 namespace {
@@ -26,6 +28,36 @@ std::string CutTo(std::string_view utf8, std::size_t width, std::string_view cut
   }
   std::string s(utf8.substr(0, at));
   return s + std::string(cut_mark);
+}
+
+std::string WellFormed(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0, n = bytes.size();
+  while (i < n && p[i] < 0x80) ++i;
+  if (i == n) return std::string(bytes);  // ASCII, as most texts are
+  std::string out(bytes.substr(0, i));
+  while (i < n) {
+    if (p[i] < 0x80) {
+      out += static_cast<char>(p[i++]);
+      continue;
+    }
+    os::Utf8Prefix u = os::ReadUtf8(p + i, n - i);
+    if (u.length != 0 && u.fitted == u.length) {
+      out.append(bytes.substr(i, u.length));
+      i += u.length;
+    } else {
+      out += "\xef\xbf\xbd";
+      ++i;
+    }
+  }
+  return out;
+}
+
+void PutLine(std::string line, std::size_t width, std::FILE* out) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (Columns(line) > width) line = CutTo(line, width, "...");
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
 }
 
 }  // namespace history

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "disktest/test_setup.h"
+#include "history/characters.h"
+#include "history/groups.h"
 #include "report/record.h"
 #include "report/texts.h"
 
@@ -12,11 +14,14 @@ namespace history {
 
 namespace {
 
+// A line of the CSV: every text in it well-formed UTF-8, whatever bytes
+// an input held.
 class CsvLine {
  public:
-  void Text(std::string_view s) {
+  void Text(std::string_view raw) {
     Comma();
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    std::string s = WellFormed(raw);
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
       line_ += s;
       return;
     }
@@ -133,19 +138,19 @@ constexpr Column kColumns[] = {
     {"remarks_1", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[4])); }},
     {"remarks_2", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[5])); }},
     {"remarks_3", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.fields[6])); }},
-    // A record's exact figures; a report's as shown, "n/a" where it has none.
-    {"cpu", kOnce, [](CsvLine& o, const Row& r, int) {
-       if (r.record()) o.Exact(r.run.has_cpu, r.run.cpu);
-       else o.Text(r.Text(r.run.cpu_shown));
-     }},
+    // The exact figures, which only a record has; the fields as shown
+    // ("n/a" where not rated), which a report has in their place.
+    {"cpu", kOnce, [](CsvLine& o, const Row& r, int) { o.Exact(r.record() && r.run.has_cpu, r.run.cpu); }},
     {"cpu_shown", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.cpu_shown)); }},
-    {"disk", kOnce, [](CsvLine& o, const Row& r, int) {
-       std::string_view shown = r.Text(r.run.disk_shown);
-       if (r.record()) o.Exact(r.run.has_disk, r.run.disk);
-       else o.Text(shown == std::string_view(report::kNotRatedShort.bytes, report::kNotRatedShort.count) ? "" : shown);
-     }},
+    {"disk", kOnce, [](CsvLine& o, const Row& r, int) { o.Exact(r.record() && r.run.has_disk, r.run.disk); }},
     {"disk_shown", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.disk_shown)); }},
     {"mode", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.run.has_mode ? report::ModeWord(r.run.sync) : ""); }},
+    // "true" where the record or the report's mode line says the drive is in memory.
+    {"in_memory", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.run.in_memory ? "true" : ""); }},
+    // The runs it may be compared with (groups.h).
+    {"group", kOnce, [](CsvLine& o, const Row& r, int) {
+       o.Text(IsRun(r.run.state) ? GroupName(GroupOf(r.pool, r.run)) : std::string());
+     }},
     // The ten times as shown: "failed" where a step failed.
     {"write", kEachTest, [](CsvLine& o, const Row& r, int t) { Time(o, r.run.tests[t].write); }},
     {"read", kEachTest, [](CsvLine& o, const Row& r, int t) { Time(o, r.run.tests[t].read); }},

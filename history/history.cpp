@@ -1,11 +1,13 @@
 #include "history/history.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "disktest/test_setup.h"
 #include "history/csv.h"
+#include "history/groups.h"
 #include "history/svg.h"
 #include "history/table.h"
 #include "os/drives.h"
@@ -22,16 +24,27 @@ std::optional<std::uint64_t> NanosecondsOf(const PhaseTime& phase) {
   return std::nullopt;
 }
 
-// Each run as the picture takes it: the exact figures and nanoseconds of
-// a record; of a report its times, but no figures, since a report's are
-// only their fields' last digits and would draw nothing true. What is no
-// run is left out.
-void KeepRuns(const Pool& pool, const std::deque<Run>& runs, SvgHistory& history) {
+// Each run as the picture takes it, in its group: the exact figures and
+// nanoseconds of a record; of a report its times, but no figures, since a
+// report's are only its fields' digits and would draw nothing true. What
+// is no run is left out, and unless all are asked for the runs cut short
+// at the form, counted.
+void KeepRuns(const Pool& pool, const std::deque<Run>& runs, bool all, SvgHistory& history) {
+  std::map<Group, std::uint32_t> groups;
   std::uint32_t number = 0;
   for (const Run& row : runs) {
     if (!IsRun(row.state)) continue;
+    ++number;
+    if (!all && CutAtForm(row)) {
+      ++history.left_out;
+      continue;
+    }
     SvgRun run;
-    run.number = ++number;
+    run.number = number;
+    Group group = GroupOf(pool, row);
+    auto [at, added] = groups.try_emplace(group, static_cast<std::uint32_t>(history.groups.size()));
+    if (added) history.groups.push_back(GroupName(group));
+    run.group = at->second;
     run.start = DateOf(pool, row);
     std::string time = TimeOf(pool, row);
     if (!time.empty() && !run.start.empty()) run.start += ' ';
@@ -63,7 +76,8 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
   } else {
     KeptRuns kept;
     code = ReadInputs(options.inputs, pool, kept, err, &rows);
-    if (!kept.runs.empty()) PrintTable(pool, kept.runs, {options.width, options.bars, options.per_test}, out);
+    if (!kept.runs.empty())
+      PrintTable(pool, kept.runs, {options.width, options.bars, options.per_test, options.all}, out);
   }
   std::fflush(out);
   if (rows == 0 && code == 0) {
@@ -76,7 +90,7 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
   return code;
 }
 
-int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
+int DrawHistory(const Inputs& inputs, const char* svg, bool all, std::FILE* err) {
   SvgHistory history;
   for (const char* path : inputs.paths) {
     if (!history.source.empty()) history.source += ", ";
@@ -90,7 +104,7 @@ int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err) {
   Pool pool;
   KeptRuns kept;
   if (int code = ReadInputs(inputs, pool, kept, err)) return code;
-  KeepRuns(pool, kept.runs, history);
+  KeepRuns(pool, kept.runs, all, history);
   char why[os::kPathNameSize + 128];
   if (report::ReplaceWithText(svg, HistorySvg(history), why, sizeof why) != os::kNoError) {
     SayError(err, "--svg", why);

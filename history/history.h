@@ -16,6 +16,7 @@ struct Options {
   bool bars;          // the bar column (the caller passes whether stdout is a terminal)
   std::size_t width;  // the table's lines are at most this many columns
   bool per_test;      // the table may add each test's total (a wide terminal)
+  bool all = false;   // the table lists the runs cut short at the form too (the CSV always does)
 };
 
 // The inputs read (ReadInputs), then their runs printed to out; the exit
@@ -23,7 +24,7 @@ struct Options {
 int PrintHistory(const Options& options, std::FILE* out, std::FILE* err);
 
 // The inputs read, then their runs drawn into the file at svg, which is
-// replaced whole; the exit code.
-int DrawHistory(const Inputs& inputs, const char* svg, std::FILE* err);
+// replaced whole (all: the runs cut short at the form too); the exit code.
+int DrawHistory(const Inputs& inputs, const char* svg, bool all, std::FILE* err);
 
 }  // namespace history

@@ -10,6 +10,7 @@
 
 #include "disktest/status.h"
 #include "history/start_time.h"
+#include "os/cut.h"
 #include "report/record_keys.h"
 #include "report/texts.h"
 
@@ -60,6 +61,7 @@ constexpr Container kContainers[] = {
 // The values this program reads, and where each goes.
 enum class Value : unsigned char {
   kSchema,
+  kExit,
   kStart,
   kStatus,
   kMode,
@@ -71,6 +73,7 @@ enum class Value : unsigned char {
   kLetter,
   kPath,
   kFs,
+  kInMemory,
   kDevice,
   kModel,
   kCpuFigure,
@@ -98,6 +101,7 @@ struct Key {
 // clang-format off
 constexpr Key kKeys[] = {
     {Place::kTop, key::kSchema, Value::kSchema},       {Place::kTop, key::kStart, Value::kStart},
+    {Place::kTop, key::kExit, Value::kExit},
     {Place::kTop, key::kStatus, Value::kStatus},       {Place::kTop, key::kMode, Value::kMode},
     {Place::kTop, key::kStoppedNs, Value::kStoppedNs},
     {Place::kHost, key::kName, Value::kHostName},
@@ -105,6 +109,7 @@ constexpr Key kKeys[] = {
     {Place::kKernel, key::kMachine, Value::kMachine},
     {Place::kDrive, key::kLetter, Value::kLetter},     {Place::kDrive, key::kPath, Value::kPath},
     {Place::kDrive, key::kFs, Value::kFs},             {Place::kDrive, key::kDevice, Value::kDevice},
+    {Place::kDrive, key::kInMemory, Value::kInMemory},
     {Place::kFirstDisk, key::kModel, Value::kModel},
     {Place::kCpu, key::kFigure, Value::kCpuFigure},    {Place::kCpu, key::kShown, Value::kCpuShown},
     {Place::kDisk, key::kFigure, Value::kDiskFigure},  {Place::kDisk, key::kShown, Value::kDiskShown},
@@ -131,6 +136,7 @@ struct Frame {
 // What a line says beyond the values that go straight into its run.
 struct Said {
   std::optional<std::int64_t> schema;
+  std::optional<int> exit;
   bool bad_type = false;  // a value this program reads has the wrong type
   std::string start, status, mode, letter;
   std::string kernel[3];  // sysname, release, machine
@@ -145,6 +151,7 @@ struct Scalar {
   std::uint64_t u = 0;
   double d = 0;
   const std::string* s = nullptr;
+  bool flag = false;
 };
 
 // The record's line into its run: texts into the pool as they come.
@@ -153,7 +160,11 @@ class Reader : public nlohmann::json_sax<Json> {
   Reader(Pool& pool, Run& run, Said& said) : pool_(pool), run_(run), said_(said) {}
 
   bool null() override { return Take({Scalar::kNull}); }
-  bool boolean(bool) override { return Take({Scalar::kBool}); }
+  bool boolean(bool b) override {
+    Scalar value{Scalar::kBool};
+    value.flag = b;
+    return Take(value);
+  }
   bool number_integer(number_integer_t n) override {
     Scalar value{n < 0 ? Scalar::kNegative : Scalar::kInteger};
     value.u = static_cast<std::uint64_t>(n);
@@ -279,6 +290,9 @@ class Reader : public nlohmann::json_sax<Json> {
           said_.schema = static_cast<std::int64_t>(value.u);
         else said_.bad_type = true;
         break;
+      case Value::kExit:
+        if (value.kind == Scalar::kInteger && value.u <= 255) said_.exit = static_cast<int>(value.u);
+        break;
       case Value::kStart:
         return Text(said_.start, value);
       case Value::kStatus:
@@ -301,6 +315,9 @@ class Reader : public nlohmann::json_sax<Json> {
         return Text(run_.drive_path, value);
       case Value::kFs:
         return Text(run_.fs, value);
+      case Value::kInMemory:
+        run_.in_memory = value.kind == Scalar::kBool && value.flag;
+        break;
       case Value::kDevice:
         return Text(run_.device, value);
       case Value::kModel:
@@ -463,6 +480,10 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   }
   std::string detail = Failures(pool, run);
   if (run.state == State::kStopped) detail = detail.empty() ? Stop(run) : Stop(run) + "; " + detail;
+  // Why it was cut short, as its report's cut line says: the record has
+  // the code the run ended with, which says it.
+  const char* why = run.state == State::kCutShort && said.exit ? os::CutReason(*said.exit) : nullptr;
+  if (why) detail = detail.empty() ? why : why + ("; " + detail);
   run.detail = pool.Keep(detail);
   return run;
 }

@@ -230,6 +230,10 @@ void StoreMode(ReportRow& row, const Match& m) {
   if (m.full) row.run.sync = true;
 }
 
+void StoreInMemoryMode(ReportRow& row, const Match& m) {
+  if (m.full) row.run.sync = row.run.in_memory = true;
+}
+
 struct Form {
   const Piece* pieces;  // null: no such form
   int count;
@@ -335,7 +339,7 @@ constexpr LayoutLine kLayout[] = {
     {{kEmptyForm}},
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
-    {{FormOf(kModeLine, StoreMode), FormOf(kInMemoryModeLine, StoreMode)}, kOptional},
+    {{FormOf(kModeLine, StoreMode), FormOf(kInMemoryModeLine, StoreInMemoryMode)}, kOptional},
     {{FormOf(kWriteTimesLine), FormOf(kReadTimesLine), FormOf(kEarlierWriteLatencyLine), FormOf(kEarlierReadLatencyLine)}, kOptional | kRepeated},
 };
 // clang-format on

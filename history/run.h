@@ -102,6 +102,7 @@ struct Run {
   bool has_start = false;
   bool has_stopped = false;
   bool has_latency = false;                     // the pool holds what the record said (latency)
+  bool in_memory = false;                       // said so: drive.in_memory, or the mode line
   char drive = 0;                               // the drive letter, 0 when not known
   std::uint16_t input = 0;                      // which input, counted from 0 in the order given
   std::uint32_t number = 0;                     // reports counted from 1 in their file; records by their line
@@ -126,6 +127,13 @@ struct Run {
   RunTest tests[kTestCount];
   std::uint32_t latency = 0;  // with has_latency: its index in Pool::latencies
 };
+
+// A report of a run cut short before its description rows, which begin
+// with the drive letter, were written: the run never got past the drive
+// prompt and the form, and measured nothing.
+inline bool CutAtForm(const Run& run) {
+  return run.origin == Origin::kReport && run.state == State::kCutShort && run.drive == 0;
+}
 
 // Every text a run names, for a stage that moves runs from one pool to
 // another.

@@ -26,27 +26,51 @@ constexpr double kPlotWidth = kRight - kLeft;
 
 constexpr std::string_view kNotRated(report::kNotRatedShort.bytes, report::kNotRatedShort.count);
 
-// Dark inks on white, each series told by its marker's shape as well.
 constexpr const char* kInk = "#1a1a1a";
 constexpr const char* kAxis = "#595959";
 constexpr const char* kGrid = "#d4d4d4";
 constexpr const char* kBand = "#ebebeb";  // behind a run that is not complete
-constexpr const char* kDiskInk = "#1f4e99";
-constexpr const char* kCpuInk = "#a34700";
-constexpr const char* kTestInk = "#1d6b63";
 
-enum class Shape { kCircle, kSquare };
+// Each group's series in a dark ink on white, told by its marker's shape
+// as well: eight inks and four shapes, thirty-two groups before a pair
+// comes again.
+constexpr const char* kGroupInks[] = {"#1f4e99", "#a34700", "#1d6b63", "#7b2d8e",
+                                      "#806600", "#b3263e", "#3b6e22", "#4d4d4d"};
+enum class Shape { kCircle, kSquare, kTriangle, kDiamond };
+constexpr Shape kGroupShapes[] = {Shape::kCircle, Shape::kSquare, Shape::kTriangle, Shape::kDiamond};
 
-struct Series {
-  const char* name;  // the points' class
+struct Style {
   const char* ink;
   Shape shape;
+};
+Style StyleOf(std::size_t group) {
+  constexpr std::size_t kInks = std::size(kGroupInks), kShapes = std::size(kGroupShapes);
+  return {kGroupInks[group % kInks], kGroupShapes[(group + group / kInks) % kShapes]};
+}
+
+// What a panel plots.
+struct Series {
+  const char* name;  // the points' class
   int decimals;      // of a value in a point's title
   const char* unit;  // after it
 };
-constexpr Series kDisk{"disk", kDiskInk, Shape::kCircle, 2, ""};
-constexpr Series kCpu{"cpu", kCpuInk, Shape::kSquare, 2, ""};
-constexpr Series kTestSeries{"test", kTestInk, Shape::kCircle, 3, " ms"};
+constexpr Series kDisk{"disk", 2, ""};
+constexpr Series kCpu{"cpu", 2, ""};
+constexpr Series kTestSeries{"test", 3, " ms"};
+
+// The runs of each group, in their order, and the groups' names.
+struct Groups {
+  std::vector<std::vector<std::size_t>> members;  // indices into the runs
+  std::vector<std::string> names;
+
+  explicit Groups(const SvgHistory& history) : names(history.groups) {
+    std::size_t count = std::max<std::size_t>(names.size(), 1);
+    for (const SvgRun& r : history.runs) count = std::max<std::size_t>(count, r.group + std::size_t{1});
+    members.resize(count);
+    names.resize(count);
+    for (std::size_t i = 0; i < history.runs.size(); ++i) members[history.runs[i].group].push_back(i);
+  }
+};
 
 std::string Number(double v, int decimals) {
   char b[64];
@@ -194,28 +218,44 @@ class Page {
     Put("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", x, y, w, h, fill);
   }
 
-  // A point of a series, in the inks of the group it is in (InkOf);
-  // hollow when its run is not complete. Its title, if any, is what a
-  // browser shows on pointing at it.
-  void Point(const Series& series, double x, double y, double r, bool hollow, const std::string& title,
-             const char* kind = "point") {
-    if (series.shape == Shape::kCircle)
-      Put("<circle class=\"%s %s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", kind, series.name, x, y, r);
-    else
-      Put("<rect class=\"%s %s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", kind, series.name,
-          x - r, y - r, 2 * r, 2 * r);
+  // A point in its group's shape, in the ink of the group around it
+  // (BeginSeries); hollow when its run is not complete. Its title, if any,
+  // is what a browser shows on pointing at it.
+  void Point(const char* name, Shape shape, double x, double y, double r, bool hollow,
+             const std::string& title, const char* kind = "point") {
+    const char* element = "path";
+    switch (shape) {
+      case Shape::kCircle:
+        element = "circle";
+        Put("<circle class=\"%s %s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", kind, name, x, y, r);
+        break;
+      case Shape::kSquare:
+        element = "rect";
+        r *= 0.9;  // as heavy as the circle
+        Put("<rect class=\"%s %s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", kind, name, x - r,
+            y - r, 2 * r, 2 * r);
+        break;
+      case Shape::kTriangle:  // pointing up: the marks' cut short points down
+        Put("<path class=\"%s %s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"", kind, name, x, y - r * 1.2,
+            x + r * 1.15, y + r * 0.8, x - r * 1.15, y + r * 0.8);
+        break;
+      case Shape::kDiamond:
+        Put("<path class=\"%s %s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"", kind, name, x,
+            y - r * 1.25, x + r * 1.25, y, x, y + r * 1.25, x - r * 1.25, y);
+        break;
+    }
     if (hollow) out += " fill=\"#ffffff\" stroke-width=\"1.5\"";
     if (title.empty()) {
       out += "/>\n";
       return;
     }
-    out += "><title>" + Escaped(title) + "</title>";
-    out += series.shape == Shape::kCircle ? "</circle>\n" : "</rect>\n";
+    out += "><title>" + Escaped(title) + "</title></" + element + ">\n";
   }
-  void BeginInk(const Series& series) {
-    Put("<g fill=\"%s\" stroke=\"%s\" stroke-width=\"0.75\">\n", series.ink, series.ink);
+  // A group's points, in its ink.
+  void BeginSeries(const char* ink) {
+    Put("<g class=\"series\" fill=\"%s\" stroke=\"%s\" stroke-width=\"0.75\">\n", ink, ink);
   }
-  void EndInk() { out += "</g>\n"; }
+  void EndSeries() { out += "</g>\n"; }
 
   // The mark of a run measured with --sync: a bar.
   void SyncMark(double x, double y, double r, const std::string& title) {
@@ -290,6 +330,9 @@ std::string RunName(const SvgRun& run) {
   return s;
 }
 
+// A group's name where it is said (the legend, a point's title).
+std::string GroupText(const std::string& name) { return name.empty() ? "runs" : name; }
+
 // Behind each run that is not complete, a grey band across the plot: one
 // for neighbours, and never thinner than a hairline.
 void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, double top, double height) {
@@ -316,28 +359,12 @@ void ValueAxis(Page& page, const Scale& scale, double left, double width, bool l
   page.Line(left, scale.top + scale.height, left + width, scale.top + scale.height, kAxis);
 }
 
-// One series: its points, joined by a line where neighbours both have a
-// value, a gap where one has none.
+// The series of each group: its points, joined by a line where two of
+// its runs that follow each other both have a value (other groups' runs
+// may lie between), a gap where one has none.
 template <typename Value>
-void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const Scale& scale,
-          const Series& series, Value value, const char* what) {
-  std::string path;
-  bool joined = false;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    std::optional<double> v = value(runs[i]);
-    if (!v) {
-      joined = false;
-      continue;
-    }
-    char b[64];
-    std::snprintf(b, sizeof b, "%c%.1f %.1f", joined ? 'L' : 'M', across.X(i), scale.Y(*v));
-    path += b;
-    joined = true;
-  }
-  if (!path.empty()) {
-    page.out += "<path d=\"" + path + "\"";
-    page.Put(" fill=\"none\" stroke=\"%s\" stroke-width=\"1.25\" stroke-linejoin=\"round\"/>\n", series.ink);
-  }
+void Plot(Page& page, const std::vector<SvgRun>& runs, const Groups& groups, const Runs& across,
+          const Scale& scale, const Series& series, Value value, const char* what) {
   // A run without the value says so where its point would be, as long as
   // there is room for the words.
   constexpr double kWordsWidth = 22;
@@ -346,14 +373,33 @@ void Plot(Page& page, const std::vector<SvgRun>& runs, const Runs& across, const
       if (!value(runs[i]))
         page.Text(across.X(i), scale.top + scale.height - 5, kNotRated,
                   " class=\"gap\" text-anchor=\"middle\" font-size=\"10\" fill=\"#595959\"");
-  page.BeginInk(series);
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (std::optional<double> v = value(runs[i]))
-      page.Point(series, across.X(i), scale.Y(*v), across.Radius(), runs[i].state != State::kComplete,
-                 Titled(runs)
-                     ? RunName(runs[i]) + ": " + what + " " + Grouped(*v, series.decimals) + series.unit
-                     : std::string());
-  page.EndInk();
+  for (std::size_t g = 0; g < groups.members.size(); ++g) {
+    const Style style = StyleOf(g);
+    std::string path;
+    bool joined = false;
+    for (std::size_t i : groups.members[g]) {
+      std::optional<double> v = value(runs[i]);
+      if (!v) {
+        joined = false;
+        continue;
+      }
+      char b[64];
+      std::snprintf(b, sizeof b, "%c%.1f %.1f", joined ? 'L' : 'M', across.X(i), scale.Y(*v));
+      path += b;
+      joined = true;
+    }
+    if (path.empty()) continue;
+    page.BeginSeries(style.ink);
+    page.out += "<path d=\"" + path + "\" fill=\"none\" stroke-width=\"1.25\" stroke-linejoin=\"round\"/>\n";
+    for (std::size_t i : groups.members[g])
+      if (std::optional<double> v = value(runs[i]))
+        page.Point(series.name, style.shape, across.X(i), scale.Y(*v), across.Radius(),
+                   runs[i].state != State::kComplete,
+                   Titled(runs) ? RunName(runs[i]) + ", " + GroupText(groups.names[g]) + ": " + what + " " +
+                                      Grouped(*v, series.decimals) + series.unit
+                                : std::string());
+    page.EndSeries();
+  }
 }
 
 std::vector<double> Values(const std::vector<SvgRun>& runs, std::optional<double> (*value)(const SvgRun&)) {
@@ -372,9 +418,9 @@ void Heading(Page& page, double y, std::string_view bold, std::string_view rest)
 }
 
 // A panel of one figure over the runs.
-void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double height, const Series& series,
-                 std::optional<double> (*value)(const SvgRun&), const char* heading, const char* name,
-                 const char* unit, const char* axis) {
+void FigurePanel(Page& page, const std::vector<SvgRun>& runs, const Groups& groups, double top, double height,
+                 const Series& series, std::optional<double> (*value)(const SvgRun&), const char* heading,
+                 const char* name, const char* unit, const char* axis) {
   Runs across{kLeft, kPlotWidth, runs.size()};
   std::vector<double> values = Values(runs, value);
   Scale scale = MakeScale(values, top, height);
@@ -392,40 +438,61 @@ void FigurePanel(Page& page, const std::vector<SvgRun>& runs, double top, double
     page.Text(kLeft + kPlotWidth / 2, top + height / 2 + 8,
               "A report keeps only its last digits; a record (--json) keeps the exact figure.", attributes);
   }
-  Plot(page, runs, across, scale, series, value, name);
+  Plot(page, runs, groups, across, scale, series, value, name);
 }
 
-// The legend: what each shape means, in rows of four and five.
-void Legend(Page& page, double y) {
-  constexpr double kWide = kPlotWidth / 4, kNarrow = kPlotWidth / 5;
+// The legend: each group's ink and shape, three to a row (the last place
+// saying how many more there are when they do not all fit), then what the
+// other shapes mean, in rows of four and five.
+constexpr std::size_t kLegendGroups = 9, kGroupsPerRow = 3;
+constexpr std::size_t kGroupNameCharacters = 40;
+constexpr double kLegendRow = 20;
+
+std::size_t GroupRows(const Groups& groups) {
+  std::size_t shown = std::min(groups.members.size(), kLegendGroups);
+  return (shown + kGroupsPerRow - 1) / kGroupsPerRow;
+}
+
+void Legend(Page& page, const Groups& groups, bool titled, double y) {
+  constexpr double kWide = kPlotWidth / 4, kNarrow = kPlotWidth / 5, kThird = kPlotWidth / kGroupsPerRow;
   double r = 4;
-  auto at = [](double column, int k) { return kLeft + k * column; };
+  auto at = [](double column, std::size_t k) { return kLeft + static_cast<double>(k) * column; };
   page.out += "<g class=\"legend\" font-size=\"12\">\n";
-  page.BeginInk(kDisk);
-  page.Point(kDisk, at(kWide, 0) + 5, y - 4, r, false, "disk figure", "key");
-  page.EndInk();
-  page.Text(at(kWide, 0) + 15, y, "disk figure");
-  page.BeginInk(kCpu);
-  page.Point(kCpu, at(kWide, 1) + 5, y - 4, r, false, "CPU figure", "key");
-  page.EndInk();
-  page.Text(at(kWide, 1) + 15, y, "CPU figure");
-  page.BeginInk(kDisk);
-  page.Point(kDisk, at(kWide, 2) + 5, y - 4, r, true, "a run that is not complete", "key");
-  page.EndInk();
-  page.Text(at(kWide, 2) + 15, y, "hollow: run not complete");
+  const std::size_t count = groups.members.size();
+  const bool all = count <= kLegendGroups;
+  for (std::size_t g = 0; g < count && g < kLegendGroups; ++g) {
+    double x = at(kThird, g % kGroupsPerRow), row_y = y + kLegendRow * static_cast<double>(g / kGroupsPerRow);
+    if (!all && g + 1 == kLegendGroups) {
+      std::string more = "and " + std::to_string(count - g) + " more groups";
+      page.Text(x, row_y, titled ? more + ", named in each point's title" : more, " fill=\"#404040\"");
+      break;
+    }
+    const Style style = StyleOf(g);
+    std::string name = GroupText(groups.names[g]);
+    page.BeginSeries(style.ink);
+    page.Point("group", style.shape, x + 5, row_y - 4, r, false, name, "key");
+    page.EndSeries();
+    page.Text(x + 15, row_y, CutTo(name, kGroupNameCharacters, "\xe2\x80\xa6"));
+  }
+  y += kLegendRow * static_cast<double>(GroupRows(groups));
+  page.BeginSeries(kAxis);
+  page.Point("hollow", Shape::kCircle, at(kWide, 0) + 5, y - 4, r, true, "a run that is not complete", "key");
+  page.EndSeries();
+  page.Text(at(kWide, 0) + 15, y, "hollow: run not complete");
   page.Put(
       "<rect x=\"%.1f\" y=\"%.1f\" width=\"10\" height=\"12\" fill=\"%s\" stroke=\"%s\" "
       "stroke-width=\"0.5\"/>\n",
-      at(kWide, 3), y - 10, kBand, kAxis);
-  page.Text(at(kWide, 3) + 15, y, "grey band: run not complete");
-  y += 20;
+      at(kWide, 1), y - 10, kBand, kAxis);
+  page.Text(at(kWide, 1) + 15, y, "grey band: run not complete");
+  page.Text(at(kWide, 2), y, "a line joins the runs of one group only", " fill=\"#404040\"");
+  y += kLegendRow;
   const State marks[] = {State::kFailed, State::kCutShort, State::kStopped, State::kInProgress,
                          State::kDamaged};
-  for (int k = 0; k < 5; ++k) {
+  for (std::size_t k = 0; k < 5; ++k) {
     page.Mark(marks[k], at(kNarrow, k) + 5, y - 4, r, StateWord(marks[k]));
     page.Text(at(kNarrow, k) + 15, y, StateWord(marks[k]));
   }
-  y += 20;
+  y += kLegendRow;
   page.SyncMark(at(kWide, 0) + 5, y - 4, r, "--sync");
   page.Text(at(kWide, 0) + 15, y, "--sync: the device, not the cache");
   page.Text(at(kWide, 2), y,
@@ -471,7 +538,7 @@ std::optional<double> Milliseconds(const std::optional<std::uint64_t>& ns) {
 }
 
 // Ten small panels, one per test and phase, on one scale.
-void TestPanels(Page& page, const SvgHistory& history, double top) {
+void TestPanels(Page& page, const SvgHistory& history, const Groups& groups, double top) {
   const std::vector<SvgRun>& runs = history.runs;
   constexpr double kGap = 14, kHeight = 110, kRowGap = 38;
   constexpr double kPanel = (kPlotWidth - (kTestCount - 1) * kGap) / kTestCount;
@@ -509,11 +576,11 @@ void TestPanels(Page& page, const SvgHistory& history, double top) {
       std::string what = "test " + std::to_string(t + 1) + " " + phases[phase];
       if (phase == 0)
         Plot(
-            page, runs, across, scale, kTestSeries,
+            page, runs, groups, across, scale, kTestSeries,
             [t](const SvgRun& r) { return Milliseconds(r.write_ns[t]); }, what.c_str());
       else
         Plot(
-            page, runs, across, scale, kTestSeries,
+            page, runs, groups, across, scale, kTestSeries,
             [t](const SvgRun& r) { return Milliseconds(r.read_ns[t]); }, what.c_str());
       if (!runs.empty()) {
         // The first and last run's numbers, kept within the panel so
@@ -538,21 +605,25 @@ std::optional<double> CpuOf(const SvgRun& r) { return Finite(r.cpu); }
 }  // namespace
 
 std::string HistorySvg(const SvgHistory& history) {
-  constexpr double kHeight = 1050;
   const std::vector<SvgRun>& runs = history.runs;
+  const Groups groups(history);
+  // The panels move down by the legend's rows of groups.
+  const double down = kLegendRow * static_cast<double>(GroupRows(groups));
+  const double height = 1066 + down;
   Page page;
   page.Put(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
       "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" fill=\"%s\">\n",
-      kWidth, kHeight, kWidth, kHeight, kInk);
+      kWidth, height, kWidth, height, kInk);
   std::string title = "vorla: the runs of " + history.source;
   page.out += "<title>" + Escaped(title) + "</title>\n";
-  page.Rect(0, 0, kWidth, kHeight, "#ffffff");
+  page.Rect(0, 0, kWidth, height, "#ffffff");
   page.Text(kLeft, 30, CutTo(title, kTitleCharacters, "..."), " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
       std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != State::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
+  if (groups.members.size() > 1) summary += " in " + std::to_string(groups.members.size()) + " groups";
   if (!runs.empty() && !runs.front().start.empty() && !runs.back().start.empty())
     summary += ", " + runs.front().start + " to " + runs.back().start;
   if (marked != 0) summary += "; " + std::to_string(marked) + " not complete, marked below the figures";
@@ -560,13 +631,20 @@ std::string HistorySvg(const SvgHistory& history) {
   std::size_t sync = std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.sync; });
   if (sync != 0) summary += "; " + std::to_string(sync) + " measured with --sync";
   page.Text(kLeft, 50, summary, " font-size=\"12\" fill=\"#404040\"");
-  Legend(page, 76);
-  FigurePanel(page, runs, 150, 180, kDisk, DiskOf, "Disk figure", "disk figure",
+  if (history.left_out != 0)
+    page.Text(
+        kLeft, 66,
+        std::to_string(history.left_out) +
+            (history.left_out == 1 ? " run cut short at the form is" : " runs cut short at the form are") +
+            " not drawn; --all draws " + (history.left_out == 1 ? "it" : "them"),
+        " class=\"left-out\" font-size=\"12\" fill=\"#404040\"");
+  Legend(page, groups, Titled(runs), 92);
+  FigurePanel(page, runs, groups, 166 + down, 180, kDisk, DiskOf, "Disk figure", "disk figure",
               "times the type 1 reference disk", "\xc3\x97 type 1 disk");
-  FigurePanel(page, runs, 372, 180, kCpu, CpuOf, "CPU figure", "CPU figure", "times an 8 MHz 80286",
-              "\xc3\x97 8 MHz 80286");
-  RunAxis(page, runs, 566, 582, 608);
-  TestPanels(page, history, 690);
+  FigurePanel(page, runs, groups, 388 + down, 180, kCpu, CpuOf, "CPU figure", "CPU figure",
+              "times an 8 MHz 80286", "\xc3\x97 8 MHz 80286");
+  RunAxis(page, runs, 582 + down, 598 + down, 624 + down);
+  TestPanels(page, history, groups, 706 + down);
   page.out += "</svg>\n";
   return page.out;
 }

@@ -1,9 +1,12 @@
 // The history as a picture: one self-contained SVG document (no script,
 // no font or file from outside) that plots the two figures of every run
 // over the run number, and each test's write and read totals as a small
-// panel of their own, for a browser or for print.
+// panel of their own, for a browser or for print. Each group of runs that
+// may be compared (groups.h) is a series of its own, in its own ink and
+// shape: a line joins a group's runs, never runs of two groups.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +25,7 @@ struct SvgRun {
   std::optional<double> disk;
   State state = State::kComplete;  // marked unless complete
   bool sync = false;               // measured with --sync: the device rather than the cache
+  std::uint32_t group = 0;         // its group, by SvgHistory::groups
   std::optional<std::uint64_t> write_ns[kTestCount], read_ns[kTestCount];
 };
 
@@ -34,7 +38,9 @@ struct SvgTest {
 struct SvgHistory {
   std::string source;  // what was read, for the title (UTF-8)
   SvgTest tests[kTestCount];
-  std::vector<SvgRun> runs;  // in the order they are plotted
+  std::vector<SvgRun> runs;         // in the order they are plotted
+  std::vector<std::string> groups;  // each group's name (UTF-8); none: the runs are one group
+  std::size_t left_out = 0;         // runs cut short at the form, not drawn
 };
 
 // The whole document, UTF-8, ending in a line end.

@@ -1,15 +1,16 @@
 #include "history/table.h"
 
-#include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "history/characters.h"
+#include "history/groups.h"
 #include "history/report_layout.h"
+#include "history/summary.h"
 #include "os/terminal_text.h"
 #include "report/grouped.h"
-#include "report/spread.h"
 #include "report/texts.h"
 
 namespace history {
@@ -18,8 +19,6 @@ namespace {
 
 using report::Grouped;
 using report::MsOfNs;
-using report::Spread;
-using report::SpreadOf;
 
 constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x8F",
@@ -31,8 +30,13 @@ constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x89"};
 constexpr const char* kFull = "\xE2\x96\x88";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // a column's text cut short
-constexpr std::string_view kDots = "...";               // a detail line cut at the width
-constexpr char kMark = '*';         // on the disk figure of a run in the mode that measures the device
+constexpr char kMark = '*';  // on the disk figure of a run in the mode that measures the device
+// In place of that mark where the drive is in memory: no device measured.
+constexpr char kInMemoryMark = '~';
+// Around a report's figure: the characters of its field, not the figure.
+constexpr char kFieldOpen = '[', kFieldClose = ']';
+constexpr const char* kFieldsLegend =
+    "[4.00] a report's field as shown: whole milliseconds, the digits that fit";
 constexpr std::size_t kIndent = 6;  // of a detail line
 constexpr std::size_t kBarWidest = 16, kBarNarrowest = 4;
 constexpr std::size_t kCutNarrowest = 6;  // a column cut to fit keeps at least this much
@@ -73,15 +77,26 @@ std::string TestTotal(const Run& r, int n) {
   return t.write.has_ms && t.read.has_ms ? Grouped(std::uint64_t{t.write.ms} + t.read.ms) : "";
 }
 
-// An exact figure of a record, or the figure as a report shows it.
+// An exact figure of a record, or a report's field as it shows it, in
+// brackets: what the original arithmetic left of a figure is none.
 std::string Figure(const Row& r, bool has, double exact, TextId shown) {
-  if (!r.record()) return Safe(r.pool.Text(shown));
-  return has ? Grouped(exact, 2) : std::string(kNotRated);
+  if (r.record()) return has ? Grouped(exact, 2) : std::string(kNotRated);
+  std::string_view field = r.pool.Text(shown);
+  if (field.empty() || field == kNotRated) return std::string(field);
+  return kFieldOpen + Safe(field) + kFieldClose;
+}
+
+// Whether the row shows a report's field in place of a figure.
+bool ShowsField(const Pool& pool, const Run& r) {
+  if (r.origin == Origin::kRecord) return false;
+  for (TextId shown : {r.cpu_shown, r.disk_shown})
+    if (shown && pool.Text(shown) != kNotRated) return true;
+  return false;
 }
 
 std::string DiskCell(const Row& r) {
   std::string s = Figure(r, r.run.has_disk, r.run.disk, r.run.disk_shown);
-  if (!s.empty() && r.marks) s += r.run.sync ? kMark : ' ';
+  if (!s.empty() && r.marks) s += !r.run.sync ? ' ' : r.run.in_memory ? kInMemoryMark : kMark;
   return s;
 }
 
@@ -151,18 +166,39 @@ constexpr Column kLeaveOutFirst[] = {kTest5, kTest4, kTest3,  kTest2, kTest1, kM
                                      kBar,   kDrive, kSystem, kHost,  kTime};
 static_assert(kTest5 - kTest1 + 1 == kTestCount, "a column for each test");
 
-// The disk figure a row is compared by: exact from a record, as shown
-// from a report (the report keeps its last digits only).
-bool DiskFigure(const Pool& pool, const Run& r, double* figure) {
-  if (r.origin == Origin::kRecord) {
-    *figure = r.disk;
-    return r.has_disk;
-  }
-  std::string_view shown = pool.Text(r.disk_shown);
-  if (shown.empty() || shown == kNotRated) return false;
-  *figure = std::strtod(std::string(shown).c_str(), nullptr);
-  return true;
+// Whether the table lists the run: every run but those cut short at the
+// form, unless all are asked for.
+bool Listed(const Run& r, bool all) { return IsRun(r.state) && (all || !CutAtForm(r)); }
+
+// The disk figure a bar is drawn for: a record's exact one (a report's
+// field is no figure, and ranks nothing).
+bool DiskFigure(const Run& r, double* figure) {
+  *figure = r.disk;
+  return r.origin == Origin::kRecord && r.has_disk && r.disk > 0;
 }
+
+// The best disk figure of each group: a bar compares a run with the runs
+// it may be compared with, never with another host's, disk's or mode's.
+class Best {
+ public:
+  Best(const Pool& pool, const std::deque<Run>& runs, bool all) : pool_(pool) {
+    for (const Run& r : runs) {
+      double f = 0;
+      if (!Listed(r, all) || !DiskFigure(r, &f)) continue;
+      double& best = best_[GroupOf(pool, r)];
+      if (f > best) best = f;
+    }
+  }
+  bool any() const { return !best_.empty(); }
+  double Of(const Run& r) const {
+    auto found = best_.find(GroupOf(pool_, r));
+    return found == best_.end() ? 0 : found->second;
+  }
+
+ private:
+  const Pool& pool_;
+  std::map<Group, double> best_;
+};
 
 // Lines that are no run say so from where the date would be, so that
 // their status does not widen the runs' status column.
@@ -199,13 +235,6 @@ void PutPadded(std::string& line, const std::string& text, std::size_t width, bo
   if (!right) line.append(width - n, ' ');
 }
 
-void PutLine(std::string line, std::size_t width, std::FILE* out) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  if (Columns(line) > width) line = CutTo(line, width, kDots);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
-}
-
 // The table's shape: which columns, how wide, with what between them.
 struct Layout {
   bool marks = false;
@@ -230,10 +259,12 @@ Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shap
   bool model = false;
   std::uint32_t number = 0;
   for (int c = 0; c < kColumnCount; ++c) l.width[c] = Columns(kColumns[c].title);
-  for (const Run& r : runs) l.marks = l.marks || (IsRun(r.state) && r.sync);
+  for (const Run& r : runs) l.marks = l.marks || (Listed(r, shape.all) && r.sync);
   for (const Run& r : runs) {
     if (!IsRun(r.state)) continue;
-    const Row row{pool, r, ++number, l.marks};
+    ++number;
+    if (!Listed(r, shape.all)) continue;
+    const Row row{pool, r, number, l.marks};
     for (int c = 0; c < kBar; ++c) {
       std::size_t n = Columns(kColumns[c].cell(row));
       if (n > l.width[c]) l.width[c] = n;
@@ -302,59 +333,21 @@ void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
   PutLine(line, width, out);
 }
 
-// The medians of the exact figures and their spread (the interquartile
-// range: robust against the one run a busy machine spoils), with three
-// runs or more; on two lines where one is too long.
-void PrintSpread(const std::deque<Run>& runs, std::size_t width, std::FILE* out) {
-  std::vector<double> cpu, disk;
-  for (const Run& r : runs) {
-    if (r.origin != Origin::kRecord || !IsRun(r.state)) continue;
-    if (r.has_cpu) cpu.push_back(r.cpu);
-    if (r.has_disk) disk.push_back(r.disk);
-  }
-  constexpr std::size_t kFewest = 3;
-  Spread c = SpreadOf(cpu), d = SpreadOf(disk);
-  auto part = [](const char* what, const Spread& s, bool count) {
-    std::string p = std::string(what) + " median " + Grouped(s.median, 2) + " (IQR " +
-                    Grouped(s.upper - s.lower, 2) + ")";
-    if (count) p += " of " + Grouped(static_cast<std::uint64_t>(s.count)) + " runs";
-    return p;
-  };
-  bool both = c.count >= kFewest && d.count >= kFewest;
-  std::string first, second;
-  if (both && c.count == d.count) {
-    first = Grouped(static_cast<std::uint64_t>(c.count)) + " runs: " + part("CPU", c, false) + ",";
-    second = part("disk", d, false);
-  } else if (both) {
-    first = part("CPU", c, true) + ",";
-    second = part("disk", d, true);
-  } else if (c.count >= kFewest) {
-    first = part("CPU", c, true);
-  } else if (d.count >= kFewest) {
-    first = part("disk", d, true);
-  } else {
-    return;
-  }
-  if (!second.empty() && Columns(first) + 1 + Columns(second) <= width) {
-    PutLine(first + " " + second, width, out);
-    return;
-  }
-  PutLine(first, width, out);
-  if (!second.empty()) PutLine(second, width, out);
-}
-
 }  // namespace
 
 void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape, std::FILE* out) {
+  const Best best(pool, runs, shape.all);
+  shape.bars = shape.bars && best.any();  // no room kept for bars none has
   Layout l = Fit(pool, runs, shape);
-  PrintHeader(l, shape.width, out);
-  double best = 0;
+  // No header over nothing: runs all left out have their closing line alone.
   for (const Run& r : runs) {
-    double f = 0;
-    if (IsRun(r.state) && DiskFigure(pool, r, &f) && f > best) best = f;
+    if (IsRun(r.state) && !Listed(r, shape.all)) continue;
+    PrintHeader(l, shape.width, out);
+    break;
   }
+  Summary summary;
   std::uint32_t number = 0;
-  bool marked = false;
+  bool marked = false, in_memory = false, fields = false;
   for (const Run& r : runs) {
     std::string line;
     if (!IsRun(r.state)) {
@@ -362,7 +355,13 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
       PutLine(line + UnreadableLine(r), shape.width, out);
       continue;
     }
-    const Row row{pool, r, ++number, l.marks};
+    ++number;
+    if (!Listed(r, shape.all)) {
+      summary.LeaveOut();
+      continue;
+    }
+    summary.Take(pool, r);
+    const Row row{pool, r, number, l.marks};
     bool first = true;
     for (int c = 0; c < kBar; ++c) {
       if (!l.shown[c]) continue;
@@ -371,11 +370,13 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
       PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
     }
     double f = 0;
-    if (l.shown[kBar] && DiskFigure(pool, r, &f)) {
+    if (l.shown[kBar] && DiskFigure(r, &f)) {
       line.append(l.gap, ' ');
-      line += Bar(f, best, l.width[kBar]);
+      line += Bar(f, best.Of(r), l.width[kBar]);
     }
-    marked = marked || r.sync;
+    marked = marked || (r.sync && !r.in_memory);
+    in_memory = in_memory || (r.sync && r.in_memory);
+    fields = fields || ShowsField(pool, r);
     PutLine(line, shape.width, out);
     std::string detail = DetailOf(pool, r);
     if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape.width, out);
@@ -387,7 +388,14 @@ void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape,
     legend.append(mode.bytes, mode.count);
     PutLine(legend, shape.width, out);
   }
-  PrintSpread(runs, shape.width, out);
+  if (in_memory) {
+    std::string legend(1, kInMemoryMark);
+    legend += " --sync, but ";
+    legend.append(report::kInMemoryText.bytes, report::kInMemoryText.count);
+    PutLine(legend, shape.width, out);
+  }
+  if (fields) PutLine(kFieldsLegend, shape.width, out);
+  summary.Print(shape.width, out);
 }
 
 }  // namespace history

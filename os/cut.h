@@ -10,6 +10,11 @@ namespace os {
 // process the signal ended.
 int CutExitCode(int signal);
 
+// Why a run that ended with that code was cut short, in the words the
+// handler below is given ("interrupted (SIGINT)"); null for a code no cut
+// ends with.
+const char* CutReason(int exit_code);
+
 // The program's part: called once, on the thread that ends the run, after
 // the screen and the terminal have been given back and the test files
 // removed, with the signal's number (0 when the keyboard input ended), the

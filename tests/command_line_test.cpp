@@ -109,6 +109,7 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--history", 1, "", "vorla: VORLA.LOG: No such file or directory\n"},
       {"--history=old.log --csv", 1, "", "vorla: old.log: No such file or directory\n"},
       {"--svg=runs.svg", 2, "", "vorla: --svg goes with --history\n" + kTry},
+      {"--all", 2, "", "vorla: --all goes with --history\n" + kTry},
       {"--history --csv --svg=runs.svg", 2, "",
        "vorla: --csv and --svg are two forms of the history: give one\n" + kTry},
       // Refused before the history is read: the missing VORLA.LOG is not named.
@@ -159,6 +160,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
                            "--history[=FILE]",
                            "--csv",
                            "--svg=FILE",
+                           "--all",
                            "--drive=SPEC",
                            "--describe=FIELD=TEXT",
                            "test system",

@@ -35,7 +35,8 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   int code;
   {
     vtest::SystemServices services;
-    code = history::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80}, out, err);
+    code = history::PrintHistory({{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80, false}, out,
+                                 err);
   }
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
@@ -84,7 +85,8 @@ TEST(HistorySources, ARecordShowsItsExactFiguresAndTheHostsWhenThereAreTwo) {
   Result r = History({"one.json"});
   EXPECT_EQ(r.code, 0) << r.err;
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 3u) << r.out;
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[3], "alpha, cached, ext4 on /dev/sda1: 2 runs, too few for a median");
   EXPECT_EQ(lines[0].find("Host"), std::string::npos) << "one host: no host column\n" << r.out;
   // Its test system is cut to fit, and so takes the column's short title.
   EXPECT_NE(lines[0].find(" System "), std::string::npos) << r.out;
@@ -101,7 +103,8 @@ TEST(HistorySources, ARecordShowsItsExactFiguresAndTheHostsWhenThereAreTwo) {
   dir.write("two.json", Jsonl({Ran("beta", "2026-12-22T18:05:45+01:00", 1000000, 20000)}));
   r = History({"one.json", "two.json"});
   lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 6u) << "the header, three runs, two lines of medians\n" << r.out;
+  ASSERT_EQ(lines.size(), 5u) << "the header, three runs, no median of two hosts\n" << r.out;
+  EXPECT_EQ(lines[4], "2 groups of fewer than 3 runs are not summarised (3 runs)");
   EXPECT_NE(lines[0].find("Host"), std::string::npos) << r.out;
   EXPECT_NE(lines[1].find("alpha"), std::string::npos) << r.out;
   EXPECT_NE(lines[2].find("beta"), std::string::npos) << "merged by start time\n" << r.out;
@@ -143,17 +146,24 @@ TEST(HistorySources, EveryLineFitsTheWidthWithOutsideBytesEscaped) {
   EXPECT_NE(r.out.find("unreadable (line 4)\n"), std::string::npos) << r.out;
 }
 
-TEST(HistorySources, TheClosingLineGivesTheMediansAndTheirSpread) {
+TEST(HistorySources, TheClosingLinesGiveEachGroupsMediansAndTheirSpread) {
   vtest::TempDir dir;
   // CPU figures 10,000, 5,000, 2,500, 2,000; disk 1, 2, 3, 10.
   dir.write(
       "r.json",
       Jsonl({Ran("a", "2026-12-22T18:00:00Z", 1000000, 1), Ran("a", "2026-12-22T18:01:00Z", 2000000, 2),
              Ran("a", "2026-12-22T18:02:00Z", 4000000, 3), Ran("a", "2026-12-22T18:03:00Z", 5000000, 10)}));
-  Result r = History({"r.json"});
+  Result r = History({"r.json"}, false, 120);
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "4 runs: CPU median 3,750.00 (IQR 3,875.00), disk median 2.50 (IQR 3.00)");
+  EXPECT_EQ(lines.back(),
+            "a, cached, ext4 on /dev/sda1: 4 runs: CPU median 3,750.00 (IQR 3,875.00), disk median 2.50 (IQR "
+            "3.00)");
+  r = History({"r.json"});
+  lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "a, cached, ext4 on /dev/sda1: 4 runs:");
+  EXPECT_EQ(lines.back(), "  CPU median 3,750.00 (IQR 3,875.00), disk median 2.50 (IQR 3.00)");
   // A failed run has no disk figure; figures too long for one line take two.
   report::RunRecord failed = Ran("a", "2026-12-22T18:04:00Z", 1000000, 1);
   failed.disk_figure = std::nullopt;
@@ -162,17 +172,62 @@ TEST(HistorySources, TheClosingLineGivesTheMediansAndTheirSpread) {
   lines = Lines(r.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(),
-            "CPU median 5,000.00 (IQR 7,500.00) of 5 runs, disk median 2.50 (IQR 3.00) of 4 runs");
+            "  CPU median 5,000.00 (IQR 7,500.00) of 5 runs, disk median 2.50 (IQR 3.00) of 4 runs");
   r = History({"five.json"}, false, 60);
   lines = Lines(r.out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "CPU median 5,000.00 (IQR 7,500.00) of 5 runs,");
-  EXPECT_EQ(lines.back(), "disk median 2.50 (IQR 3.00) of 4 runs");
-  // Two runs: no such line.
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "a, cached, ext4 on /dev/sda1:");
+  EXPECT_EQ(lines[lines.size() - 2], "  CPU median 5,000.00 (IQR 7,500.00) of 5 runs,");
+  EXPECT_EQ(lines.back(), "  disk median 2.50 (IQR 3.00) of 4 runs");
+  // Two runs: counted, no median.
   dir.write("two.json", Jsonl({Ran("a", "2026-12-22T18:00:00Z", 1000000, 1),
                                Ran("a", "2026-12-22T18:01:00Z", 2000000, 2)}));
   r = History({"two.json"});
-  EXPECT_EQ(r.out.find("median"), std::string::npos) << r.out;
+  ASSERT_FALSE(Lines(r.out).empty());
+  EXPECT_EQ(Lines(r.out).back(), "a, cached, ext4 on /dev/sda1: 2 runs, too few for a median");
+}
+
+// The number of eighths of a cell in the bar that ends a line.
+std::size_t BarEighths(const std::string& line) {
+  std::size_t eighths = 0;
+  for (std::size_t at = line.size(); at >= 3 && line.compare(at - 3, 2, "\xE2\x96") == 0; at -= 3) {
+    auto glyph = static_cast<unsigned char>(line[at - 1]);
+    eighths += glyph == 0x88 ? 8 : 0x90 - glyph;
+  }
+  return eighths;
+}
+
+// A bar compares a run's disk figure with the best of its group: another
+// host's far better disk, between them, changes none of them.
+TEST(HistorySources, BarsCompareTheDiskFiguresAgainstTheBestOfTheGroup) {
+  const struct {
+    const char* host;
+    double disk;
+    double share;  // of the group's best
+  } rows[] = {{"a", 4, 1},    {"b", 400, 1},         {"a", 2, 0.5},    {"b", 100, 0.25},
+              {"a", 1, 0.25}, {"a", 0.003, 0.00075}, {"a", 3.3, 0.825}};
+  std::string records;
+  int minute = 10;
+  for (const auto& row : rows) {
+    std::string start = "2026-12-22T18:" + std::to_string(minute++) + ":00Z";
+    records += Jsonl({Ran(row.host, start.c_str(), 1000000, row.disk)});
+  }
+  report::RunRecord failed = Ran("a", "2026-12-22T18:59:00Z", 1000000, 1);
+  failed.disk_figure = std::nullopt;
+  records += Jsonl({failed});
+  vtest::TempDir dir;
+  dir.write("r.json", records);
+  Result res = History({"r.json"}, false, 140, true);
+  EXPECT_EQ(res.code, 0);
+  std::vector<std::string> lines = Lines(res.out);
+  ASSERT_GE(lines.size(), 9u) << res.out;
+  const std::size_t full = BarEighths(lines[1]);
+  EXPECT_EQ(full, 16u * 8) << "the best run: a full bar\n" << res.out;
+  for (std::size_t i = 1; i < std::size(rows); ++i) {
+    std::size_t want = static_cast<std::size_t>(rows[i].share * static_cast<double>(full) + 0.5);
+    EXPECT_EQ(BarEighths(lines[i + 1]), want ? want : 1) << lines[i + 1];
+  }
+  EXPECT_EQ(BarEighths(lines[8]), 0u) << "not rated: no bar\n" << lines[8];
 }
 
 TEST(HistorySources, TheCsvOfARecordHasEveryValueInItsColumn) {

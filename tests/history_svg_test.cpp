@@ -1,54 +1,22 @@
 // The history's picture: a document an XML parser takes whole, holding a
 // point for every run that has the value and nothing that reaches outside.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "history/svg.h"
+#include "tests/support/svg_document.h"
 
 namespace {
 
 using history::State;
 using history::SvgRun;
 
-// The document parsed by libxml2, strictly: any error fails it.
-class Parsed {
- public:
-  explicit Parsed(const std::string& text)
-      : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "history.svg", nullptr,
-                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-             xmlFreeDoc) {
-    if (doc_) {
-      xpath_.reset(xmlXPathNewContext(doc_.get()));
-      xmlXPathRegisterNs(xpath_.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
-    }
-  }
-  bool ok() const { return doc_ != nullptr; }
-
-  // How many nodes the expression selects.
-  int Count(const std::string& expression) const {
-    std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObjectPtr)> found(
-        xmlXPathEvalExpression(BAD_CAST expression.c_str(), xpath_.get()), xmlXPathFreeObject);
-    if (!found || found->type != XPATH_NODESET) return -1;
-    return found->nodesetval ? found->nodesetval->nodeNr : 0;
-  }
-
- private:
-  struct FreeContext {
-    void operator()(xmlXPathContextPtr c) const { xmlXPathFreeContext(c); }
-  };
-  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_;
-  std::unique_ptr<xmlXPathContext, FreeContext> xpath_;
-};
+using vtest::Parsed;
 
 SvgRun MakeRun(std::uint32_t number, State state, std::optional<double> cpu, std::optional<double> disk) {
   SvgRun r;

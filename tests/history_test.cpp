@@ -22,8 +22,10 @@
 #include "history/report_reader.h"
 #include "os/errors.h"
 #include "tests/support/console_words.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/layer.h"
+#include "tests/support/sample_report.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
 
@@ -37,33 +39,9 @@ const std::string kMode = "Mode: synchronous writes, cold reads\r\n";
 
 // ---- runs of the program ----
 
-// Enter for drive C, then each field typed and ended with Enter.
-std::vector<std::uint16_t> FormKeys(const std::vector<std::string>& fields) {
-  std::vector<std::uint16_t> keys = {vtest::kEnter};
-  for (const std::string& f : fields) {
-    for (char c : f) keys.push_back(vtest::Ch(c));
-    keys.push_back(vtest::kEnter);
-  }
-  return keys;
-}
-
-// The report one run writes into a fresh file; processor loop 2,500 ms,
-// disk tests 60,000 ms. Each worker's clock moves `step` on every file
-// call it makes, so a phase takes step x (its calls); chosen calls fail.
-std::string WrittenReport(const std::vector<std::string>& fields, std::uint32_t step,
-                          std::vector<vtest::Fault> faults = {}) {
-  using vtest::Call;
-  vtest::TempDir dir;
-  vtest::FaultBackend backend;
-  backend.clockWorkers(0, {{Call::kOpen, step},
-                           {Call::kWrite, step},
-                           {Call::kRead, step},
-                           {Call::kClose, step},
-                           {Call::kDelete, step}});
-  for (const vtest::Fault& f : faults) backend.fail(f);
-  vtest::WholeRun(backend.test(), {FormKeys(fields)});
-  return dir.read("VORLA.LOG");
-}
+using vtest::FormKeys;
+using vtest::Head;
+using vtest::WrittenReport;
 
 // Seven fields as typed (code page 437 bytes) and as read back (UTF-8).
 const std::vector<std::string> kTyped = {
@@ -128,7 +106,7 @@ struct Result {
 // The history of the inputs (none: the report file), as the command line
 // gives them.
 history::Options Inputs(std::vector<const char*> paths, bool csv, bool bars, std::size_t width = 80) {
-  return history::Options{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80};
+  return history::Options{{std::move(paths), "VORLA.LOG"}, csv, bars, width, width > 80, false};
 }
 Result History(std::vector<const char*> paths, bool csv, bool bars = false, std::size_t width = 80) {
   Watch watch;
@@ -140,50 +118,7 @@ Result History(std::vector<const char*> paths, bool csv, bool bars = false, std:
 
 using Record = std::map<std::string, std::string>;
 
-// RFC 4180: records end in CR LF, a field with a comma, quote or line end
-// is quoted, a quote inside one is doubled. Anything else fails the test.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& s) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  std::size_t i = 0;
-  auto end_field = [&] {
-    row.push_back(field);
-    field.clear();
-  };
-  while (i < s.size()) {
-    if (s[i] == '"' && field.empty()) {
-      for (++i;; ++i) {
-        if (i >= s.size()) {
-          ADD_FAILURE() << "quoted field not closed";
-          return rows;
-        }
-        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') field += s[i++];
-        else if (s[i] == '"') break;
-        else field += s[i];
-      }
-      ++i;
-      if (i < s.size() && s[i] != ',' && s[i] != '\r') ADD_FAILURE() << "text after a closing quote at " << i;
-      continue;
-    }
-    if (s[i] == ',') {
-      end_field();
-      ++i;
-    } else if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-      end_field();
-      rows.push_back(row);
-      row.clear();
-      i += 2;
-    } else if (s[i] == '"' || s[i] == '\r' || s[i] == '\n') {
-      ADD_FAILURE() << "bare quote or line end in a field at " << i;
-      ++i;
-    } else {
-      field += s[i++];
-    }
-  }
-  if (!row.empty() || !field.empty()) ADD_FAILURE() << "last record without CR LF";
-  return rows;
-}
+using vtest::ParseCsv;
 
 // The CSV of a file, one record per row, by column name.
 std::vector<Record> CsvOf(const char* path) {
@@ -210,16 +145,6 @@ std::vector<Record> CsvOfLog(const std::string& bytes) {
   return CsvOf("VORLA.LOG");
 }
 
-// The first k lines of a text.
-std::string Head(const std::string& text, int k) {
-  std::size_t at = 0;
-  for (int i = 0; i < k && at != std::string::npos; ++i) {
-    at = text.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  return at == std::string::npos ? text : text.substr(0, at);
-}
-
 const char* const kSizes[] = {"1", "10", "100", "1000", "10000"};
 const std::uint32_t kRecords[] = {3000, 2000, 1000, 300, 100};
 
@@ -242,7 +167,8 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
     EXPECT_EQ(rec["time"], "9:04:07");
     EXPECT_EQ(rec["operating_system"], "OS/2 1.30");
     EXPECT_EQ(rec["drive"], "C");
-    EXPECT_EQ(rec["cpu"], "4.00");
+    EXPECT_EQ(rec["cpu_shown"], "4.00");
+    EXPECT_EQ(rec["cpu"], "") << "a report has no exact figure";
     EXPECT_EQ(rec["mode"], "cached");
     const std::vector<std::string>& typed = r == 0 ? kRead : r == 1 ? kLong : kEmpty;
     for (int f = 0; f < 7; ++f) EXPECT_EQ(rec[fields[f]], typed[f]) << fields[f];
@@ -260,7 +186,8 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
     }
     EXPECT_EQ(recs[r]["write_total"], std::to_string(wt));
     EXPECT_EQ(recs[r]["read_total"], std::to_string(rt));
-    EXPECT_EQ(recs[r]["disk"], "2.210");
+    EXPECT_EQ(recs[r]["disk_shown"], "2.210");
+    EXPECT_EQ(recs[r]["disk"], "");
     EXPECT_EQ(recs[r]["status"], "complete");
     EXPECT_EQ(recs[r]["detail"], "");
   }
@@ -274,6 +201,7 @@ TEST(History, ReportsWrittenByTheProgramReadBackIntoTheirValues) {
   EXPECT_EQ(f["write_total"], "");
   EXPECT_EQ(f["read_total"], "");
   EXPECT_EQ(f["disk"], "");
+  EXPECT_EQ(f["disk_shown"], "n/a");
   EXPECT_EQ(f["status"], "failed");
   EXPECT_EQ(f["detail"],
             "VORLA003.TMP: write failed: No space left on device; "
@@ -351,9 +279,9 @@ TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
   const std::string& text = Reports().complete;
   // The first line of each value, counted from 1.
   const std::map<std::string, int> from = {
-      {"date", 5},       {"test_system", 6}, {"drive", 6},    {"drive_type", 7},
-      {"remarks_2", 11}, {"cpu", 13},        {"write_1", 17}, {"write_10000", 21},
-      {"read_1", 25},    {"read_10000", 29}, {"disk", 31},    {"mode", 31},
+      {"date", 5},       {"test_system", 6}, {"drive", 6},       {"drive_type", 7},
+      {"remarks_2", 11}, {"cpu_shown", 13},  {"write_1", 17},    {"write_10000", 21},
+      {"read_1", 25},    {"read_10000", 29}, {"disk_shown", 31}, {"mode", 31},
   };
   for (int k = 1; k <= 31; ++k) {
     auto recs = CsvOfLog(Head(text, k) + kCut + kSep + text);
@@ -386,7 +314,7 @@ TEST(History, CutShortReportsKeepWhatWasWrittenAndSayWhy) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0]["status"], "cut short");
   EXPECT_EQ(recs[0]["mode"], "sync");
-  EXPECT_EQ(recs[0]["disk"], "2.210");
+  EXPECT_EQ(recs[0]["disk_shown"], "2.210");
 }
 
 // Rows of a file in short: number, status, lines and detail.
@@ -521,17 +449,19 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
                     kCut + kSep + "stray line\r\n" + kSep + Head(w.complete, 20);
   vtest::TempDir dir;
   dir.write("VORLA.LOG", log);
+  // A report's figures are its fields' characters, said so.
   const std::string plain =
-      "#  Date    Time     Dr  Test system    CPU    Disk  Write ms  Read ms  Status\n"
-      "1  3/5/91  9:04:07  C   Compaq, \"De…  4.00  2.210      6,410    6,415  complete\n"
-      "2  3/5/91  9:04:07  C   Zenith Z-38…  4.00  2.210*    12,820   12,830  complete\n"
-      "3  3/5/91  9:04:07  C                 4.00    n/a                      failed\n"
+      "#  Date    Time     Dr  System       CPU      Disk  Write ms  Read ms  Status\n"
+      "1  3/5/91  9:04:07  C   Compaq,…  [4.00]  [2.210]      6,410    6,415  complete\n"
+      "2  3/5/91  9:04:07  C   Zenith …  [4.00]  [2.210]*    12,820   12,830  complete\n"
+      "3  3/5/91  9:04:07  C             [4.00]      n/a                      failed\n"
       "      VORLA003.TMP: write failed: No space left on device; VORLA005.TMP: read...\n"
-      "4  3/5/91  9:04:07  C   Compaq, \"De…  4.00                             cut short\n"
+      "4  3/5/91  9:04:07  C   Compaq,…  [4.00]                               cut short\n"
       "      interrupted (SIGINT)\n"
       "   unreadable (line 115)\n"
-      "5  3/5/91  9:04:07  C   Compaq, \"De…  4.00                             cut short\n"
-      "* Mode: synchronous writes, cold reads\n";
+      "5  3/5/91  9:04:07  C   Compaq,…  [4.00]                               cut short\n"
+      "* Mode: synchronous writes, cold reads\n"
+      "[4.00] a report's field as shown: whole milliseconds, the digits that fit\n";
   Result a = History({"VORLA.LOG"}, false, false);
   EXPECT_EQ(a.code, 0);
   EXPECT_EQ(a.out, plain);
@@ -545,54 +475,14 @@ TEST(History, TheTableShowsEachRunOnOneLine) {
   EXPECT_NE(c.out.find("   6,005  4,005           605         failed"), std::string::npos) << c.out;
   EXPECT_EQ(b.out.find("T1 ms"), std::string::npos) << "not where the test system would be cut\n" << b.out;
   EXPECT_NE(b.out.find("  Compaq, \"Deskpro\" 386/20 Müller  "), std::string::npos) << b.out;
-  EXPECT_NE(b.out.find("complete   ███████████████\n"), std::string::npos) << b.out;
+  EXPECT_EQ(b.out.find("\xE2\x96"), std::string::npos) << "a report's field draws no bar\n" << b.out;
   for (int width : {80, 60, 40, 20}) {
     Result n = History({"VORLA.LOG"}, false, true, width);
     std::size_t at = 0, lines = 0;
     for (std::size_t nl; (nl = n.out.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
       EXPECT_LE(history::Columns(n.out.substr(at, nl - at)), static_cast<std::size_t>(width)) << n.out;
-    EXPECT_EQ(lines, 10u) << width;
+    EXPECT_EQ(lines, 11u) << width;
   }
-}
-
-// The number of eighths of a cell in the bar that ends a line.
-std::size_t BarEighths(const std::string& line) {
-  std::size_t eighths = 0;
-  for (std::size_t at = line.size(); at >= 3 && line.compare(at - 3, 2, "\xE2\x96") == 0; at -= 3) {
-    auto glyph = static_cast<unsigned char>(line[at - 1]);
-    eighths += glyph == 0x88 ? 8 : 0x90 - glyph;
-  }
-  return eighths;
-}
-
-TEST(History, BarsCompareTheDiskFiguresAgainstTheBest) {
-  const std::string& r = Reports().complete;
-  const struct {
-    const char* disk;
-    double share;  // of the best
-  } rows[] = {{"4.000", 1}, {"2.000", 0.5}, {"1.000", 0.25}, {"0.003", 0.00075}, {"3.300", 0.825}};
-  std::string log;
-  for (const auto& row : rows)
-    log += Replace(r, "type 1): 2.210", std::string("type 1): ") + row.disk) + kSep;
-  log += Reports().failed;
-  vtest::TempDir dir;
-  dir.write("VORLA.LOG", log);
-  Result res = History({"VORLA.LOG"}, false, true, 120);
-  EXPECT_EQ(res.code, 0);
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < res.out.size();) {
-    std::size_t nl = res.out.find('\n', at);
-    lines.push_back(res.out.substr(at, nl - at));
-    at = nl + 1;
-  }
-  ASSERT_EQ(lines.size(), 8u) << res.out;
-  const std::size_t full = BarEighths(lines[1]);
-  EXPECT_EQ(full, 16u * 8) << "the best run: a full bar";
-  for (std::size_t i = 1; i < 5; ++i) {
-    std::size_t want = static_cast<std::size_t>(rows[i].share * static_cast<double>(full) + 0.5);
-    EXPECT_EQ(BarEighths(lines[i + 1]), want ? want : 1) << lines[i + 1];
-  }
-  EXPECT_EQ(BarEighths(lines[6]), 0u) << "not rated: no bar\n" << lines[6];
 }
 
 TEST(History, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {

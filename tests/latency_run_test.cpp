@@ -29,7 +29,7 @@ using vtest::Call;
 std::pair<std::string, std::string> History(const std::string& path) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  history::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80, false}, out, err);
+  history::PrintHistory({{{path.c_str()}, "VORLA.LOG"}, true, false, 80, false, false}, out, err);
   std::string o = vtest::ReadAndClose(out);
   return {o, vtest::ReadAndClose(err)};
 }

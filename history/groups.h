@@ -1,0 +1,39 @@
+// Which runs may be compared with each other: the one place that decides
+// it, for the closing medians, the bars, the picture's series and any
+// comparison of two sets of runs. Runs compare when one host measured
+// one disk in one mode; a drive in memory measures no device and is a
+// group of its own. A report names no host and no disk: its runs compare
+// with the reports of the same file, drive and mode only, and never with
+// a record's, whose figures are exact where a report's are the fields'
+// last digits.
+#pragma once
+
+#include <compare>
+#include <string>
+
+#include "history/run.h"
+
+namespace history {
+
+struct Group {
+  bool record = false;     // runs of records; else of the reports of one file
+  std::string host;        // a record's node name
+  std::string disk;        // a record's: its disk model, else its file system and device
+  std::string input;       // a report's: the file it is in
+  char drive = 0;          // a report's: the drive letter
+  bool has_mode = false;   // whether the runs said their mode
+  bool sync = false;       // measured the device (--sync) rather than the cache
+  bool in_memory = false;  // on a file system in memory: no device under it
+
+  auto operator<=>(const Group&) const = default;
+};
+
+// The group of a run, its texts from pool.
+Group GroupOf(const Pool& pool, const Run& run);
+
+// The group as people read it, such as "alpha, sync, WDC Blue",
+// "alpha, sync, tmpfs in memory" or "reports of VORLA.LOG, drive C,
+// cached" (UTF-8 from the inputs: escaped where it goes to a terminal).
+std::string GroupName(const Group& group);
+
+}  // namespace history
