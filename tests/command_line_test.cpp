@@ -501,10 +501,11 @@ TEST(ReportFile, ReadOnlyTheRunGoesOnUnrecorded) {
   Ran r = Start(dir, "", "\\r\\033", prefix);
   const std::string said = "VORLA.LOG: Permission denied: this run will not be recorded";
   EXPECT_EQ(r.code, 1) << r.err;
-  // The exact figures first: the screen is not a terminal.
-  std::size_t first = r.err.find('\n');
-  EXPECT_TRUE(vtest::IsFiguresLine(r.err.substr(0, first))) << r.err;
-  EXPECT_EQ(r.err.substr(first + 1), "vorla: " + said + "\n");
+  // The exact figures first: the screen is not a terminal; nothing said
+  // of a report, which was not written.
+  EXPECT_TRUE(vtest::IsFiguresLine(r.err.substr(0, r.err.find('\n')))) << r.err;
+  EXPECT_EQ(r.err.find("appended"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.find("\nvorla: ") + 1), "vorla: " + said + "\n");
   EXPECT_NE(r.out.find(vtest::Row25(said)), std::string::npos) << "said on row 25";
   EXPECT_EQ(dir.read("VORLA.LOG"), "earlier\r\n");
 }
