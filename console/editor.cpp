@@ -1,5 +1,8 @@
 #include "console/editor.h"
 
+#include <cstdio>
+
+#include "console/notice.h"
 #include "console/output.h"
 
 namespace console {
@@ -51,10 +54,11 @@ void RedrawField() {
 
 std::uint16_t READIT() {
   os::KbdCharIn(&KYBCHR, 0, 0);
+  KeyRead();
   return static_cast<std::uint16_t>(KYBCHR.chScan << 8 | KYBCHR.chChar);
 }
 
-void READTX(char* field, std::uint16_t width, std::uint16_t position) {
+void READTX(char* field, std::uint16_t width, std::uint16_t position, bool replace) {
   if (width == 0) return;
   LTOTAL = field;
   // The underscores cover at most 54 columns; no field is wider.
@@ -70,6 +74,9 @@ void READTX(char* field, std::uint16_t width, std::uint16_t position) {
     // A character beyond ASCII (é, £, a box glyph) comes without a scan
     // code; an extended key that shares its byte (0xE0) has one.
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0x80 && (CHAR >> 8) == 0)) {
+      if (replace) {
+        while (HTOTAL > 0) LTOTAL[--HTOTAL] = ' ';
+      }
       if (HTOTAL < FWIDTH) {
         LTOTAL[HTOTAL++] = static_cast<char>(c);
         RedrawField();
@@ -82,7 +89,16 @@ void READTX(char* field, std::uint16_t width, std::uint16_t position) {
     } else if (IsEndingKey(CHAR)) {
       return;
     }
+    replace = false;
   }
+}
+
+void RefuseCharacter(char32_t character) {
+  SENDIT(MSG19A);
+  char note[96];
+  std::snprintf(note, sizeof note, "U+%04X is not in code page 437, which the screen and the report use",
+                static_cast<unsigned>(character));
+  KeyNote(note);
 }
 
 }  // namespace console

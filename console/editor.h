@@ -20,7 +20,14 @@ extern char* LTOTAL;           // the field
 std::uint16_t READIT();
 
 // Edits the field of width (1-54) shown at position until one of the six
-// ending keys; CHAR then holds it. Width 0 returns at once.
-void READTX(char* field, std::uint16_t width, std::uint16_t position);
+// ending keys; CHAR then holds it. Width 0 returns at once. With
+// `replace`, the field's text stands as if selected: a character typed
+// first takes its place (a refused drive letter typed over), any other
+// key edits it as usual.
+void READTX(char* field, std::uint16_t width, std::uint16_t position, bool replace = false);
+
+// A character typed that the code page lacks: the bell, and a note on row
+// 25 until the next key (the keyboard's handler for it).
+void RefuseCharacter(char32_t character);
 
 }  // namespace console

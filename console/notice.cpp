@@ -5,9 +5,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/output.h"
 #include "os/console.h"
+#include "os/cp437.h"
 #include "os/terminal_text.h"
 
 namespace console {
@@ -15,8 +18,7 @@ namespace console {
 namespace {
 
 constexpr int kNotes = 32;
-constexpr int kWidth = 200;
-constexpr std::uint16_t kColumns = 79;  // the last column of the last row would scroll
+constexpr int kWidth = 1024;  // a reason given whole on standard error
 
 char notes[kNotes][kWidth];
 bool passing[kNotes];  // kept until ResolveNotices
@@ -24,26 +26,40 @@ int note_count = 0;
 bool row_ready = false;
 bool message_shown = false;  // row 25 holds a message, not a hint or nothing
 char waiting_note[kWidth];
+// What row 25 shows now; the row a note about a key stood over, until the
+// next key; the hint that takes the row at the next key.
+std::string row_shown;
+std::string row_before_key_note;
+bool key_note = false;
+std::string hint_at_next_key;
+bool hint_waits = false;
 std::mutex notes_lock;
 std::atomic<bool> printed{false};
 std::string hint_head;
 void (*hint_listener)(const char* text) = nullptr;
 
 // Row 25 written between a save and a restore of the cursor and its
-// colours, so that whatever the screen was doing goes on unchanged.
+// colours, so that whatever the screen was doing goes on unchanged: the
+// text in the terminal's colours, cut to fit, the rest of the row erased
+// in them too (the last column included, which no text reaches).
 void WriteNoticeRow(const char* raw) {
-  std::string safe = os::TerminalSafe(raw);  // paths and names in it are not the screen's
-  const char* text = safe.c_str();
-  char line[16 + kColumns + 8];
-  std::size_t n = 0;
-  for (char c : {'\x1b', '7', '\x1b', '[', '2', '5', ';', '0', '1', 'H', '\x1b', '[', '0', 'm'})
-    line[n++] = c;
-  std::size_t length = std::strlen(text);
-  for (std::uint16_t i = 0; i < kColumns; ++i) line[n++] = i < length ? text[i] : ' ';
-  line[n++] = '\x1b';
-  line[n++] = '8';
+  // Paths and names in it are not the screen's: escaped, then in the
+  // screen's code page.
+  std::string text = os::Utf8ToCp437(os::TerminalSafe(raw));
+  if (text.size() > kLineColumns) text = text.substr(0, kLineColumns - kScreenCut.size()).append(kScreenCut);
+  std::string line =
+      "\x1b"
+      "7\x1b[25;01H\x1b[0m";
+  line.append(text).append(
+      "\x1b[K\x1b"
+      "8");
   std::lock_guard<std::mutex> hold(screen_lock);
-  SENDIT(line, static_cast<std::uint16_t>(n));
+  {
+    // Kept in the order drawn; nothing takes the two locks the other way.
+    std::lock_guard<std::mutex> kept(notes_lock);
+    row_shown = raw;
+  }
+  SENDIT(line.data(), static_cast<std::uint16_t>(line.size()));
 }
 
 // A message said twice in a row (a drive refused again) is kept once.
@@ -71,6 +87,12 @@ void Say(const char* text, bool until_resolved) {
 }
 
 }  // namespace
+
+void PrintLines(std::FILE* out, std::string_view text) {
+  if (text.empty()) return;
+  for (const std::string& line : os::TerminalWrap(os::TerminalSafe(text), kLineColumns, "  "))
+    std::fprintf(out, "%s\n", line.c_str());
+}
 
 void KeepNotice(const char* text) { Keep(text, false); }
 
@@ -118,6 +140,36 @@ void SetHintListener(void (*listener)(const char* text)) { hint_listener = liste
 
 void ClearNotice() { ShowNotice(""); }
 
+void KeyNote(const char* text) {
+  {
+    std::lock_guard<std::mutex> hold(notes_lock);
+    if (!row_ready) return;
+    if (!key_note) row_before_key_note = row_shown;
+    key_note = true;
+  }
+  WriteNoticeRow(text);
+}
+
+void HintAtNextKey(const char* text) {
+  std::lock_guard<std::mutex> hold(notes_lock);
+  hint_at_next_key = text;
+  hint_waits = true;
+}
+
+void KeyRead() {
+  std::string back, hint;
+  bool restore = false, show_hint = false;
+  {
+    std::lock_guard<std::mutex> hold(notes_lock);
+    restore = std::exchange(key_note, false);
+    back = row_before_key_note;
+    show_hint = std::exchange(hint_waits, false);
+    hint = hint_at_next_key;
+  }
+  if (restore) WriteNoticeRow(back.c_str());
+  if (show_hint) ShowHint(hint.c_str());
+}
+
 void NoticeRowReady() {
   char text[kWidth];
   {
@@ -132,8 +184,7 @@ void NoticeRowReady() {
 void PrintNotices() {
   if (printed.exchange(true)) return;
   std::lock_guard<std::mutex> hold(notes_lock);
-  for (int i = 0; i < note_count; ++i)
-    std::fprintf(stderr, "vorla: %s\n", os::TerminalSafe(notes[i]).c_str());
+  for (int i = 0; i < note_count; ++i) PrintLines(stderr, std::string("vorla: ") + notes[i]);
 }
 
 void ResetNotices() {
@@ -142,6 +193,9 @@ void ResetNotices() {
   row_ready = false;
   message_shown = false;
   waiting_note[0] = '\0';
+  row_shown.clear();
+  key_note = false;
+  hint_waits = false;
   printed.store(false);
 }
 

@@ -3,7 +3,23 @@
 // has been given back.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
 namespace console {
+
+// The widest line the program writes, on row 25, under the picture or to
+// standard error: one column short of the screen's 80, which no terminal
+// wraps, whatever it does with a line that fills its last column.
+inline constexpr std::size_t kLineColumns = 79;
+// What ends a text cut to fit row 25: the screen's code page has no
+// ellipsis.
+inline constexpr std::string_view kScreenCut = "...";
+
+// Writes a line of text (UTF-8, escaped here) to out, wrapped at words to
+// kLineColumns, the lines after the first indented; nothing for "".
+void PrintLines(std::FILE* out, std::string_view text);
 
 // Keeps the message and shows it on row 25. Before the screen is drawn
 // the last one waits for NoticeRowReady. Any thread; the cursor and colours of the
@@ -26,6 +42,15 @@ void ShowNotice(const char* text);
 void ShowHint(const char* text);
 // Blanks row 25.
 void ClearNotice();
+// Shows a note about a key just typed (a character refused) without
+// keeping it: it stands until the next key is read, and then what row 25
+// showed before comes back.
+void KeyNote(const char* text);
+// Row 25 keeps what it shows until the next key is read; then the text
+// takes it as a hint (ShowHint).
+void HintAtNextKey(const char* text);
+// A key was read: the notes and hints that wait for one take row 25.
+void KeyRead();
 // A text that heads every hint from now on ("round 3 of 10"), and stands
 // alone as the hint where there is none; "" for none. Kept across runs.
 void SetHintHead(const char* text);

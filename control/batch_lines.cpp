@@ -91,7 +91,10 @@ void SayFile(const char* what, const char* path, bool written, const char* how) 
 
 void SayEnd() {
   BatchLine(std::string("Status: ") + report::StatusWord(run_status));
-  BatchLine(ExactFiguresLine());
+  // The results' rows stand above it.
+  for (const std::string& line :
+       os::TerminalWrap(ExactFiguresText(FieldsShown::kAbove), console::kLineColumns, "  "))
+    BatchLine(line);
   SayFile("Report", report::LOGNAM, !report::ReportFailed(), " (appended)");
   SayFile("Record", record_path, saved_files.record, " (appended)");
   SayFile("Metrics", metrics_path, saved_files.metrics, " (replaced)");

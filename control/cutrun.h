@@ -9,7 +9,8 @@ namespace control {
 // signal: its number, or 0 when the keyboard input ended; exit_code: the
 // code the layer ends the process with; why: in a few words. Ends the
 // report with a line that says so and why, records the run with that
-// code, and writes the run's messages to standard error.
+// code, says under the picture that the run was cut short and where its
+// results went, and writes the run's messages to standard error.
 void EndCutRun(int signal, int exit_code, const char* why);
 
 }  // namespace control

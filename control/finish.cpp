@@ -1,11 +1,12 @@
 // Phase 10, the end of a run (declared in control/phases.h): the report
 // closed, the record and the metrics saved, the cursor under the box, and
 // the results told on standard error where the screen could not show them.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "console/notice.h"
 #include "console/output.h"
+#include "control/end_lines.h"
 #include "control/exact_figures.h"
 #include "control/phases.h"
 #include "control/record.h"
@@ -24,8 +25,6 @@
 namespace control {
 
 namespace {
-
-constexpr std::size_t kLineWidth = kScreenColumns - 1;  // the last column would wrap
 
 // The results box of the kept screen as plain lines, and the run's status.
 void PrintResults(std::FILE* out, report::RunStatus status) {
@@ -73,26 +72,31 @@ void Finish() {
   // on standard error with the others.
   os::ConsoleFold(false);
   console::SENDIT(ScreenEndNow());
-  std::string figures = ExactFiguresLine();
-  if (!ScreenShown()) {
-    // No screen: the batch mode's own lines say the figures.
-  } else if (os::ConsoleNoteEnd()) {
-    // The terminal is too small for the screen: what it would have shown.
-    PrintResults(stderr, status);
-    std::fprintf(stderr, "%s\n", figures.c_str());
-  } else if (ScreenIsTerminal()) {
-    // Under the box, over whatever row 25 held, then the prompt's line.
-    figures.resize(std::max<std::size_t>(figures.size(), kLineWidth), ' ');
-    figures.append("\r\n");
-    console::SENDIT(figures.data(), static_cast<std::uint16_t>(figures.size()));
-  } else {
-    // The screen's stream stays as it is.
-    std::fprintf(stderr, "%s\n", figures.c_str());
-  }
-  if (!SaveStreams()) {
+  // A record or metrics file kept for a stream is written once the screen
+  // has been given back; one that fails fails the run.
+  auto save_streams = [] {
+    if (SaveStreams()) return;
     run_result = 1;
     if (run_status == RunStatus::kComplete) run_status = RunStatus::kFailed;
+  };
+  if (!ScreenShown()) {
+    save_streams();  // no screen: the batch mode's own lines say the figures
+    return;
   }
+  if (os::ConsoleNoteEnd()) {
+    // The terminal is too small for the screen: what it would have shown.
+    PrintResults(stderr, status);
+    console::PrintLines(stderr, ExactFiguresText(FieldsShown::kElsewhere));
+    save_streams();
+    console::PrintLines(stderr, ResultsText());
+    return;
+  }
+  // From here the lines under the picture are the terminal's: nothing
+  // draws the screen again, nor leaves it once more for a stop.
+  os::ConsoleGiveBack();
+  SayUnderPicture(ExactFiguresText(ScreenIsTerminal() ? FieldsShown::kAbove : FieldsShown::kElsewhere));
+  save_streams();
+  SayUnderPicture(ResultsText());
 }
 
 }  // namespace control

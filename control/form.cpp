@@ -13,8 +13,9 @@ namespace control {
 namespace {
 
 constexpr int kFieldCount = report::kFieldCount;
-// The keys of the form, on row 25 while it is open and no message stands
-// there; gone once the tests start.
+// The keys of the form, on row 25 from its first key (until then the row
+// names the drive's directory) while no message stands there; gone once
+// the tests start.
 constexpr const char* kFormKeys = "Enter or Down: next field   Up: previous   Esc: start the tests";
 
 // Where each ending key leads: by the current field's place (first,
@@ -80,7 +81,7 @@ void RunForm() {
     LogForm();
     return;
   }
-  console::ShowHint(kFormKeys);
+  console::HintAtNextKey(kFormKeys);
   int f = 0;
   for (;;) {
     console::READTX(kFormFields[f].text, kFormFields[f].width, kFormFields[f].position);

@@ -2,6 +2,9 @@
 // the drive asked for until one is ready, the operating system.
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/editor.h"
 #include "console/notice.h"
@@ -11,7 +14,11 @@
 #include "control/phases.h"
 #include "control/showlog.h"
 #include "disktest/tdata.h"
+#include "os/absolute_path.h"
+#include "os/cp437.h"
+#include "os/drives.h"
 #include "os/errors.h"
+#include "os/terminal_text.h"
 #include "report/report.h"
 #include "report/texts.h"
 
@@ -62,14 +69,30 @@ std::uint16_t CheckDrive(char letter) {
                     : os::ERROR_INVALID_DRIVE;
 }
 
+// Row 25 once the drive is accepted, until the form's keys take it: the
+// directory the test files go to, its start cut off when it is too long.
+void ShowDriveDirectory() {
+  char dir[4096];
+  if (!os::DriveDirectory(DRIVE, dir, sizeof dir)) return;
+  char prefix[] = "drive ?: ";
+  prefix[6] = DRIVE;
+  // Cut as row 25 shows it: in the screen's code page, one column a byte.
+  std::string path = os::Utf8ToCp437(os::TerminalSafe(os::AbsolutePath(dir)));
+  std::size_t room = console::kLineColumns - (sizeof prefix - 1);
+  if (path.size() > room)
+    path = std::string(console::kScreenCut) + path.substr(path.size() - (room - console::kScreenCut.size()));
+  console::ShowHint((prefix + os::Cp437ToUtf8(path)).c_str());
+}
+
 // Edits the drive letter until Enter accepts a ready drive; a refusal
 // rings the bell and says why on row 25 until a drive is accepted, and
-// is not said again at the end.
+// is not said again at the end. A letter typed after a refusal takes the
+// refused one's place.
 void AskDrive() {
-  bool said = false;
+  bool said = false, refused = false;
   for (;;) {
     console::ShowHint(kDriveKeys);
-    do console::READTX(&DRIVE, 1, kDrivePos);
+    do console::READTX(&DRIVE, 1, kDrivePos, std::exchange(refused, false));
     while (static_cast<unsigned char>(console::CHAR) != kEnter);
     std::uint16_t rc = CheckDrive(DRIVE);
     if (rc == os::kNoError) break;
@@ -77,12 +100,13 @@ void AskDrive() {
     char message[320];
     DriveRefusal(DRIVE, rc, message, sizeof message);
     console::PassingNotice(message);
-    said = true;
+    said = refused = true;
   }
   if (said) {
     console::ClearNotice();
     console::ResolveNotices();  // the drive is ready after all
   }
+  ShowDriveDirectory();
 }
 
 // The drive as given, shown where it would have been typed and checked

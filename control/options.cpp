@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,9 @@ enum : int {
   kDescribe,
   kBatch,
   kQuiet,
-  kRounds
+  kRounds,
+  kCompare,
+  kFailOver
 };
 
 constexpr option kLongOptions[] = {
@@ -55,6 +58,8 @@ constexpr option kLongOptions[] = {
     {"batch", no_argument, nullptr, kBatch},
     {"quiet", no_argument, nullptr, kQuiet},
     {"rounds", required_argument, nullptr, kRounds},
+    {"compare", required_argument, nullptr, kCompare},
+    {"fail-over", required_argument, nullptr, kFailOver},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,6 +88,12 @@ constexpr char kHelpText[] =
     "      --history[=FILE] list every run of VORLA.LOG, or of FILE (a report or a\n"
     "                       --json record; - for standard input), side by side;\n"
     "                       once per file to merge several by start time\n"
+    "      --compare=BASE   with --history: the runs of BASE (a report or a record,\n"
+    "                       once per file) against those of --history, group by\n"
+    "                       group and figure: medians, their ratio with a 95%\n"
+    "                       interval, a rank test, and faster, slower or ~\n"
+    "      --fail-over=X%   with --compare: exit 3 when a figure is surely slower\n"
+    "                       by more than X% (its whole interval beyond)\n"
     "      --csv            with --history: every value of the rows as CSV\n"
     "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
     "                       SVG picture in FILE instead\n"
@@ -120,7 +131,8 @@ constexpr char kHelpText[] =
     "Exit status: 0 a complete run; 1 the run finished but something failed (a disk\n"
     "test, the report, the record), another run is using VORLA.LOG, or --history\n"
     "could not read its file (or write its --svg picture); 2 a usage error, or the\n"
-    "run could not start or its keyboard input ended; 128+N ended by signal N.\n"
+    "run could not start or its keyboard input ended; 3 --fail-over found a figure\n"
+    "slower beyond its bound; 128+N ended by signal N.\n"
     "\n"
     "See vorla(1) for more.\n";
 
@@ -223,6 +235,21 @@ bool ParseRounds(const char* arg, Options& o, std::FILE* err) {
   return true;
 }
 
+// --fail-over=X%: a slowdown in percent, the sign optional.
+bool ParseFailOver(const char* arg, Options& o, std::FILE* err) {
+  char* end = nullptr;
+  errno = 0;
+  double percent = std::strtod(arg, &end);
+  if (end != arg && *end == '%') ++end;
+  if (errno != 0 || end == arg || *end != '\0' || !(percent >= 0 && percent <= kMostFailOver)) {
+    std::fprintf(err, "vorla: --fail-over: '%s': give a slowdown in percent from 0 to %d, as in 5%%\n",
+                 os::TerminalSafe(arg).c_str(), kMostFailOver);
+    return false;
+  }
+  o.fail_over = percent / 100;
+  return true;
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, char** argv, std::FILE* err) {
@@ -281,6 +308,12 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
       case kRounds:
         if (!ParseRounds(optarg, o, err)) return UsageError(err);
         break;
+      case kCompare:
+        o.compare.push_back(optarg);
+        break;
+      case kFailOver:
+        if (!ParseFailOver(optarg, o, err)) return UsageError(err);
+        break;
       case ':':
       default: {
         // The option as given: the argument it came in, for a long one.
@@ -311,6 +344,7 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   for (const auto& [option, name] : names)
     if (name && std::strcmp(name, os::kStandardOutputName) == 0) ++standard_outputs;
   for (const char* h : o.history) names.emplace_back("--history", h);
+  for (const char* c : o.compare) names.emplace_back("--compare", c);
   for (const auto& [option, name] : names) {
     if (name && !*name) {
       std::fprintf(err, "vorla: %s: the file name is empty\n", option);
@@ -331,6 +365,21 @@ Options ParseOptions(int argc, char** argv, std::FILE* err) {
   }
   if (o.all && !history) {
     std::fputs("vorla: --all goes with --history\n", err);
+    return UsageError(err);
+  }
+  if (!o.compare.empty() && !history) {
+    std::fputs("vorla: --compare goes with --history (the runs to compare with it)\n", err);
+    return UsageError(err);
+  }
+  if (o.fail_over && o.compare.empty()) {
+    std::fputs("vorla: --fail-over goes with --compare\n", err);
+    return UsageError(err);
+  }
+  auto standard = [](const char* path) { return path && std::strcmp(path, "-") == 0; };
+  if (!o.compare.empty() && std::count_if(o.history.begin(), o.history.end(), standard) +
+                                    std::count_if(o.compare.begin(), o.compare.end(), standard) >
+                                1) {
+    std::fputs("vorla: standard input (-) can be read once: give it for one input\n", err);
     return UsageError(err);
   }
   if (o.quiet && !o.batch) {

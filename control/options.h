@@ -19,9 +19,13 @@ struct Options {
   // --history[=FILE], once per input, in the order given; null for the
   // report file itself.
   std::vector<const char*> history;
-  bool csv = false;           // --csv, with --history
-  const char* svg = nullptr;  // --svg, with --history: the picture to write instead of the table
-  bool all = false;           // --all, with --history: the runs cut short at the form too
+  // --compare=FILE, once per input: the base the --history inputs are
+  // compared with.
+  std::vector<const char*> compare;
+  std::optional<double> fail_over;  // --fail-over=X%, with --compare: X / 100
+  bool csv = false;                 // --csv, with --history
+  const char* svg = nullptr;        // --svg, with --history: the picture to write instead of the table
+  bool all = false;                 // --all, with --history: the runs cut short at the form too
   // --drive: a letter as typed at the prompt (0 for none given), or a
   // directory, tested as drive C.
   char drive = 0;
@@ -34,6 +38,7 @@ struct Options {
 };
 
 inline constexpr int kMostRounds = 1000;
+inline constexpr int kMostFailOver = 1000;  // percent
 
 // Whether an output file of the run is standard output ("-").
 bool SomeOutputIsStandard(const Options& options);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "console/editor.h"
 #include "console/notice.h"
 #include "console/output.h"
 #include "control/cpu.h"
@@ -14,6 +15,7 @@
 #include "control/run_state.h"
 #include "disktest/disktest.h"
 #include "disktest/test_setup.h"
+#include "os/key_decode.h"
 #include "os/sysinfo.h"
 #include "os/terminal.h"
 #include "report/report.h"
@@ -81,6 +83,7 @@ int RunBenchmark() {
   stopped_ns.store(0);
   stop_lines.clear();
   os::SetCutHandler(EndCutRun);
+  os::SetRefusedCharacterHandler(console::RefuseCharacter);
   os::TerminalEndingOver();  // an earlier round's end: a signal now cuts this run
   for (std::size_t i = 0; i < std::size(kPhases); ++i) {
     auto phase = kPhases[i];

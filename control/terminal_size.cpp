@@ -36,8 +36,8 @@ void Redraw() {
     fit.store(now);
     char note[160];
     std::snprintf(note, sizeof note,
-                  "vorla: the terminal is %d x %d; the benchmark needs at least %d x %d (the run goes on)",
-                  columns, rows, kScreenColumns, kFoldedRows);
+                  "vorla: the terminal is %d x %d; the benchmark needs %d x %d (the run goes on)", columns,
+                  rows, kScreenColumns, kFoldedRows);
     os::ConsoleNote(note);
     return;
   }
@@ -57,8 +57,8 @@ bool FitTerminal(std::FILE* err) {
   Fit now = os::TerminalSize(&columns, &rows) ? FitOf(columns, rows) : Fit::kWhole;
   if (now == Fit::kTooSmall) {
     std::fprintf(err,
-                 "vorla: the terminal is %d x %d; the benchmark needs at least %d x %d "
-                 "(make the window larger, or run: resize -s %d %d)\n",
+                 "vorla: the terminal is %d x %d; the benchmark needs at least %d x %d\n"
+                 "vorla: make the window larger, or run: resize -s %d %d\n",
                  columns, rows, kScreenColumns, kFoldedRows, kScreenRows, kScreenColumns);
     return false;
   }

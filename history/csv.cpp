@@ -1,11 +1,10 @@
 #include "history/csv.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "disktest/test_setup.h"
-#include "history/characters.h"
+#include "history/csv_line.h"
 #include "history/groups.h"
 #include "report/record.h"
 #include "report/texts.h"
@@ -13,64 +12,6 @@
 namespace history {
 
 namespace {
-
-// A line of the CSV: every text in it well-formed UTF-8, whatever bytes
-// an input held.
-class CsvLine {
- public:
-  explicit CsvLine(std::string& line) : line_(line) {}
-  void Text(std::string_view raw) {
-    Comma();
-    // Most texts are ASCII, which is well-formed, and need no quotes.
-    bool plain = true, ascii = true;
-    for (char c : raw) {
-      if (c == ',' || c == '"' || c == '\r' || c == '\n') plain = false;
-      if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    }
-    std::string kept;
-    std::string_view s = raw;
-    if (!ascii) {
-      kept = WellFormed(raw);
-      s = kept;
-    }
-    if (plain) {
-      line_ += s;
-      return;
-    }
-    line_ += '"';
-    for (char c : s) {
-      if (c == '"') line_ += '"';
-      line_ += c;
-    }
-    line_ += '"';
-  }
-  void Number(bool has, std::uint64_t v) {
-    Comma();
-    if (!has) return;
-    char b[24];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    line_.append(b, r.ptr);
-  }
-  void Exact(bool has, double v) {
-    Comma();
-    if (!has) return;
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    line_.append(b, r.ptr);
-  }
-  void End() {
-    line_ += "\r\n";
-    first_ = true;
-  }
-
- private:
-  void Comma() {
-    if (!first_) line_ += ',';
-    first_ = false;
-  }
-  std::string& line_;
-  bool first_ = true;
-};
 
 // What a row's values are written from.
 struct Row {
@@ -221,14 +162,12 @@ void ForEachColumn(F f) {
 }
 
 void Header(std::FILE* out) {
-  std::string line;
-  CsvLine h(line);
+  CsvLine h;
   ForEachColumn([&](const Column& c, int t) {
     if (c.repeat == kOnce) h.Text(c.name);
     else h.Text(std::string(c.name) + "_" + std::to_string(disktest::kTests[t].record_size));
   });
-  h.End();
-  std::fwrite(line.data(), 1, line.size(), out);
+  h.Out(out);
 }
 
 }  // namespace
@@ -236,11 +175,11 @@ void Header(std::FILE* out) {
 std::string CsvOutput::Make(const Batch& batch) const {
   std::string rows;
   rows.reserve(batch.runs.size() * 768);  // about a record's row
-  CsvLine o(rows);
+  CsvLine o;
   for (const Listed& l : batch.runs) {
     const Row row{*l.pool, *l.run, l.number, inputs_};
     ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
-    o.End();
+    o.Out(rows);
   }
   return rows;
 }

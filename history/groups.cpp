@@ -29,12 +29,18 @@ Group GroupOf(const Pool& pool, const Run& run) {
   return g;
 }
 
+Group ComparedGroupOf(const Pool& pool, const Run& run) {
+  Group g = GroupOf(pool, run);
+  g.input.clear();
+  return g;
+}
+
 std::string GroupName(const Group& g) {
   std::string name;
   if (g.record) {
     name = g.host.empty() ? "host not known" : g.host;
   } else {
-    name = "reports of " + g.input;
+    name = g.input.empty() ? "reports" : "reports of " + g.input;
     if (g.drive) name += std::string(", drive ") + g.drive;
   }
   name += ", ";

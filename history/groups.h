@@ -31,9 +31,16 @@ struct Group {
 // The group of a run, its texts from pool.
 Group GroupOf(const Pool& pool, const Run& run);
 
+// The group of a run in a comparison of two sets of runs that the user
+// names (--compare): as GroupOf, but a report's without the file it is in,
+// which stands for the machine within one set only (the two sets are
+// mostly a file each).
+Group ComparedGroupOf(const Pool& pool, const Run& run);
+
 // The group as people read it, such as "alpha, sync, WDC Blue",
-// "alpha, sync, tmpfs in memory" or "reports of VORLA.LOG, drive C,
-// cached" (UTF-8 from the inputs: escaped where it goes to a terminal).
+// "alpha, sync, tmpfs in memory", "reports of VORLA.LOG, drive C,
+// cached" or, compared, "reports, drive C, cached" (UTF-8 from the
+// inputs: escaped where it goes to a terminal).
 std::string GroupName(const Group& group);
 
 }  // namespace history

@@ -669,4 +669,33 @@ std::size_t Reading::List(Listing& listing, bool once) {
   return count;
 }
 
+int ReadInputs(const Inputs& inputs, Pool& pool, RunSink& sink, std::FILE* err, std::size_t* runs) {
+  class Kept : public Listing {
+   public:
+    Kept(Pool& pool, RunSink& sink, std::uint16_t first) : pool_(pool), sink_(sink), first_(first) {}
+    void Take(BatchRef batch) override {
+      for (const Listed& l : batch->runs) {
+        Run run = *l.run;
+        pool_.Adopt(*l.pool, run);
+        run.input = static_cast<std::uint16_t>(run.input + first_);
+        sink_.Take(run);
+      }
+    }
+
+   private:
+    Pool& pool_;
+    RunSink& sink_;
+    std::uint16_t first_;
+  };
+  Workers workers;
+  Reading reading(inputs, workers, err);
+  reading.Scan(nullptr);
+  auto first = static_cast<std::uint16_t>(pool.inputs.size());
+  pool.inputs.insert(pool.inputs.end(), reading.names().begin(), reading.names().end());
+  Kept kept(pool, sink, first);
+  std::size_t count = reading.List(kept);
+  if (runs) *runs = count;
+  return reading.Code(count);
+}
+
 }  // namespace history

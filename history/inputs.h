@@ -34,6 +34,13 @@ InputKind KindOf(const char* bytes, std::size_t count);
 // "vorla: what: why" on err, each escaped for a terminal.
 void SayError(std::FILE* err, const char* what, const char* why);
 
+// Every run of the inputs in the listing's order into sink, its texts
+// kept in pool (and the inputs' names after those pool has), for a stage
+// that keeps every run (a comparison of two sets). The exit code as
+// Reading::Code gives it; into *runs (if given) how many there were,
+// unreadable ones included.
+int ReadInputs(const Inputs& inputs, Pool& pool, RunSink& sink, std::FILE* err, std::size_t* runs = nullptr);
+
 struct OpenInput;
 
 // The inputs opened, then read as often as the stages need. A file is

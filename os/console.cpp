@@ -15,6 +15,7 @@
 #include "os/errors.h"
 #include "os/no_colour.h"
 #include "os/screen_model.h"
+#include "os/terminal.h"
 
 namespace os {
 
@@ -35,6 +36,9 @@ bool noted = false;
 bool hidden = false;  // ConsoleHide: nothing reaches the terminal
 bool folded = false;
 bool fed = false;  // the program has drawn something
+// Since the last write (ConsoleGiveBack); read without the lock by a stop,
+// which holds it already.
+std::atomic<bool> given_back{false};
 
 // Room for the biggest screen template; larger pieces, which the program
 // never sends, take the heap. Used only under screen_lock.
@@ -86,6 +90,18 @@ std::uint16_t WriteAll(const char* text, std::size_t length) {
   return kNoError;
 }
 
+// Before the first drawing on a terminal: as many line ends as it has rows,
+// from wherever its cursor is, scroll every row up to the cursor's into
+// its scrollback, so that what the user had on the screen is still there
+// after the run.
+void ScrollAway() {
+  int columns = 0, rows = 0;
+  if (!::isatty(STDOUT_FILENO) || !TerminalSize(&columns, &rows)) return;
+  std::string ends;
+  for (int r = 0; r < rows; ++r) ends += "\r\n";
+  WriteAll(ends.data(), ends.size());
+}
+
 }  // namespace
 
 std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std::uint16_t* actual) {
@@ -111,12 +127,24 @@ std::uint16_t ConsoleWrite(const unsigned char* bytes, std::uint16_t count, std:
   }
   Bottom before;
   if (folded) TakeBottom(before);
+  unsigned erases = model.erases();
   model.Feed(in, length);
+  if (!fed && !hidden) ScrollAway();
   fed = true;
+  given_back = false;
   *actual = count;
   // A terminal too small for the screen shows the note; the screen is kept
   // for the repaint that follows when it is large enough again.
   if (noted || hidden) return kNoError;
+  // An erase of the whole screen would paint a larger terminal in its
+  // colours beyond the screen, to stay there after the run: the piece is
+  // sent as the repaint of the screen it leaves instead, which paints the
+  // screen's cells alone.
+  if (model.erases() != erases) {
+    std::uint16_t rc = WriteAll(repaint, model.Repaint(repaint, folded));
+    if (rc != kNoError) *actual = 0;
+    return rc;
+  }
   std::uint16_t rc = WriteAll(out, ConsoleConvert(in, length, out));
   if (rc != kNoError) *actual = 0;
   if (rc == kNoError && folded) {
@@ -134,7 +162,7 @@ void ConsoleFold(bool on) {
   std::lock_guard<std::mutex> hold(screen_lock);
   if (folded == on) return;
   folded = on;
-  if (sealed.load() || noted || hidden || !fed) return;
+  if (sealed.load() || noted || hidden || !fed || given_back) return;
   WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, on, row_repaint));
 }
 
@@ -151,9 +179,20 @@ bool LockWithin() {
   }
   return held;
 }
+
+// Before the terminal is given back for good or for a stop: a folded
+// terminal's last row shows the screen's row 24 again, whatever message
+// stood over it (under screen_lock).
+void Unfold() {
+  if (folded && fed && !noted && !hidden && !given_back && !sealed.load())
+    WriteAll(row_repaint, model.RepaintRow(ScreenModel::kRows - 1, false, row_repaint));
+}
 }  // namespace
 
-void ConsoleHold() { held_aside = LockWithin(); }
+void ConsoleHold() {
+  held_aside = LockWithin();
+  if (held_aside) Unfold();
+}
 
 void ConsoleRelease() {
   if (held_aside) screen_lock.unlock();
@@ -182,14 +221,14 @@ std::string ConsoleText(int row, int column, int count) {
 
 void ConsoleRepaint() {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load() || hidden) return;
+  if (sealed.load() || hidden || given_back) return;
   noted = false;
   WriteAll(repaint, model.Repaint(repaint, folded));
 }
 
 void ConsoleNote(const char* utf8) {
   std::lock_guard<std::mutex> hold(screen_lock);
-  if (sealed.load() || hidden) return;
+  if (sealed.load() || hidden || given_back) return;
   noted = true;
   char text[512] = "\x1b[0m\x1b[2J\x1b[1;1H";
   std::size_t n = std::strlen(text);
@@ -197,8 +236,16 @@ void ConsoleNote(const char* utf8) {
   WriteAll(text, n);
 }
 
+void ConsoleGiveBack() {
+  std::lock_guard<std::mutex> hold(screen_lock);
+  given_back = true;
+}
+
+bool ConsoleGivenBack() { return given_back.load(); }
+
 void ConsoleSeal() {
   bool held = LockWithin();
+  if (held) Unfold();
   sealer = std::this_thread::get_id();
   sealed.store(true);
   if (held) screen_lock.unlock();

@@ -68,6 +68,12 @@ void ConsoleHide();
 // and bold stay. Set before the first write.
 void ConsoleNoColour(bool on);
 
+// The screen is the shell's again (the run's own end, the lines under the
+// picture to follow): repaints, notes and a stop's screen end are dropped
+// until the program draws again (the next round of a run).
+void ConsoleGiveBack();
+bool ConsoleGivenBack();
+
 // Stops every later screen write, repaint and note for good (the end of a
 // run cut short); a write in progress ends first.
 void ConsoleSeal();

@@ -1,7 +1,10 @@
 #include "os/cp437.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "os/utf8.h"
 
 namespace os {
 
@@ -126,6 +129,33 @@ std::size_t Cp437ToUtf8(const unsigned char* in, std::size_t n, char* out) {
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out(Cp437Utf8Max(cp437.size()), '\0');
   out.resize(Cp437ToUtf8(reinterpret_cast<const unsigned char*>(cp437.data()), cp437.size(), out.data()));
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (p[i] < 0x80) {
+      out += static_cast<char>(p[i++]);
+      continue;
+    }
+    Utf8Prefix u = ReadUtf8(p + i, utf8.size() - i);
+    if (u.length == 0 || u.fitted != u.length) {
+      out += '?';  // not the text this takes
+      ++i;
+      continue;
+    }
+    i += u.length;
+    if (unsigned char b = Cp437Byte(u.character); b != 0) {
+      out += static_cast<char>(b);
+      continue;
+    }
+    char escape[12];
+    std::snprintf(escape, sizeof escape, u.character > 0xFFFF ? "\\U%08x" : "\\u%04x",
+                  static_cast<unsigned>(u.character));
+    out += escape;
+  }
   return out;
 }
 

@@ -28,4 +28,9 @@ std::size_t Cp437ToUtf8(const unsigned char* in, std::size_t n, char* out);
 // The same for a text kept as a string.
 std::string Cp437ToUtf8(std::string_view cp437);
 
+// Well-formed UTF-8 (a text made terminal-safe) as the screen's bytes: a
+// character the code page lacks is written as its escape, \uHHHH (or
+// \UHHHHHHHH beyond the first plane).
+std::string Utf8ToCp437(std::string_view utf8);
+
 }  // namespace os

@@ -25,6 +25,10 @@ using CodePageByte = unsigned char (*)(char32_t character);
 // keyboard rings the bell and waits for another key.
 constexpr std::uint16_t kKeyNotInCodePage = 0xFE00;
 
+// The program's way of saying so (the character as typed), in place of
+// the keyboard's plain bell; called on the thread that reads the keys.
+void SetRefusedCharacterHandler(void (*handler)(char32_t character));
+
 // A sequence still open when the bytes at hand ended (a title string
 // longer than the reader's buffer): the caller keeps it from one call to
 // the next, and the rest of the sequence is dropped as it comes, up to its

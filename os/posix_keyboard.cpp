@@ -16,6 +16,7 @@
 #include "os/key_decode.h"
 #include "os/posix_backend.h"
 #include "os/terminal.h"
+#include "os/utf8.h"
 
 namespace os {
 
@@ -30,6 +31,7 @@ std::size_t head = 0, tail = 0;
 bool ended = false;
 int read_error = 0;                                // errno of the read that ended the input, 0 for its end
 OpenSequence open_sequence = OpenSequence::kNone;  // dropped as its rest comes
+void (*refused_handler)(char32_t) = nullptr;
 
 void ReadSome() {
   if (head == tail) head = tail = 0;
@@ -84,6 +86,8 @@ bool HungUp() {
 
 }  // namespace
 
+void SetRefusedCharacterHandler(void (*handler)(char32_t)) { refused_handler = handler; }
+
 std::uint16_t PosixBackend::KbdCharIn(KBDKEYINFO* key, std::uint16_t, std::uint16_t) {
   TerminalRaw();
   bool waited = false;  // the wait for the rest of a sequence is over
@@ -94,12 +98,17 @@ std::uint16_t PosixBackend::KbdCharIn(KBDKEYINFO* key, std::uint16_t, std::uint1
     bool last = ended || waited || count == sizeof pending;
     Decoded d = DecodeKey(pending + head, count, last, &word, &used, Cp437Byte, &open_sequence);
     if (d == Decoded::kKey) {
+      char32_t character = ReadUtf8(pending + head, used).character;
       head += used;
       // No key of the original keyboard types it: say so, and wait on.
       if (word == kKeyNotInCodePage) {
-        const unsigned char bell = 0x07;
-        std::uint16_t written = 0;
-        ConsoleWrite(&bell, 1, &written);
+        if (refused_handler) {
+          refused_handler(character);
+        } else {
+          const unsigned char bell = 0x07;
+          std::uint16_t written = 0;
+          ConsoleWrite(&bell, 1, &written);
+        }
         waited = false;
         continue;
       }

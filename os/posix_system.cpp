@@ -101,16 +101,12 @@ bool PosixStart(bool screen) {
     // A terminal that cannot place the cursor cannot show the screen.
     const char* term = std::getenv("TERM");
     if (!term || !*term) {
-      std::fprintf(stderr,
-                   "vorla: TERM is %s: the terminal's type is not known; the benchmark needs one that can "
-                   "place the cursor\n",
+      std::fprintf(stderr, "vorla: TERM is %s: the screen needs a terminal that can place the cursor\n",
                    term ? "empty" : "not set");
       return false;
     }
     if (std::strcmp(term, "dumb") == 0) {
-      std::fputs(
-          "vorla: the terminal (TERM=dumb) cannot place the cursor; the benchmark needs one that can\n",
-          stderr);
+      std::fputs("vorla: the terminal (TERM=dumb) cannot place the cursor, which the screen needs\n", stderr);
       return false;
     }
   }

@@ -274,7 +274,7 @@ void ScreenModel::Csi(unsigned char final) {
           break;
         case 2:
           for (int r = 0; r < kRows; ++r) Erase(r, 0, kCols);
-          erased_ = Pen{pen_.fg, pen_.bg, false};
+          ++erases_;
           break;
         default:
           break;
@@ -370,9 +370,7 @@ char* ScreenModel::Tail(char* o, Pen& at, bool fold) const {
 std::size_t ScreenModel::Repaint(char* out, bool fold) const {
   char* o = out;
   Pen at;
-  o = Put(o, "\x1b[0m");
-  o = Colours(o, at, erased_);
-  o = Put(o, "\x1b[2J");
+  o = Put(o, "\x1b[0m\x1b[2J");
   for (int r = 1; r <= kRows; ++r) {
     if (fold && r == kRows) break;
     o = Row(o, at, ShownRow(r, fold) - 1, r - 1);

@@ -39,10 +39,11 @@ class ScreenModel {
   void Feed(const unsigned char* bytes, std::size_t n);
 
   // Writes into out (at least kRepaintMax bytes) the UTF-8 text that draws
-  // the whole screen as it stands on a terminal in any state: the cells
-  // with their colours, then the cursor where it is, and the colours the
-  // program set last, so that what it writes next looks as it would have.
-  // Returns the length.
+  // the whole screen as it stands on a terminal in any state: the
+  // terminal erased in its own colours, the cells with theirs (and nothing
+  // beyond them on a larger terminal), then the cursor where it is, and
+  // the colours the program set last, so that what it writes next looks
+  // as it would have. Returns the length.
   // With fold, for a terminal one row shorter than the screen: its last
   // row shows the screen's last row while that holds any text (a message),
   // else the row above, and the cursor stays on the rows it has.
@@ -62,6 +63,8 @@ class ScreenModel {
   // The last column was written and the cursor waits there to wrap.
   bool pendingWrap() const { return pending_; }
   Pen pen() const { return pen_; }
+  // How many times the whole screen was erased so far.
+  unsigned erases() const { return erases_; }
 
  private:
   // Where the bytes so far leave a sequence; kString is a text sequence
@@ -85,9 +88,7 @@ class ScreenModel {
   int row_ = 0, col_ = 0;
   bool pending_ = false;
   Pen pen_;
-  // The colours of the last whole-screen erase: what a terminal larger
-  // than the screen shows beyond it.
-  Pen erased_;
+  unsigned erases_ = 0;
 
   // ESC 7 saves the cursor, its colours and a pending wrap; ESC 8 puts
   // them back (a message on row 25 drawn between the two).

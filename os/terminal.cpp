@@ -96,8 +96,9 @@ void Redraw() {
 // process by itself.
 void Stop() {
   ConsoleHold();
-  // A screen captured in a file is left as it is.
-  if (::isatty(STDOUT_FILENO)) WriteScreenEnd();
+  // A screen captured in a file is left as it is, and so are the lines
+  // under it once the run has given the screen back.
+  if (::isatty(STDOUT_FILENO) && !ConsoleGivenBack()) WriteScreenEnd();
   if (cursor_hidden.load()) WriteOut(kShowCursor, sizeof kShowCursor - 1);
   if (raw.load() && have_saved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   stop_began_ns.store(NowNs());

@@ -1,5 +1,6 @@
 #include "os/terminal_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "os/utf8.h"
@@ -48,6 +49,68 @@ std::string TerminalSafe(std::string_view text) {
     }
   }
   return out;
+}
+
+namespace {
+
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The bytes of the first `columns` characters of the text.
+std::size_t BytesOf(std::string_view utf8, std::size_t columns) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; at < utf8.size() && n < columns; ++n) {
+    ++at;
+    while (at < utf8.size() && Continues(utf8[at])) ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
+std::size_t TerminalColumns(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += !Continues(c);
+  return n;
+}
+
+std::string TerminalCut(std::string_view utf8, std::size_t columns, std::string_view mark) {
+  if (TerminalColumns(utf8) <= columns) return std::string(utf8);
+  std::size_t room = TerminalColumns(mark);
+  if (room > columns) mark = {}, room = 0;
+  return std::string(utf8.substr(0, BytesOf(utf8, columns - room))).append(mark);
+}
+
+std::vector<std::string> TerminalWrap(std::string_view utf8, std::size_t columns, std::string_view indent) {
+  std::vector<std::string> lines(1);
+  std::size_t base = 0, used = 0;  // the columns before the first word, and in all
+  auto next_line = [&] {
+    lines.emplace_back(indent);
+    base = used = std::min(TerminalColumns(indent), columns - 1);
+  };
+  while (!utf8.empty()) {
+    std::size_t end = std::min(utf8.find(' '), utf8.size());
+    std::string_view word = utf8.substr(0, end);
+    utf8.remove_prefix(std::min(end + 1, utf8.size()));
+    if (word.empty()) continue;
+    std::size_t width = TerminalColumns(word);
+    if (used > base && used + 1 + width <= columns) {
+      lines.back().append(" ").append(word);
+      used += 1 + width;
+      continue;
+    }
+    if (used > base) next_line();
+    // A word no line holds: as much as fits on each line.
+    while (used + width > columns) {
+      std::size_t bytes = BytesOf(word, columns - used);
+      lines.back().append(word.substr(0, bytes));
+      word.remove_prefix(bytes);
+      width = TerminalColumns(word);
+      next_line();
+    }
+    lines.back().append(word);
+    used += width;
+  }
+  return lines;
 }
 
 }  // namespace os

@@ -99,6 +99,9 @@ nlohmann::json Shape(nlohmann::json j) {
   if (j.is_object()) {
     for (const char* varying : {"start", "end", "shown"})
       if (j.contains(varying) && j[varying].is_string()) j[varying] = "";
+    // A loaded machine may leave a figure unrated (its loop took longer
+    // than the tests' share): the record has the same keys all the same.
+    if (j.contains("figure") && j["figure"].is_null()) j["figure"] = 0;
   }
   if (j.is_structured())
     for (auto& item : j) item = Shape(item);
@@ -149,7 +152,7 @@ TEST(Batch, FiveRoundsWithNoTerminalAndNoInputEachARunOfItsOwn) {
        {"Round 1 of 5\nDrive C: ", "\nFile system: ", "\nDevice: ",
         "\nMode: cached writes and reads (the file cache)\n",
         "CPU Speed (relative to 8 MHz 80286):", "Rec Size  Records  msec     Rec Size", "\n10,000    100    ",
-        "Disk Subsystem Speed (relative to type 1):", " x type 1 (above: last digits)\n",
+        "Disk Subsystem Speed (relative to type 1):", "\nexact: CPU ", "the digits that fit)\n",
         "\nReport: VORLA.LOG (appended)\nRecord: run.json (appended)\nRound 5 of 5\n"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   // A round on a loaded machine may leave an exact figure undefined (its
@@ -198,7 +201,7 @@ TEST(Batch, AFailureEndsTheRoundsAndIsSaidQuietOrNot) {
   ASSERT_EQ(::mkdir("disk/VORLA003.TMP", 0755), 0);
   dir.write("disk/VORLA003.TMP/kept", "");
   const std::string kept =
-      "vorla: VORLA003.TMP: create failed: an earlier file cannot be removed: Is a directory\n";
+      "vorla: VORLA003.TMP: create failed: an earlier file cannot be removed: Is a\n  directory\n";
   const struct {
     std::string args;
     int code;

@@ -14,12 +14,17 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "build_info.h"
+#include "report/record.h"
 #include "tests/support/console_words.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 
 namespace {
@@ -136,6 +141,18 @@ TEST(CommandLine, WhatEachLineGives) {
       {"--rounds=1001", 2, "", "vorla: --rounds: '1001': give a whole number from 1 to 1000\n" + kTry},
       {"--rounds=5x", 2, "", "vorla: --rounds: '5x': give a whole number from 1 to 1000\n" + kTry},
       {"--quiet", 2, "", "vorla: --quiet goes with --batch\n" + kTry},
+      {"--compare=old.json", 2, "",
+       "vorla: --compare goes with --history (the runs to compare with it)\n" + kTry},
+      {"--history --compare=", 2, "", "vorla: --compare: the file name is empty\n" + kTry},
+      {"--history --fail-over=5%", 2, "", "vorla: --fail-over goes with --compare\n" + kTry},
+      {"--history --compare=old.json --fail-over=5x", 2, "",
+       "vorla: --fail-over: '5x': give a slowdown in percent from 0 to 1000, as in 5%\n" + kTry},
+      {"--history --compare=old.json --fail-over=-1", 2, "",
+       "vorla: --fail-over: '-1': give a slowdown in percent from 0 to 1000, as in 5%\n" + kTry},
+      {"--history=- --compare=-", 2, "",
+       "vorla: standard input (-) can be read once: give it for one input\n" + kTry},
+      {"--history=new.json --compare=old.json --fail-over=5", 1, "",
+       "vorla: old.json: No such file or directory\nvorla: new.json: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     vtest::TempDir dir;
@@ -168,6 +185,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
                            "--batch",
                            "--quiet",
                            "--rounds=N",
+                           "--compare=BASE",
+                           "--fail-over=X%",
                            "-h, --help",
                            "-V, --version",
                            "VORLA.LOG",
@@ -228,6 +247,63 @@ TEST(CommandLine, HistoryListsTheRunsOfTheReport) {
   EXPECT_EQ(empty.err, "vorla: empty.log: no runs\n");
 }
 
+// Records of runs as a record holds them, each within 2% of the sample's
+// times, their writes scaled by a factor.
+std::string Records(int count, double writes) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    report::RunRecord r = vtest::SampleRun();
+    double noise = 1 + 0.004 * ((i * 7) % 11 - 5);
+    for (report::TestRecord& t : r.tests) {
+      t.write_ns = static_cast<std::uint64_t>(static_cast<double>(t.write_ns) * noise * writes);
+      t.read_ns = static_cast<std::uint64_t>(static_cast<double>(t.read_ns) * noise);
+    }
+    r.cpu_figure = *r.cpu_figure * noise;
+    r.disk_figure = *r.disk_figure * noise;
+    lines += report::RecordJson(r) + "\n";
+  }
+  return lines;
+}
+
+// --compare: a verdict per group and figure, and an exit code a CI job can
+// fail on: 3 for a slowdown surely beyond --fail-over, not for noise.
+TEST(CommandLine, CompareGivesVerdictsAndFailsOverOnlyARealSlowdown) {
+  vtest::TempDir dir;
+  dir.write("before.json", Records(10, 1));
+  dir.write("after.json", Records(10, 1.10));
+  Ran table = Start(dir, "--history=after.json --compare=before.json");
+  EXPECT_EQ(table.code, 0) << table.err;
+  EXPECT_EQ(table.err, "");
+  EXPECT_TRUE(StartsWith(table.out, "Base: before.json (10 runs); new: after.json (10 runs)\n")) << table.out;
+  EXPECT_NE(table.out.find("bench1, cached, WDC \"Blue\"\\x01: 10 and 10 runs"), std::string::npos)
+      << "the disk's model named, its bytes escaped\n"
+      << table.out;
+  EXPECT_NE(table.out.find("Verdicts: 5 slower, 0 faster, 7 ~."), std::string::npos) << table.out;
+  EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=5%").code, 3);
+  EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=15%").code, 0);
+  Ran same = Start(dir, "--history=before.json --compare=before.json --fail-over=0%");
+  EXPECT_EQ(same.code, 0);
+  EXPECT_NE(same.out.find("Verdicts: 0 slower, 0 faster, 12 ~."), std::string::npos) << same.out;
+
+  Ran csv = Start(dir, "--history=after.json --compare=before.json --csv --fail-over=5%");
+  EXPECT_EQ(csv.code, 3);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 12) << csv.out;
+  Ran svg = Start(dir, "--history=after.json --compare=before.json --svg=compare.svg");
+  EXPECT_EQ(svg.code, 0) << svg.err;
+  EXPECT_EQ(svg.out, "");
+  EXPECT_TRUE(StartsWith(dir.read("compare.svg"), "<?xml")) << "replaced whole, as the history's picture";
+
+  // Too few runs on a side: no verdict, a hint.
+  dir.write("three.json", Records(3, 1));
+  Ran few = Start(dir, "--history=three.json --compare=before.json --fail-over=5%");
+  EXPECT_EQ(few.code, 0);
+  EXPECT_NE(few.out.find("too few runs (10 and 3): run with --rounds"), std::string::npos) << few.out;
+  dir.write("empty.json", "");
+  Ran empty = Start(dir, "--history=empty.json --compare=before.json");
+  EXPECT_EQ(empty.code, 1);
+  EXPECT_EQ(empty.err, "vorla: empty.json: no runs\n");
+}
+
 // Points in the picture of the history, by their series.
 std::size_t Points(const std::string& picture, const std::string& series) {
   std::size_t points = 0;
@@ -244,13 +320,22 @@ TEST(CommandLine, HistorySvgDrawsTheRunsIntoAFileReplacedWhole) {
   ASSERT_EQ(Start(dir, "--json=runs.json", "\\r\\033").code, 0);
   ASSERT_EQ(Start(dir, "--json=runs.json --sync", "\\r\\033").code, 0);
   dir.write("runs.svg", "an older picture");
+  // A run on a loaded machine may leave an exact figure undefined: the
+  // picture draws the ones the records hold.
+  std::size_t figures[2] = {0, 0};
+  std::istringstream records(dir.read("runs.json"));
+  for (std::string line; std::getline(records, line);) {
+    nlohmann::json record = nlohmann::json::parse(line);
+    figures[0] += !record["cpu"]["figure"].is_null();
+    figures[1] += !record["disk"]["figure"].is_null();
+  }
   Ran svg = Start(dir, "--history=runs.json --svg=runs.svg");
   EXPECT_EQ(svg.code, 0) << svg.err;
   EXPECT_EQ(svg.out, "");
   std::string picture = dir.read("runs.svg");
   EXPECT_TRUE(StartsWith(picture, "<?xml")) << picture;
-  EXPECT_EQ(Points(picture, "disk"), 2u);
-  EXPECT_EQ(Points(picture, "cpu"), 2u);
+  EXPECT_EQ(Points(picture, "cpu"), figures[0]);
+  EXPECT_EQ(Points(picture, "disk"), figures[1]);
   EXPECT_EQ(Points(picture, "test"), 2u * 10);
   EXPECT_NE(picture.find("1 measured with --sync"), std::string::npos);
   Ran report = Start(dir, "--history --svg=runs.svg");
@@ -416,10 +501,11 @@ TEST(ReportFile, ReadOnlyTheRunGoesOnUnrecorded) {
   Ran r = Start(dir, "", "\\r\\033", prefix);
   const std::string said = "VORLA.LOG: Permission denied: this run will not be recorded";
   EXPECT_EQ(r.code, 1) << r.err;
-  // The exact figures first: the screen is not a terminal.
-  std::size_t first = r.err.find('\n');
-  EXPECT_TRUE(vtest::IsFiguresLine(r.err.substr(0, first))) << r.err;
-  EXPECT_EQ(r.err.substr(first + 1), "vorla: " + said + "\n");
+  // The exact figures first: the screen is not a terminal; nothing said
+  // of a report, which was not written.
+  EXPECT_TRUE(vtest::IsFiguresLine(r.err.substr(0, r.err.find('\n')))) << r.err;
+  EXPECT_EQ(r.err.find("appended"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.find("\nvorla: ") + 1), "vorla: " + said + "\n");
   EXPECT_NE(r.out.find(vtest::Row25(said)), std::string::npos) << "said on row 25";
   EXPECT_EQ(dir.read("VORLA.LOG"), "earlier\r\n");
 }

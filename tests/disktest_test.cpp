@@ -730,13 +730,13 @@ class SlowDisk : public vtest::FaultBackend {
   // The progress lines on the screen so far.
   std::vector<std::string> Lines() {
     const std::string blank = vtest::Row25("");
-    const std::string before = blank.substr(0, blank.size() - 79 - 2);  // cursor saved, row 25, colours
+    const std::string before = blank.substr(0, blank.find("\x1b[K"));  // cursor saved, row 25, colours
     const std::string start = before + "synchronous writes, cold reads: ";
     std::vector<std::string> lines;
     std::string screen = test().screen();
     for (std::size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at + 1)) {
-      std::string text = screen.substr(at + before.size(), 79);
-      lines.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+      std::size_t from = at + before.size();
+      lines.push_back(screen.substr(from, screen.find("\x1b[K", from) - from));
     }
     return lines;
   }

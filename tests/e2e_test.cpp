@@ -58,10 +58,14 @@ TEST(Binary, ARunInAnEightyByTwentyFiveTerminal) {
   for (int r = 1; r <= screen.rows(); ++r) shown += screen.row(r) + "\n";
 
   ASSERT_TRUE(exit.exited && exit.code == 0) << vtest::Describe(exit) << "\n" << shown;
-  // The line of the exact figures came under the box and scrolled its top
-  // row away.
-  EXPECT_TRUE(vtest::IsFiguresLine(screen.row(24))) << shown;
-  std::string figure = TrimRight(screen.text(10, 57, 10));
+  // The lines of the exact figures and of where the report went came under
+  // the box and scrolled its top rows away.
+  EXPECT_TRUE(vtest::IsFiguresLine(screen.row(22))) << shown;
+  EXPECT_EQ(TrimRight(screen.row(24)), "report appended to VORLA.LOG") << shown;
+  int cpu_row = 0;
+  for (int r = 1; r <= screen.rows(); ++r)
+    if (screen.row(r).find("CPU Speed (relative to 8 MHz 80286):") != std::string::npos) cpu_row = r;
+  std::string figure = TrimRight(screen.text(cpu_row, 57, 10));
   EXPECT_TRUE(IsFigure(figure)) << "'" << figure << "'";
   std::string log = dir.read("VORLA.LOG");
   EXPECT_NE(log.find("\r\nCPU Performance (relative to 8 MHz 80286): " + figure + "\r\n"), std::string::npos)
@@ -87,8 +91,9 @@ TEST(Binary, ATerminalTooSmallIsRefusedBeforeAnythingIsDrawn) {
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.exit.exited && r.exit.code == 2) << vtest::Describe(r.exit) << "\n" << r.output;
     EXPECT_NE(TrimRight(r.screen.row(1)), "") << "a message says why";
-    EXPECT_NE(r.output.find("needs at least 80 x 24 (make the window larger, or run: resize -s 25 80)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("needs at least 80 x 24\r\nvorla: make the window larger, or run: resize -s 25 80"),
+        std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
     EXPECT_FALSE(dir.exists("VORLA.LOG"));

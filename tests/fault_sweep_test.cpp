@@ -24,6 +24,7 @@
 #include "console/notice.h"
 #include "os/errors.h"
 #include "os/screen_model.h"
+#include "tests/support/console_words.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/whole_run.h"
 
@@ -124,8 +125,10 @@ Outcome RunOnce(const Setting& s, const std::vector<Fault>& faults, Counts* coun
   testing::internal::CaptureStderr();
   console::PrintNotices();
   o.said = testing::internal::GetCapturedStderr();
+  // Row 25 as the run left it, before its end erased it for the shell.
   os::ScreenModel screen;
   std::string bytes = backend.test().screen();
+  bytes = bytes.substr(0, bytes.rfind(vtest::kScreenEnd));
   screen.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   for (int c = 1; c <= os::ScreenModel::kCols; ++c) o.row25 += static_cast<char>(screen.cell(25, c).byte);
   o.row25.erase(o.row25.find_last_not_of(' ') + 1);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "control/sequence.h"
 #include "disktest/disktest.h"
 #include "disktest/tdata.h"
+#include "os/absolute_path.h"
 #include "report/report.h"
 #include "report/texts.h"
 #include "tests/support/console_words.h"
@@ -128,15 +130,13 @@ constexpr const char* kDriveKeys =
     "Enter: test this drive   Backspace, a letter: another drive   Ctrl+C: quit";
 constexpr const char* kFormKeys = "Enter or Down: next field   Up: previous   Esc: start the tests";
 
-// Every text written on row 25, in turn, without its padding.
+// Every text written on row 25, in turn.
 std::vector<std::string> Row25Texts(const std::string& screen) {
   std::vector<std::string> texts;
   const std::string start = std::string(vtest::kRow25At) + "\x1b[0m";
   for (std::size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at)) {
     at += start.size();
-    std::string text = screen.substr(at, 79);
-    text.erase(text.find_last_not_of(' ') + 1);
-    texts.push_back(text);
+    texts.push_back(screen.substr(at, screen.find("\x1b[K", at) - at));
   }
   return texts;
 }
@@ -164,11 +164,11 @@ TEST_F(HeaderForm, ScreenOfTheHeaderAndTheFirstField) {
             "\x1b[0;34;47m"
             "\x1b[11;21H  \b\b3/  \b\b5/  \b\b91"
             "\x1b[11;38H  \b\b14:0  \b\b4:0  \b\b7" +
-                Row25(kDriveKeys) +
-                "\x1b[11;56HC\x1b[11;57H"
+                Row25(kDriveKeys) + "\x1b[11;56HC\x1b[11;57H" + Row25("drive C: " + os::AbsolutePath(".")) +
                 "\x1b[12;33HOS/2    \b\b\b1.   \b\b\b30"
-                "\x1b[0;30;47m" +
-                Row25(kFormKeys) + "\x1b[13;28H" + std::string(38, '_') + "\x1b[13;28H" + Row25(""));
+                "\x1b[0;30;47m"
+                "\x1b[13;28H" +
+                std::string(38, '_') + "\x1b[13;28H" + Row25(kFormKeys) + Row25(""));
 }
 
 TEST_F(HeaderForm, Row3FromTheInformationSegment) {
@@ -215,11 +215,11 @@ TEST_F(HeaderForm, DriveLoop) {
   const Case cases[] = {
       {"C as it is", {kEnter}, 0, 'C', {}},
       {"arrows and Esc edit again", {kUp, kPadDown, kEsc, kPadUp, kDown, kEnter}, 0, 'C', {}},
-      {"a digit is refused, the full field takes nothing",
-       {kBackspace, Ch('1'), kEnter, Ch('d'), kEnter, kBackspace, Ch('c'), kEnter},
-       2,
+      {"a digit is refused, a letter typed then takes its place",
+       {kBackspace, Ch('1'), kEnter, Ch('c'), kEnter},
+       1,
        'c',
-       {"\"1\" is not a drive letter", "\"1\" is not a drive letter"}},
+       {"\"1\" is not a drive letter"}},
       {"the space Backspace leaves is refused",
        {kBackspace, kEnter, Ch('c'), kEnter},
        1,
@@ -262,21 +262,25 @@ TEST_F(HeaderForm, DriveLoop) {
     EXPECT_EQ(std::count(screen.begin(), screen.end(), '\a'), c.bells) << c.name;
     EXPECT_EQ(report.find('\a'), std::string::npos) << c.name << ": the bell is not reported";
     EXPECT_NE(report.find(std::string("   Drive: ") + c.drive + "\r\n"), std::string::npos) << c.name;
+    // Cut to fit row 25, as the screen's code page can mark it.
+    std::vector<std::string> shown;
+    for (const std::string& said : c.said)
+      shown.push_back(said.size() > 79 ? said.substr(0, 76) + "..." : said);
     std::size_t at = 0;
-    for (const std::string& said : c.said) {
+    for (const std::string& said : shown) {
       // Appended, not "\a" + ...: g++ 12 -O3 warns of a false overlap there.
       at = screen.find(std::string("\a").append(Row25(said)), at);
       EXPECT_NE(at, std::string::npos) << c.name << ": " << said << "\n" << screen;
     }
     // The keys of the field until a refusal stands there, blank once a
-    // drive is accepted, then the keys of the form until the tests start.
+    // drive is accepted, its directory, then from the form's first key the
+    // keys of the form until the tests start.
     std::vector<std::string> rows = {kDriveKeys};
-    for (const std::string& said : c.said) {
-      std::string shown = said.substr(0, 79);
-      rows.push_back(shown.erase(shown.find_last_not_of(' ') + 1));
-    }
+    rows.insert(rows.end(), shown.begin(), shown.end());
     if (!c.said.empty()) rows.push_back("");
-    rows.insert(rows.end(), {kFormKeys, ""});
+    std::string dir = std::tolower(c.drive) == 'd' ? drive_d_ : dir_.path();
+    rows.insert(rows.end(),
+                {std::string("drive ") + c.drive + ": " + os::AbsolutePath(dir.c_str()), kFormKeys, ""});
     EXPECT_EQ(Row25Texts(screen), rows) << c.name;
     for (int t = 0; t < 5; ++t) {
       std::string name = std::string(1, c.drive) + ":VORLA00" + std::to_string(t + 1) + ".TMP";
@@ -289,6 +293,23 @@ TEST_F(HeaderForm, DriveLoop) {
   ::unsetenv("VORLA_DRIVE_G");
   ::unsetenv("VORLA_DRIVE_H");
   ::close(other_run);
+}
+
+// A directory too long for row 25 keeps its end, where the names that
+// tell it apart are; bytes the screen cannot show are escaped.
+TEST_F(HeaderForm, TheDriveDirectoryIsShownItsStartCutToFit) {
+  std::string deep = drive_d_ + "/" + std::string(60, 'a') + "/caf\xc3\xa9\xe2\x82\xac";
+  ASSERT_EQ(::mkdir(deep.substr(0, deep.rfind('/')).c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  ::setenv("VORLA_DRIVE_D", deep.c_str(), 1);
+  Run({kBackspace, Ch('d'), kEnter, kEsc});
+  std::vector<std::string> rows = Row25Texts(keyboard_.screen());
+  ASSERT_GE(rows.size(), 2u);
+  const std::string& shown = rows[1];
+  EXPECT_EQ(shown.size(), 79u) << shown;
+  EXPECT_EQ(shown.rfind("drive d: ...", 0), 0u) << shown;
+  EXPECT_TRUE(shown.ends_with(std::string(40, 'a') + "/caf\x82\\u20ac"))
+      << "é in the code page, € escaped: " << shown;
 }
 
 TEST_F(HeaderForm, ARefusedDriveIsEditedAgainAsItWas) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "history/compare_svg.h"
 #include "history/svg.h"
 #include "tests/support/svg_document.h"
 
@@ -154,6 +155,55 @@ TEST(HistorySvg, EachAxisSaysItsScaleAndNoNumberIsAGap) {
     EXPECT_EQ(doc.Count("//*[@class='point disk']"), 1);
     EXPECT_EQ(doc.Count("//*[contains(@d, 'nan') or contains(@cy, 'nan') or contains(@y, 'nan')]"), 0);
   }
+}
+
+// A comparison's picture: each figure's two sets as dots, a median each,
+// the interval where there is a ratio; a group on one side only named.
+TEST(CompareSvg, IsOneDocumentWithEachSetsDotsMediansAndIntervals) {
+  using history::Figure;
+  history::Comparison c;
+  history::GroupComparison g;
+  g.name = "alpha <&>, cached, ext4";
+  g.base_runs = g.after_runs = 6;
+  history::FigureComparison slower;
+  slower.figure = {Figure::Kind::kTime, 0, 0};
+  slower.base = {4.1, 4.0, 4.2, 4.0, 3.9, 4.1};
+  slower.after = {4.5, 4.4, 4.6, 4.4, 4.5, 4.3};
+  slower.base_median = 4.05;
+  slower.after_median = 4.45;
+  slower.ratio = slower.after_median / slower.base_median;
+  slower.shift.bounded = true;
+  slower.low = 1.05;
+  slower.high = 1.15;
+  slower.verdict = history::Verdict::kSlower;
+  history::FigureComparison few;
+  few.figure = {Figure::Kind::kDisk};
+  few.base = {1, 2, 3};
+  few.after = {1, 2, 3, 4, 5, 6};
+  few.verdict = history::Verdict::kTooFew;
+  g.figures = {slower, few};
+  history::GroupComparison beta;
+  beta.name = "beta, sync, xfs";
+  beta.base_runs = 7;
+  c.groups = {g, beta};
+  c.tests = 1;
+  std::string svg = history::ComparisonSvg(c, {"before.json", "after \x01.json", 13, 6});
+  if (const char* keep = std::getenv("VORLA_COMPARE_SVG_SAMPLE")) std::ofstream(keep) << svg;
+  Parsed doc(svg);
+  ASSERT_TRUE(doc.ok()) << svg;
+  EXPECT_EQ(doc.Count("/s:svg[@width and @height and @viewBox]"), 1);
+  EXPECT_EQ(doc.Count(kNoScript), 0);
+  EXPECT_EQ(doc.Count(kOutside), 0);
+  EXPECT_EQ(doc.Count("//s:g[@class='panel']"), 2);
+  EXPECT_EQ(doc.Count("//s:g[@class='dots base']/s:circle"), 6 + 3);
+  EXPECT_EQ(doc.Count("//s:g[@class='dots new']/s:circle"), 6 + 6);
+  EXPECT_EQ(doc.Count("//s:g[@class='dots new']/s:circle/s:title[. = 'new run: 4.500 ms']"), 2);
+  EXPECT_EQ(doc.Count("//*[starts-with(@class, 'median')]"), 2) << "a figure with too few runs has none";
+  EXPECT_EQ(doc.Count("//*[@class='interval']/s:title[contains(., '1.050 to 1.150')]"), 1);
+  EXPECT_EQ(doc.Count("//s:text[@class='verdict' and . = 'slower']"), 1);
+  EXPECT_EQ(doc.Count("//s:text[@class='group' and contains(., 'alpha <&>')]"), 1);
+  EXPECT_EQ(doc.Count("//s:text[@class='group' and contains(., 'only in the base')]"), 1);
+  EXPECT_EQ(doc.Count("//*[contains(@cy, 'nan') or contains(@y, 'nan') or contains(@y1, 'inf')]"), 0);
 }
 
 }  // namespace

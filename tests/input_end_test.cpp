@@ -122,7 +122,7 @@ TEST(InputEnd, ANonBlockingInputIsWaitedForAndGivenBack) {
     if (c.end == End::kSignal) ::close(keys[1]);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     EXPECT_EQ(code, c.code);
-    const std::string ended = "vorla: the keyboard input ended before the run was complete\n";
+    const std::string ended = "run cut short: keyboard input ended; report appended to VORLA.LOG\n";
     EXPECT_EQ(dir.read("errors.out").find(ended) != std::string::npos, c.end == End::kInputEnds)
         << dir.read("errors.out");
     EXPECT_NE(::fcntl(keys[0], F_GETFL) & O_NONBLOCK, 0) << "the caller's flag is set again";

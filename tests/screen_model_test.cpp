@@ -323,6 +323,44 @@ void Write(const std::string& cp437) {
   os::ConsoleWrite(Raw(cp437), static_cast<std::uint16_t>(cp437.size()), &actual);
 }
 
+// What the console sends for each piece in turn: the piece itself, or,
+// for one that erases the whole screen, the repaint of the screen it
+// leaves, which paints the screen's cells alone.
+std::vector<std::string> AsSent(const std::vector<std::string>& pieces) {
+  ScreenModel model;
+  std::vector<std::string> sent;
+  for (const std::string& p : pieces) {
+    unsigned erases = model.erases();
+    model.Feed(Raw(p), p.size());
+    sent.push_back(model.erases() != erases ? Repaint(model) : Utf8(p));
+  }
+  return sent;
+}
+
+// On a terminal larger than the screen, the screen's erase leaves the
+// rest of it in the terminal's own colours.
+TEST(ConsoleScreen, AnEraseOfTheScreenPaintsNothingBeyondIt) {
+  Records records;
+  Stdout out(records.fd());
+  Write(Bytes(console::MSG01A()));
+  out.Restore();
+  std::vector<std::string> got = records.Close();
+  ASSERT_EQ(got.size(), 1u);
+  VtermScreen large(40, 120);
+  large.feed(got[0]);
+  VtermScreen exact;
+  exact.feedCp437(Bytes(console::MSG01A()));
+  for (int r = 1; r <= 40; ++r)
+    for (int c = 1; c <= 120; ++c) {
+      vtest::Cell cell = large.cell(r, c);
+      if (r <= 25 && c <= 80) {
+        ASSERT_EQ(cell, exact.cell(r, c)) << r << "," << c;
+      } else {
+        ASSERT_EQ(cell.bg, vtest::kDefaultColour) << r << "," << c;
+      }
+    }
+}
+
 TEST(ConsoleScreen, RepaintIsOneWriteOfTheScreenAsDrawn) {
   const Scene scene = Named("end");
   Records records;
@@ -333,8 +371,9 @@ TEST(ConsoleScreen, RepaintIsOneWriteOfTheScreenAsDrawn) {
   std::vector<std::string> got = records.Close();
   ASSERT_EQ(got.size(), scene.writes.size() + 1) << "each piece one write, the repaint one more";
   VtermScreen shown, again;
+  std::vector<std::string> sent = AsSent(scene.writes);
   for (std::size_t i = 0; i < scene.writes.size(); ++i) {
-    EXPECT_EQ(got[i], Utf8(scene.writes[i])) << "piece " << i;
+    EXPECT_EQ(got[i], sent[i]) << "piece " << i;
     shown.feed(got[i]);
   }
   again.feed(kShellJunk);
@@ -417,7 +456,7 @@ TEST(ConsoleScreen, OutputThatWouldBlockLosesNoByte) {
     }
   });
   // Each template is more than the pipe holds.
-  std::string expected;
+  std::vector<std::string> pieces;
   std::vector<std::string> faults;
   {
     Stdout out(pipefd[1]);
@@ -430,11 +469,13 @@ TEST(ConsoleScreen, OutputThatWouldBlockLosesNoByte) {
         if (rc != os::kNoError || actual != t.count)
           faults.push_back("code " + std::to_string(rc) + ", " + std::to_string(actual) + " of " +
                            std::to_string(t.count));
-        expected += Utf8(Bytes(t));
+        pieces.push_back(Bytes(t));
       }
     }
   }
   reader.join();
+  std::string expected;
+  for (const std::string& p : AsSent(pieces)) expected += p;
   ::close(pipefd[0]);
   EXPECT_EQ(faults, std::vector<std::string>{});
   EXPECT_EQ(got.size(), expected.size());
@@ -476,7 +517,8 @@ TEST(ConsoleScreen, SeveralWritersAndRepaintsStayInStep) {
   VtermScreen shown;
   int checked = 0;
   for (const std::string& record : got) {
-    if (record.compare(0, repaint_start.size(), repaint_start) == 0) {
+    // The first piece, the background, is sent as a repaint of its own.
+    if (&record != &got.front() && record.compare(0, repaint_start.size(), repaint_start) == 0) {
       VtermScreen again;
       again.feed(record);
       std::string difference = again.difference(shown);

@@ -121,14 +121,9 @@ TEST(Manners, ATerminalThatCannotPlaceTheCursorIsRefused) {
     const char* term;  // null: unset
     const char* said;
   } cases[] = {
-      {"dumb",
-       "vorla: the terminal (TERM=dumb) cannot place the cursor; the benchmark needs one that can\r\n"},
-      {nullptr,
-       "vorla: TERM is not set: the terminal's type is not known; the benchmark needs one that can place the "
-       "cursor\r\n"},
-      {"",
-       "vorla: TERM is empty: the terminal's type is not known; the benchmark needs one that can place the "
-       "cursor\r\n"},
+      {"dumb", "vorla: the terminal (TERM=dumb) cannot place the cursor, which the screen needs\r\n"},
+      {nullptr, "vorla: TERM is not set: the screen needs a terminal that can place the cursor\r\n"},
+      {"", "vorla: TERM is empty: the screen needs a terminal that can place the cursor\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term ? c.term : "unset");
@@ -142,6 +137,7 @@ TEST(Manners, ATerminalThatCannotPlaceTheCursorIsRefused) {
     vtest::PtyResult r = vtest::RunInPty(o);
     EXPECT_TRUE(r.exit.exited && r.exit.code == 2) << vtest::Describe(r.exit);
     EXPECT_EQ(r.output, c.said);
+    EXPECT_LE(r.output.size() - 2, 79u) << "a line an 80-column terminal does not wrap";
     EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "nothing drawn";
     EXPECT_FALSE(dir.exists("VORLA.LOG"));
   }

@@ -101,16 +101,32 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 // The last bytes of a run that ended on its own in a terminal: the screen
-// end, the line of the exact figures over row 25, its line end, and the
-// cursor shown again.
+// end, the lines of the exact figures and of where the results went under
+// the picture, and the cursor shown again.
 bool EndsAsARunEnds(const std::string& out, const std::string& screen_end = kScreenEnd) {
   std::size_t end = out.rfind(screen_end);
   if (end == std::string::npos) return false;
   std::string rest = out.substr(end + screen_end.size());
-  if (!EndsWith(rest, "\n" + kShowCursor)) return false;
-  // The terminal sends a line end as "\r\n" (and so "\r\n" as "\r\r\n").
-  rest.erase(rest.find_last_not_of("\r\n", rest.size() - kShowCursor.size() - 1) + 1);
-  return rest.size() >= 79 && vtest::IsFiguresLine(rest);
+  return EndsWith(rest, "\n" + kShowCursor) && vtest::IsFiguresLine(rest.substr(0, rest.find('\r'))) &&
+         rest.find("report appended to VORLA.LOG") != std::string::npos;
+}
+
+// What a run cut short wrote after it gave the screen back (the screen end,
+// the cursor shown): its line under the picture, as one text (the lines it
+// was wrapped into joined, the terminal's "\r\r\n" for a line end dropped).
+std::string AfterTheCut(const std::string& out) {
+  std::size_t end = out.rfind(kScreenEnd + kShowCursor);
+  if (end == std::string::npos) return "(no screen end)";
+  std::string rest = out.substr(end + kScreenEnd.size() + kShowCursor.size());
+  std::string text;
+  for (std::size_t at = 0, next; at < rest.size(); at = next + 1) {
+    next = std::min(rest.find('\n', at), rest.size());
+    std::string line = rest.substr(at, next - at);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (!text.empty()) text += ' ' + line.substr(2);  // the indent of a wrapped line
+    else text = line;
+  }
+  return text;
 }
 
 // Drive C accepted, the form ended: the held disk tests have made their
@@ -132,6 +148,15 @@ class TerminalRun : public testing::Test {
     o.dir = dir_.path();
     o.env = vtest::TerminalEnvironment();
     o.timeout_ms = 3 * kWaitMs;
+    return o;
+  }
+  // The program under a job-control shell, run by a short name: the
+  // shell's lines that name the command (its "Stopped" line) then take the
+  // same columns wherever the checkout lies.
+  vtest::PtyOptions UnderAShell(vtest::PtyOptions o) {
+    std::filesystem::create_symlink(o.program, dir_.path() + "/v");
+    o.program = "/bin/bash";
+    o.args = {"-c", "set -m; ./v; read -r line; fg"};
     return o;
   }
   vtest::TempDir dir_;
@@ -199,14 +224,26 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
   EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
   EXPECT_NE(s.output().find(vtest::kHideCursor, form_end), std::string::npos) << "hidden for the tests";
   EXPECT_TRUE(EndsAsARunEnds(s.output())) << "and shown at the end";
-  // Under the box, the record's figures to two decimals.
-  std::string line = s.render().row(24);
+  // Under the box, the record's figures to the fields' decimals, then where
+  // the report and the record went.
+  vtest::VtermScreen shown_end = s.render();
+  std::string line;
+  for (int r = 1; r <= 24; ++r)
+    if (vtest::IsFiguresLine(shown_end.row(r))) line = shown_end.row(r) + " " + shown_end.row(r + 1);
+  EXPECT_EQ(shown_end.row(24).rfind("report appended to VORLA.LOG, record appended to run.json", 0), 0u)
+      << shown_end.row(24);
   nlohmann::json record = nlohmann::json::parse(dir_.read("run.json"));
   for (const char* figure : {"cpu", "disk"}) {
     std::string label = figure == std::string("cpu") ? "CPU " : "disk ";
     if (record[figure]["figure"].is_null())  // a disk faster than the processor's share of it
       EXPECT_NE(line.find(label + "not rated: "), std::string::npos) << line;
-    else EXPECT_NEAR(FigureAfter(line, label), record[figure]["figure"].get<double>(), 0.0051) << line;
+    else {
+      EXPECT_NEAR(FigureAfter(line, label), record[figure]["figure"].get<double>(), 0.0051) << line;
+      std::string digits = line.substr(line.find(label));
+      digits = digits.substr(0, digits.find(" x "));
+      EXPECT_EQ(digits.size() - digits.find('.') - 1, label == "CPU " ? 2u : 3u)
+          << "the field's decimals: " << line;
+    }
   }
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
@@ -223,7 +260,7 @@ TEST_F(TerminalRun, AUserFillsTheFormAndTheRunCompletes) {
 
 // Letters beyond ASCII typed as a UTF-8 terminal sends them: each one code
 // page 437 has is shown as itself and reported as its byte; one it lacks
-// rings the bell and enters nothing.
+// rings the bell, enters nothing and is said on row 25 until the next key.
 TEST_F(TerminalRun, TypedLettersBeyondAsciiReachTheReportAsCodePageBytes) {
   vtest::PtySession s(Options());
   ASSERT_TRUE(s.started()) << s.error();
@@ -234,8 +271,11 @@ TEST_F(TerminalRun, TypedLettersBeyondAsciiReachTheReportAsCodePageBytes) {
   s.send("\xbcller");
   ASSERT_TRUE(CursorAt(s, 13, 34));
   s.send("\xe2\x82\xac");  // the euro sign
+  ASSERT_TRUE(s.waitForText("U+20AC is not in code page 437, which the screen and the report use", kWaitMs))
+      << "said on row 25: " << s.render().row(25);
   s.send("\xc3\x9f\xe2\x94\x80\xc2\xbd");
   ASSERT_TRUE(CursorAt(s, 13, 37)) << s.output();
+  EXPECT_EQ(s.render().row(25).rfind("Enter or Down: next field", 0), 0u) << "the hint back at the next key";
   EXPECT_EQ(s.render().text(13, 28, 10), "Müllerß─½_");
   EXPECT_EQ(std::count(s.output().begin(), s.output().end(), '\a'), 1) << "one bell, for the euro sign";
   s.send(kEsc);
@@ -288,9 +328,10 @@ TEST_F(TerminalRun, InterruptedDuringTheDiskTestsRestoresTheTerminalAndLeavesNoT
   EXPECT_EQ(exit.signal, SIGINT) << vtest::Describe(exit);
   EXPECT_TRUE(TestFiles(dir_.path()).empty()) << "no test file is left";
   EXPECT_EQ(s.render().cursor(), (vtest::Position{25, 1}));
-  EXPECT_TRUE(EndsWith(s.output(), kScreenEnd + kShowCursor))
-      << "nothing drawn after the end: "
+  EXPECT_EQ(AfterTheCut(s.output()), "run cut short: interrupted (SIGINT); report appended to VORLA.LOG")
+      << "nothing drawn after the end but the line that says so: "
       << s.output().substr(s.output().size() > 3000 ? s.output().size() - 3000 : 0);
+  EXPECT_EQ(s.render().row(24).substr(0, 15), "run cut short: ") << "over what row 25 held";
   std::optional<termios> end = s.settings();
   ASSERT_TRUE(end);
   EXPECT_TRUE(SameSettings(*end, fresh_));
@@ -318,8 +359,10 @@ TEST_F(TerminalRun, ASignalAtAnyMomentOfTheDiskTestsEndsCleanly) {
     s.signal(ms % 2 ? SIGTERM : SIGINT);
     vtest::PtyExit exit = s.finish();
     EXPECT_EQ(exit.signal, ms % 2 ? SIGTERM : SIGINT) << vtest::Describe(exit);
-    EXPECT_TRUE(EndsWith(s.output(), kScreenEnd + kShowCursor))
-        << "the last bytes: " << s.output().substr(s.output().size() - 40);
+    EXPECT_EQ(AfterTheCut(s.output()), std::string("run cut short: ") +
+                                           (ms % 2 ? "terminated (SIGTERM)" : "interrupted (SIGINT)") +
+                                           "; report appended to VORLA.LOG, record appended to run.json")
+        << "the last bytes: " << s.output().substr(s.output().size() - 200);
     std::optional<termios> end = s.settings();
     ASSERT_TRUE(end);
     EXPECT_TRUE(SameSettings(*end, fresh_));
@@ -376,6 +419,14 @@ TEST_F(TerminalRun, StoppedDuringTheDiskTestsSaysSoAndIsNotRated) {
   vtest::PtySession s(Held(o, held, 100));
   ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
   s.signal(SIGTSTP);
+  // Stopped once the terminal has its own settings back; then held stopped
+  // for a while that the record must count.
+  ASSERT_TRUE(s.waitFor(
+      [&](const std::string&) {
+        std::optional<termios> now = s.settings();
+        return now && SameSettings(*now, fresh_);
+      },
+      kWaitMs));
   s.waitFor([](const std::string&) { return false; }, 500);
   s.signal(SIGCONT);
   vtest::PtyExit exit = s.finish();
@@ -424,10 +475,7 @@ TEST_F(TerminalRun, EndedBySignalAtTheForm) {
 // continued it reads keys again and completes. A job-control shell runs it,
 // as a user's would: a stop only takes effect in such a process group.
 TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
-  vtest::PtyOptions o = Options();
-  o.program = "/bin/bash";
-  o.args = {"-c", std::string("set -m; '") + kProgram + "'; read -r line; fg"};
-  vtest::PtySession s(o);
+  vtest::PtySession s(UnderAShell(Options()));
   ASSERT_TRUE(s.started()) << s.error();
   ASSERT_TRUE(CursorAt(s, 11, 57)) << s.output();
   s.send("\r");
@@ -464,10 +512,7 @@ TEST_F(TerminalRun, SuspendedAtTheFormResumesWithRawInput) {
 TEST_F(TerminalRun, SuspendedDuringTheTestsTheShellWritesUnderThePicture) {
   std::string held = dir_.path() + "/held";
   ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
-  vtest::PtyOptions o = Held(Options(), held, 1000);
-  o.program = "/bin/bash";
-  o.args = {"-c", std::string("set -m; '") + kPreloadable + "'; read -r line; fg"};
-  vtest::PtySession s(o);
+  vtest::PtySession s(UnderAShell(Held(Options(), held, 1000)));
   ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
   std::size_t at = s.output().size();
   s.send("\x1a");  // Ctrl+Z
@@ -494,6 +539,104 @@ TEST_F(TerminalRun, SuspendedDuringTheTestsTheShellWritesUnderThePicture) {
   EXPECT_TRUE(exit.exited && exit.code == 1) << vtest::Describe(exit) << ": a stop is in the times";
   EXPECT_TRUE(EndsWith(s.output(), kShowCursor));
   EXPECT_NE(s.output().find("; disk not rated: stopped during the tests"), std::string::npos);
+}
+
+// Whether a row of the screen is one of the picture's: the frame's left
+// side begins every one of them.
+bool PictureRow(const vtest::VtermScreen& v, int r) {
+  char32_t c = v.cell(r, 1).code;
+  return c == U'╔' || c == U'╠' || c == U'╚';
+}
+
+// "" when every cell outside the picture (right of column 80, and every
+// row that is not the picture's) is in the terminal's own background.
+std::string PaintOutsideThePicture(const vtest::VtermScreen& v) {
+  for (int r = 1; r <= v.rows(); ++r)
+    for (int c = PictureRow(v, r) ? 81 : 1; c <= v.cols(); ++c)
+      if (v.cell(r, c).bg != vtest::kDefaultColour)
+        return "row " + std::to_string(r) + " col " + std::to_string(c) + ": " +
+               vtest::Describe(v.cell(r, c));
+  return "";
+}
+
+// In a terminal larger than the picture, with a shell's lines on it before
+// the run: those lines go to the scrollback before the first drawing, and
+// after the run's end, a Ctrl+C, a Ctrl+Z and a resize to a larger window
+// nothing outside the picture is left painted.
+TEST_F(TerminalRun, ALargerTerminalIsLeftInItsOwnColoursBeyondThePicture) {
+  const std::string before = "$ make\r\nbuilt\r\n$ vorla\r\n";
+  enum Way { kEnd, kInterrupt, kSuspend, kResize };
+  for (Way way : {kEnd, kInterrupt, kSuspend, kResize}) {
+    const char* names[] = {"the run's end", "Ctrl+C", "Ctrl+Z", "a resize"};
+    SCOPED_TRACE(names[way]);
+    vtest::TempDir dir;
+    vtest::PtyOptions o = Options();
+    o.dir = dir.path();
+    if (way == kSuspend) {
+      std::filesystem::create_symlink(kProgram, dir.path() + "/v");
+      o.program = "/bin/bash";
+      o.args = {"-c", "set -m; ./v; read -r line; fg"};
+    }
+    o.rows = way == kResize ? 30 : 40;
+    o.cols = way == kResize ? 100 : 120;
+    vtest::PtySession s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForRawInput(kWaitMs)) << s.output();
+    s.send("\r");
+    ASSERT_TRUE(s.waitFor(
+        [](const std::string& out) {
+          return out.find("Enter or Down") == std::string::npos && out.find("drive C: ") != std::string::npos;
+        },
+        kWaitMs));
+    std::size_t resized = std::string::npos;  // where the output was when the window grew
+    auto shown = [&] {
+      vtest::VtermScreen v(o.rows, o.cols);
+      v.feed(before);
+      v.feed(s.output().substr(0, resized));
+      if (resized != std::string::npos) {
+        v.resize(40, 120);
+        v.feed(s.output().substr(resized));
+      }
+      return v;
+    };
+    switch (way) {
+      case kEnd:
+        s.send(kEsc);
+        break;
+      case kInterrupt:
+        s.signal(SIGINT);
+        break;
+      case kSuspend:
+        s.send("\x1a");
+        ASSERT_TRUE(s.waitFor([](const std::string& out) { return out.find("Stopped") != std::string::npos; },
+                              kWaitMs));
+        EXPECT_EQ(PaintOutsideThePicture(shown()), "") << "while stopped";
+        s.send("\n");  // the shell's read, then fg
+        ASSERT_TRUE(s.waitForRawInput(kWaitMs));
+        s.send(kEsc);
+        break;
+      case kResize: {
+        resized = s.output().size();
+        s.resize(40, 120);
+        ASSERT_TRUE(s.waitFor(
+            [&](const std::string& out) { return out.find("\x1b[0m\x1b[2J", resized) != std::string::npos; },
+            kWaitMs));
+        s.send(kEsc);
+        break;
+      }
+    }
+    vtest::PtyExit exit = s.finish();
+    EXPECT_TRUE(exit.exited || exit.signal == SIGINT) << vtest::Describe(exit);
+    vtest::VtermScreen v = shown();
+    EXPECT_EQ(PaintOutsideThePicture(v), "");
+    int picture = 0;
+    for (int r = 1; r <= v.rows(); ++r) picture += PictureRow(v, r);
+    EXPECT_EQ(picture, 24) << "the picture whole";
+    ASSERT_GE(v.scrollback().size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(v.scrollback().begin(), v.scrollback().begin() + 3),
+              (std::vector<std::string>{"$ make", "built", "$ vorla"}))
+        << "the screen before the run";
+  }
 }
 
 // The frame's bottom row (row 24 of the picture).
@@ -525,11 +668,12 @@ TEST_F(TerminalRun, AnEightyByTwentyFourTerminalShowsRow25OverRow24) {
       },
       kWaitMs))
       << s.render().row(24);
-  s.send(
-      "\x7f"
-      "c\r");
+  s.send("c\r");  // over the refused letter
   ASSERT_TRUE(CursorAt(s, 13, 28));
-  EXPECT_EQ(s.render().text(24, 1, 25), "Enter or Down: next field");
+  EXPECT_EQ(s.render().row(24).rfind("drive c: /", 0), 0u) << "its directory: " << s.render().row(24);
+  s.send("x");
+  ASSERT_TRUE(CursorAt(s, 13, 29));
+  EXPECT_EQ(s.render().text(24, 1, 25), "Enter or Down: next field") << "from the form's first key";
   s.send(kEsc);
   ASSERT_TRUE(s.waitFor([&](const std::string&) { return !TestFiles(held).empty(); }, kWaitMs));
   EXPECT_EQ(s.render().row(24), FrameBottom()) << "row 24 back from the kept screen";
@@ -566,8 +710,7 @@ TEST_F(TerminalRun, ARunThatEndsWhileTheTerminalIsTooSmallSaysItsResults) {
     ASSERT_NO_FATAL_FAILURE(IntoTheDiskTests(s, held));
     std::size_t at = s.output().size();
     s.resize(20, 70);
-    const std::string note =
-        "the terminal is 70 x 20; the benchmark needs at least 80 x 24 (the run goes on)";
+    const std::string note = "the terminal is 70 x 20; the benchmark needs 80 x 24 (the run goes on)";
     ASSERT_TRUE(
         s.waitFor([&](const std::string& out) { return out.find(note, at) != std::string::npos; }, kWaitMs));
     if (again) s.resize(25, 80);
@@ -576,8 +719,8 @@ TEST_F(TerminalRun, ARunThatEndsWhileTheTerminalIsTooSmallSaysItsResults) {
     if (again) {
       vtest::VtermScreen end = s.render();
       EXPECT_TRUE(EndsAsARunEnds(s.output()));
-      EXPECT_EQ(end.text(10, 19, 36), "CPU Speed (relative to 8 MHz 80286):");
-      EXPECT_TRUE(vtest::IsFiguresLine(end.row(24))) << end.row(24);
+      EXPECT_EQ(end.text(8, 19, 36), "CPU Speed (relative to 8 MHz 80286):") << "scrolled up by the lines";
+      EXPECT_TRUE(vtest::IsFiguresLine(end.row(22))) << end.row(22);
       continue;
     }
     std::string rest = s.output().substr(s.output().rfind(note) + note.size());
@@ -587,7 +730,7 @@ TEST_F(TerminalRun, ARunThatEndsWhileTheTerminalIsTooSmallSaysItsResults) {
       line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
       lines.push_back(line);
     }
-    ASSERT_EQ(lines.size(), 12u) << rest;
+    ASSERT_EQ(lines.size(), 14u) << rest;
     EXPECT_EQ(lines[0], "") << "the note's line ends";
     EXPECT_NE(lines[1].find("CPU Speed (relative to 8 MHz 80286):"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("Write Test"), std::string::npos) << lines[2];
@@ -597,6 +740,7 @@ TEST_F(TerminalRun, ARunThatEndsWhileTheTerminalIsTooSmallSaysItsResults) {
     EXPECT_NE(lines[9].find("Disk Subsystem Speed (relative to type 1):"), std::string::npos) << lines[9];
     EXPECT_EQ(lines[10], "Status: complete");
     EXPECT_TRUE(vtest::IsFiguresLine(lines[11])) << lines[11];
+    EXPECT_EQ(lines[13], "report appended to VORLA.LOG");
     EXPECT_EQ(rest.substr(rest.rfind('\n') + 1), kShowCursor) << "nothing drawn";
   }
 }
@@ -615,13 +759,14 @@ TEST(PipedRun, ScriptedKeys) {
   };
   const Case cases[] = {
       {"\\r\\033", 0, "Test System: ", ""},
-      // A refusal a later drive answered is not said again; one that stood at the end is.
-      {"\\177d\\r\\177c\\rHello\\033[B  World\\033", 0, "Test System: Hello ", ""},
+      // A refusal a later drive answered is not said again (a letter typed
+      // after it takes its place); one that stood at the end is.
+      {"\\177d\\rc\\rHello\\033[B  World\\033", 0, "Test System: Hello ", ""},
       {"\\177d\\r", 2, "",
-       "vorla: drive d: VORLA_DRIVE_D is not set\n"
-       "vorla: the keyboard input ended before the run was complete\n"},
-      {"", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
-      {"\\r", 2, "", "vorla: the keyboard input ended before the run was complete\n"},
+       "run cut short: keyboard input ended; report appended to VORLA.LOG\n"
+       "vorla: drive d: VORLA_DRIVE_D is not set\n"},
+      {"", 2, "", "run cut short: keyboard input ended; report appended to VORLA.LOG\n"},
+      {"\\r", 2, "", "run cut short: keyboard input ended; report appended to VORLA.LOG\n"},
       {"\\r\\033", 0, "Test System: ", "", kClosed},
       {"\\r\\033", 0, "Test System: ", "", kUnread},
   };
@@ -637,10 +782,13 @@ TEST(PipedRun, ScriptedKeys) {
     std::string errors = dir.read("errors.out");
     if (c.code == 0) {
       // A run that got as far as the figures says them first, there: the
-      // screen's stream is not a terminal.
-      std::size_t first = errors.find('\n');
-      EXPECT_TRUE(vtest::IsFiguresLine(errors.substr(0, first))) << command << ": " << errors;
-      errors.erase(0, first + 1);
+      // screen's stream is not a terminal; then where the report went.
+      EXPECT_TRUE(vtest::IsFiguresLine(errors.substr(0, errors.find('\n')))) << command << ": " << errors;
+      EXPECT_EQ(errors.find("above"), std::string::npos) << "no screen stood above: " << errors;
+      const std::string went = "report appended to VORLA.LOG\n";
+      std::size_t at = errors.find(went);
+      ASSERT_NE(at, std::string::npos) << errors;
+      errors.erase(0, at + went.size());
     }
     EXPECT_EQ(errors, c.message) << command;
     if (c.screen == kFile) {

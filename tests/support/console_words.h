@@ -25,23 +25,21 @@ constexpr std::uint16_t Ch(char c) {
 inline constexpr char kRow25At[] = "\x1b[25;01H";
 
 // Row 25 as the run writes a message there: the cursor and colours saved,
-// the text in the terminal's colours over 79 columns, then put back.
+// the text in the terminal's colours, the rest of the row erased in them,
+// then put back.
 inline std::string Row25(const std::string& text) {
   std::string row =
       "\x1b"
       "7";
-  row.append(kRow25At)
-      .append("\x1b[0m")
-      .append((text + std::string(79, ' ')).substr(0, 79))
-      .append(
-          "\x1b"
-          "8");
+  row.append(kRow25At).append("\x1b[0m").append(text).append(
+      "\x1b[K\x1b"
+      "8");
   return row;
 }
 
 // The last bytes of a run's screen: the cursor on row 24, colours reset,
-// then the cursor below the box for the shell's prompt.
-inline const std::string kScreenEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H";
+// then the cursor below the box for the shell's prompt, that row erased.
+inline const std::string kScreenEnd = "\x1b[24;01H\x1b[0m\x1b[25;01H\x1b[K";
 // The same on a terminal of 24 rows: a line end scrolls a row in under the
 // picture.
 inline const std::string kFoldedScreenEnd = "\x1b[24;01H\x1b[0m\r\n";
@@ -50,17 +48,13 @@ inline const std::string kFoldedScreenEnd = "\x1b[24;01H\x1b[0m\r\n";
 // out (a terminal only).
 inline const std::string kHideCursor = "\x1b[?25l", kShowCursor = "\x1b[?25h";
 
-// Whether a line is the one that says the exact figures at the end ("CPU
-// 8,145.70 x an 8 MHz 80286, disk 39,140.63 x type 1 (above: last
-// digits)", or with a figure not rated: "...; disk not rated: a disk test
-// failed"), blanks after it allowed.
-inline bool IsFiguresLine(std::string line) {
-  line.erase(line.find_last_not_of(' ') + 1);
-  const std::string rated = " (above: last digits)";
-  bool both = line.size() > rated.size() &&
-              line.compare(line.size() - rated.size(), rated.size(), rated) == 0 &&
-              line.find(" x an 8 MHz 80286, disk ") != std::string::npos;
-  return line.rfind("CPU ", 0) == 0 && (both || line.find("; disk ") != std::string::npos);
+// Whether a line is the first one that says the exact figures at the end
+// ("exact: CPU 8,145.70 x an 8 MHz 80286, disk 39,140.625 x type 1 (the
+// fields above keep ...", or with a figure not rated: "...; disk not
+// rated: a disk test failed").
+inline bool IsFiguresLine(const std::string& line) {
+  return line.rfind("exact: CPU ", 0) == 0 && (line.find(" x an 8 MHz 80286, disk ") != std::string::npos ||
+                                               line.find("; disk ") != std::string::npos);
 }
 
 }  // namespace vtest

@@ -10,9 +10,30 @@ namespace vtest {
 
 void VtermScreen::Free::operator()(VTerm* vt) const { vterm_free(vt); }
 
-VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+namespace {
+
+int PushLine(int cols, const VTermScreenCell* cells, void* user) {
+  std::string line;
+  for (int c = 0; c < cols; ++c)
+    line += Utf8(cells[c].chars[0] == 0 ? U' ' : static_cast<char32_t>(cells[c].chars[0]));
+  line.erase(line.find_last_not_of(' ') + 1);
+  static_cast<std::vector<std::string>*>(user)->push_back(line);
+  return 1;
+}
+
+constexpr VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr,  nullptr,
+                                             nullptr, nullptr, PushLine, nullptr};
+
+}  // namespace
+
+VtermScreen::VtermScreen(int rows, int cols)
+    : rows_(rows),
+      cols_(cols),
+      vt_(vterm_new(rows, cols)),
+      scrollback_(std::make_unique<std::vector<std::string>>()) {
   vterm_set_utf8(vt_.get(), 1);
   VTermScreen* screen = vterm_obtain_screen(vt_.get());
+  vterm_screen_set_callbacks(screen, &kCallbacks, scrollback_.get());
   vterm_screen_reset(screen, 1);
 }
 
@@ -23,6 +44,12 @@ VtermScreen& VtermScreen::operator=(VtermScreen&&) noexcept = default;
 void VtermScreen::feed(std::string_view utf8) {
   vterm_input_write(vt_.get(), utf8.data(), utf8.size());
   vterm_screen_flush_damage(vterm_obtain_screen(vt_.get()));
+}
+
+void VtermScreen::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_.get(), rows, cols);
 }
 
 void VtermScreen::feedCp437(std::string_view bytes) {

@@ -44,6 +44,8 @@ class VtermScreen {
 
   // UTF-8, as a terminal receives it.
   void feed(std::string_view utf8);
+  // The window made another size, as a user drags it.
+  void resize(int rows, int cols);
   // Code page 437, as the program hands it to the console (TestBackend's
   // screen()); converted the way the console converts it.
   void feedCp437(std::string_view bytes);
@@ -57,6 +59,9 @@ class VtermScreen {
 
   // Every cell, row by row.
   std::vector<Cell> cells() const;
+  // The rows scrolled off the top so far, oldest first, as UTF-8 text
+  // without the blanks at their ends.
+  const std::vector<std::string>& scrollback() const { return *scrollback_; }
   // The first cell at which two screens of the same size differ, as
   // "row R col C: ..." text, or "" when they are equal.
   std::string difference(const VtermScreen& other) const;
@@ -67,6 +72,7 @@ class VtermScreen {
     void operator()(VTerm* vt) const;
   };
   std::unique_ptr<VTerm, Free> vt_;
+  std::unique_ptr<std::vector<std::string>> scrollback_;  // where the terminal's callback writes
 };
 
 std::string Utf8(char32_t code);
