@@ -22,9 +22,9 @@ constexpr std::size_t kNameMax = 256;
 enum : int { kFree, kBusy, kLive };
 
 // A slot is claimed by moving it from free to busy, filled, then published
-// as live. A live slot's name is read by any thread (looking for its own
-// file's), so a slot freed and claimed again for another name waits for
-// the readers still at it before its name is written; nothing else waits.
+// as live. A live slot is read by any thread (looking for its own file),
+// so a slot claimed again, or updated for a file made again, waits for the
+// readers still at it before it is written; nothing else waits.
 struct Slot {
   std::atomic<int> state{kFree};
   std::atomic<int> readers{0};
@@ -37,18 +37,23 @@ Slot slots[kSlots];
 std::atomic<bool> sealed{false};
 std::atomic<int> opening{0};
 
-// Whether the slot is live and names `name` in `dir`. Counted as a reader
-// first, so that a claim of the slot made meanwhile waits (Claimed); one
-// that came before is seen as not live.
-bool LiveAndSame(Slot& s, int dir, const char* name) {
+// Whether the slot is live and names `name` in `dir`, and then its file's
+// device and inode (where asked). Counted as a reader first, so that a
+// claim or an update of the slot made meanwhile waits (Claimed); one that
+// came before is seen as not live.
+bool LiveAndSame(Slot& s, int dir, const char* name, unsigned long long* device = nullptr,
+                 unsigned long long* inode = nullptr) {
   s.readers.fetch_add(1);
   bool same = s.state.load() == kLive && s.dir == dir && std::strcmp(s.name, name) == 0;
+  if (same && device) *device = s.device;
+  if (same && inode) *inode = s.inode;
   s.readers.fetch_sub(1);
   return same;
 }
 
-// A slot just moved from free to busy, once no reader is at its name (a
-// reader is there for the length of a comparison).
+// A slot just moved to busy, once no reader is at it (a reader is there
+// for the length of a comparison). The moves are sequentially consistent,
+// as the readers' count is: a reader either is counted here or sees busy.
 void Claimed(Slot& s) {
   while (s.readers.load() != 0) ::sched_yield();
 }
@@ -76,21 +81,22 @@ void ScratchAdd(int dir, const char* name, unsigned long long device, unsigned l
   for (Slot& s : slots) {
     if (!LiveAndSame(s, dir, name)) continue;
     int expected = kLive;
-    if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
+    if (!s.state.compare_exchange_strong(expected, kBusy)) continue;
+    Claimed(s);
     s.device = device;
     s.inode = inode;
-    s.state.store(kLive, std::memory_order_release);
+    s.state.store(kLive);
     return;
   }
   for (Slot& s : slots) {
     int expected = kFree;
-    if (!s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
+    if (!s.state.compare_exchange_strong(expected, kBusy)) continue;
     Claimed(s);
     s.dir = dir;
     s.device = device;
     s.inode = inode;
     std::strcpy(s.name, name);
-    s.state.store(kLive, std::memory_order_release);
+    s.state.store(kLive);
     return;
   }
 }
@@ -99,8 +105,7 @@ void ScratchRemove(int dir, const char* name) {
   for (Slot& s : slots) {
     if (!LiveAndSame(s, dir, name)) continue;
     int expected = kLive;
-    if (s.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire))
-      s.state.store(kFree, std::memory_order_release);
+    if (s.state.compare_exchange_strong(expected, kBusy)) s.state.store(kFree);
     return;
   }
 }
@@ -112,8 +117,9 @@ std::uint16_t ScratchCheck(const char* name, FileHandle handle) {
   if (!DriveLocate(name, &dir, &rest)) return ERROR_INVALID_DRIVE;
   if (::fstat(handle, &st) != 0) return ErrorFromErrno(errno);
   for (Slot& s : slots) {
-    if (!LiveAndSame(s, dir, rest)) continue;
-    if (S_ISREG(st.st_mode) && s.device == st.st_dev && s.inode == st.st_ino) return kNoError;
+    unsigned long long device = 0, inode = 0;
+    if (!LiveAndSame(s, dir, rest, &device, &inode)) continue;
+    if (S_ISREG(st.st_mode) && device == st.st_dev && inode == st.st_ino) return kNoError;
     break;
   }
   ScratchRemove(dir, rest);
