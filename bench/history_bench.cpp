@@ -1,29 +1,33 @@
-// Writes a report file of 100,000 reports and a record of as many runs (or
-// the count given as the first argument; "keep" as the second leaves the
-// files for a look) in a temporary directory: the reports in the report's
-// layout and texts with a failed run, a cut-short run and a stray line now
-// and then, the records as the program writes them, from two hosts. Then
-// prints how long the history takes over each as a table, as a table with
-// bars and as CSV, output thrown away, each time beside a plain read loop
-// over the same file (one series, the two interleaved), their ratio, and
-// the peak memory so far (the process's own: the CSV, which streams, is
-// measured first). A figure-printing program, not a test.
+// The history's pace and memory against grep -c over the same file: writes
+// report files and records of 1,000 to 1,000,000 runs (or up to the count
+// given after the program) in a temporary directory (the reports in the
+// report's layout and texts, with a failed run, a cut-short run and a
+// stray line now and then; the records as the program writes them, from
+// two hosts), then runs the program's history over each (as a table and as
+// CSV, from the file and from a pipe on standard input, its output a
+// drained pipe) and grep -c over the same file, in one interleaved series.
+// Prints each median time, their ratio, the program's peak resident
+// memory, and the log-log slope of time over the runs. A figure-printing
+// program, not a test: usage history_bench VORLA [LARGEST [keep]].
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/series.h"
 #include "console/messages.h"
-#include "history/history.h"
-#include "os/posix_backend.h"
 #include "report/record.h"
 #include "report/texts.h"
 
@@ -138,102 +142,193 @@ report::RunRecord Record(unsigned long i) {
   return r;
 }
 
-long PeakKiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+struct Child {
+  double ms = 0;
+  long peak_kib = 0;
+  int code = -1;
+};
 
-double Ms(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// The reference: the file read once, start to end, in the history's pieces.
-double PlainRead(const std::string& path) {
+// Runs the program with its output into a pipe that is read and thrown
+// away; its standard input the file at `piped`, written into a pipe as the
+// program reads, when given. Timed from the fork to the wait.
+Child Run(const std::vector<std::string>& args, const std::string* piped) {
+  int out[2], in[2] = {-1, -1};
+  if (::pipe(out) != 0 || (piped && ::pipe(in) != 0)) std::exit(1);
   auto t0 = Clock::now();
-  int fd = ::open(path.c_str(), O_RDONLY);
-  static char chunk[32768];
-  unsigned long long sum = 0;
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) sum += static_cast<unsigned char>(chunk[n - 1]);
-  ::close(fd);
-  double ms = Ms(t0);
-  if (sum == 1) std::puts("");  // keeps the loop
-  return ms;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    if (piped) ::dup2(in[0], 0);
+    int null = ::open("/dev/null", O_RDONLY);
+    if (!piped) ::dup2(null, 0);
+    for (int fd : {out[0], out[1], in[0], in[1], null})
+      if (fd > 2) ::close(fd);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::thread feeder;
+  if (piped) {
+    ::close(in[0]);
+    feeder = std::thread([&] {
+      int fd = ::open(piped->c_str(), O_RDONLY);
+      static char chunk[1 << 16];
+      for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        if (::write(in[1], chunk, static_cast<std::size_t>(n)) != n) break;
+      ::close(fd);
+      ::close(in[1]);
+    });
+  }
+  static char sink[1 << 16];
+  while (::read(out[0], sink, sizeof sink) > 0) {
+  }
+  ::close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Child c;
+  c.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (feeder.joinable()) feeder.join();
+  c.peak_kib = usage.ru_maxrss;
+  c.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return c;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The slope of log(time) over log(runs), by least squares.
+double Slope(const std::vector<double>& runs, const std::vector<double>& ms) {
+  double n = static_cast<double>(runs.size()), sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    double x = std::log(runs[i]), y = std::log(ms[i]);
+    sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long reports = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: history_bench VORLA [LARGEST [keep]]\n");
+    return 2;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string vorla = argv[1];
+  const unsigned long largest = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
+  const bool keep = argc > 3 && std::strcmp(argv[3], "keep") == 0;
+  std::vector<unsigned long> sizes;
+  for (unsigned long n = 1000; n <= largest; n *= 10) sizes.push_back(n);
+  if (sizes.empty()) return 2;
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vorla-history-XXXXXX";
-  if (!mkdtemp(tmpl.data())) return 1;
-  std::string path = tmpl + "/VORLA.LOG", json = tmpl + "/run.json";
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/vorla-history-XXXXXX";
+  if (!::mkdtemp(dir.data())) return 1;
 
-  std::FILE* log = std::fopen(path.c_str(), "wb");
-  std::FILE* rec = std::fopen(json.c_str(), "wb");
-  if (!log || !rec) return 1;
-  std::string one;
-  unsigned long long bytes = 0, json_bytes = 0;
-  for (unsigned long i = 0; i < reports; ++i) {
+  // Each size's files hold the first runs of the largest's.
+  struct Files {
+    std::string log, json;
+    std::FILE *log_file, *json_file;
+    unsigned long long log_bytes = 0, json_bytes = 0;
+  };
+  std::vector<Files> files;
+  for (unsigned long n : sizes) {
+    Files f;
+    f.log = dir + "/VORLA-" + std::to_string(n) + ".LOG";
+    f.json = dir + "/runs-" + std::to_string(n) + ".json";
+    f.log_file = std::fopen(f.log.c_str(), "wb");
+    f.json_file = std::fopen(f.json.c_str(), "wb");
+    if (!f.log_file || !f.json_file) return 1;
+    files.push_back(f);
+  }
+  std::string one, line;
+  for (unsigned long i = 0; i < sizes.back(); ++i) {
     one.clear();
     if (i > 0) Put(one, report::MSG21A);
     Report(one, i);
     if (i % 1000 == 999) one += "stray line \x01\x02\xff\r\n";
-    std::fwrite(one.data(), 1, one.size(), log);
-    bytes += one.size();
-    one = report::RecordJson(Record(i)) + "\n";
-    std::fwrite(one.data(), 1, one.size(), rec);
-    json_bytes += one.size();
-  }
-  std::fclose(log);
-  std::fclose(rec);
-  std::printf("%lu reports, %.1f MB; %lu records, %.1f MB; peak memory after writing them: %ld KiB\n",
-              reports, static_cast<double>(bytes) / 1e6, reports, static_cast<double>(json_bytes) / 1e6,
-              PeakKiB());
-
-  os::PosixBackend posix;
-  os::InstallBackend(&posix);
-  std::FILE* null = std::fopen("/dev/null", "w");
-  const struct {
-    const char* what;
-    const std::string* file;
-    bool csv, bars;
-  } modes[] = {// The CSV first: streamed, so the peak it leaves is its own.
-               {"record, CSV", &json, true, false},    {"report, CSV", &path, true, false},
-               {"record, table", &json, false, false}, {"record, table with bars", &json, false, true},
-               {"report, table", &path, false, false}, {"report, table with bars", &path, false, true}};
-  constexpr int kRounds = 5;
-  std::printf("%-24s %10s %10s %7s  (medians of %d interleaved rounds)\n", "history of", "listed ms",
-              "read ms", "ratio", kRounds);
-  for (const auto& m : modes) {
-    std::vector<double> listed, plain, ratio;
-    int code = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      double p = PlainRead(*m.file);
-      auto t0 = Clock::now();
-      history::Options h{{{m.file->c_str()}, "VORLA.LOG"}, m.csv, m.bars, 80, false, false};
-      code |= history::PrintHistory(h, null, stderr);
-      double l = Ms(t0);
-      listed.push_back(l);
-      plain.push_back(p);
-      ratio.push_back(l / p);
+    line = report::RecordJson(Record(i)) + "\n";
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      if (i >= sizes[k]) continue;
+      std::fwrite(one.data(), 1, one.size(), files[k].log_file);
+      std::fwrite(line.data(), 1, line.size(), files[k].json_file);
+      files[k].log_bytes += one.size();
+      files[k].json_bytes += line.size();
     }
-    std::printf("%-24s %10.1f %10.2f %7.0f  exit %d  peak memory %ld KiB\n", m.what, Median(listed),
-                Median(plain), Median(ratio), code, PeakKiB());
   }
-  std::fclose(null);
-  if (argc > 2 && std::strcmp(argv[2], "keep") == 0) {
-    std::printf("left in %s\n", tmpl.c_str());
+  for (Files& f : files) {
+    std::fclose(f.log_file);
+    std::fclose(f.json_file);
+  }
+
+  // grep counts the line that opens each run.
+  const std::string banner(report::MSG20A.bytes, std::strcspn(report::MSG20A.bytes, "\r"));
+  const std::string schema = "\"schema\":";
+  struct Mode {
+    const char* what;
+    bool record, csv, piped;
+  };
+  const Mode modes[] = {
+      {"report, table", false, false, false},       {"report, CSV", false, true, false},
+      {"report, table, stdin", false, false, true}, {"report, CSV, stdin", false, true, true},
+      {"record, table", true, false, false},        {"record, CSV", true, true, false},
+      {"record, table, stdin", true, false, true},  {"record, CSV, stdin", true, true, true},
+  };
+  constexpr int kModes = sizeof modes / sizeof modes[0];
+  constexpr int kRounds = 5;
+  std::printf("history_bench: %u processors, load %s; grep -c '%s' (reports), grep -c '%s' (records)\n",
+              std::thread::hardware_concurrency(), bench::LoadAverage().c_str(), banner.c_str(),
+              schema.c_str());
+  std::printf("medians of %d rounds, each mode's program and grep interleaved\n", kRounds);
+  std::printf("%9s  %-22s %8s %10s %10s %7s %10s\n", "runs", "history of", "MB", "vorla ms", "grep ms",
+              "ratio", "peak KiB");
+  std::vector<std::vector<double>> times(kModes);
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const Files& f = files[k];
+    std::vector<std::vector<double>> ours(kModes), greps(kModes), ratios(kModes);
+    std::vector<long> peak(kModes, 0);
+    std::vector<int> codes(kModes, 0);
+    for (int round = 0; round < kRounds; ++round) {
+      for (int m = 0; m < kModes; ++m) {
+        const Mode& mode = modes[m];
+        const std::string& file = mode.record ? f.json : f.log;
+        Child g = Run({"grep", "-c", mode.record ? schema : banner, file}, nullptr);
+        std::vector<std::string> args = {vorla, "--history=" + (mode.piped ? std::string("-") : file)};
+        if (mode.csv) args.push_back("--csv");
+        Child v = Run(args, mode.piped ? &file : nullptr);
+        ours[m].push_back(v.ms);
+        greps[m].push_back(g.ms);
+        ratios[m].push_back(v.ms / g.ms);
+        peak[m] = std::max(peak[m], v.peak_kib);
+        codes[m] |= v.code;
+      }
+    }
+    for (int m = 0; m < kModes; ++m) {
+      double bytes = static_cast<double>(modes[m].record ? f.json_bytes : f.log_bytes);
+      std::printf("%9lu  %-22s %8.1f %10.1f %10.1f %7.2f %10ld%s\n", sizes[k], modes[m].what, bytes / 1e6,
+                  bench::Median(ours[m]), bench::Median(greps[m]), bench::Median(ratios[m]), peak[m],
+                  codes[m] ? "  (an exit code was not 0)" : "");
+      times[m].push_back(bench::Median(ours[m]));
+    }
+  }
+  if (sizes.size() > 2) {
+    std::printf("log-log slope of time over runs (1: time per run constant)\n");
+    std::vector<double> runs(sizes.begin(), sizes.end());
+    for (int m = 0; m < kModes; ++m) {
+      std::vector<double> from10k_runs(runs.begin() + 1, runs.end()),
+          from10k(times[m].begin() + 1, times[m].end());
+      std::printf("  %-22s from %lu: %.2f  from %lu: %.2f\n", modes[m].what, sizes[0], Slope(runs, times[m]),
+                  sizes[1], Slope(from10k_runs, from10k));
+    }
+  }
+  if (keep) {
+    std::printf("left in %s\n", dir.c_str());
   } else {
-    std::remove(path.c_str());
-    std::remove(json.c_str());
-    rmdir(tmpl.c_str());
+    for (const Files& f : files) {
+      std::remove(f.log.c_str());
+      std::remove(f.json.c_str());
+    }
+    ::rmdir(dir.c_str());
   }
   return 0;
 }

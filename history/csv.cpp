@@ -18,6 +18,7 @@ struct Row {
   const Pool& pool;
   const Run& run;
   std::uint32_t number;  // of the runs listed so far
+  const std::vector<std::string>& inputs;
   bool record() const { return run.origin == Origin::kRecord; }
   std::string_view Text(TextId id) const { return pool.Text(id); }
 };
@@ -68,7 +69,7 @@ constexpr Column kColumns[] = {
     {"number", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(IsRun(r.run.state), r.number); }},
     {"origin", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.record() ? "record" : "report"); }},
     {"input", kOnce, [](CsvLine& o, const Row& r, int) {
-       o.Text(r.run.input < r.pool.inputs.size() ? std::string_view(r.pool.inputs[r.run.input]) : "");
+       o.Text(r.run.input < r.inputs.size() ? std::string_view(r.inputs[r.run.input]) : "");
      }},
     {"first_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.first_line); }},
     {"last_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.last_line); }},
@@ -136,7 +137,8 @@ constexpr Column kColumns[] = {
     // Lines of a report file that are no report: where they are.
     {"detail", kOnce, [](CsvLine& o, const Row& r, int) {
        bool lines = r.run.origin == Origin::kReport && r.run.state == State::kUnreadable;
-       o.Text(lines ? LinesOf(r.run) : std::string(r.Text(r.run.detail)));
+       bool damage = r.record() && r.run.state == State::kDamaged;
+       o.Text(lines ? LinesOf(r.run) : damage ? DamageOf(r.pool, r.run) : std::string(r.Text(r.run.detail)));
      }},
 };
 // clang-format on
@@ -170,18 +172,25 @@ void Header(std::FILE* out) {
 
 }  // namespace
 
-void CsvWriter::Take(const Run& run) {
-  if (!header_) Header(out_);
-  header_ = true;
-  ++rows_;
-  if (IsRun(run.state)) ++number_;
-  const Row row{pool_, run, number_};
+std::string CsvOutput::Make(const Batch& batch) const {
+  std::string rows;
+  rows.reserve(batch.runs.size() * 768);  // about a record's row
   CsvLine o;
-  ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
-  o.Out(out_);
+  for (const Listed& l : batch.runs) {
+    const Row row{*l.pool, *l.run, l.number, inputs_};
+    ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
+    o.Out(rows);
+  }
+  return rows;
 }
 
-void CsvWriter::Finish() {
+void CsvOutput::Use(std::string&& rows) {
+  if (!header_) Header(out_);
+  header_ = true;
+  std::fwrite(rows.data(), 1, rows.size(), out_);
+}
+
+void CsvOutput::Finish() {
   if (!header_) Header(out_);
   header_ = true;
 }

@@ -1,31 +1,32 @@
-// The runs of the history as CSV (RFC 4180), a row a run as it comes: a
-// header, then every value of every run in a column of its own.
+// The runs of the history as CSV (RFC 4180), a row a run as they are
+// listed: a header, then every value of every run in a column of its own.
+// The rows are made on the workers, and written in order.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "history/run.h"
+#include "history/listing.h"
 
 namespace history {
 
-class CsvWriter : public RunSink {
+class CsvOutput : public InOrder<std::string> {
  public:
-  CsvWriter(const Pool& pool, std::FILE* out) : pool_(pool), out_(out) {}
-  // The header with the first run.
-  void Take(const Run& run) override;
-  bool Keeps() const override { return false; }
+  // inputs: the inputs' names, by Run::input.
+  CsvOutput(Workers& workers, const std::vector<std::string>& inputs, std::FILE* out)
+      : InOrder(workers), inputs_(inputs), out_(out) {}
   // The header alone, when no run came.
   void Finish();
-  std::size_t rows() const { return rows_; }
+
+ protected:
+  std::string Make(const Batch& batch) const override;
+  void Use(std::string&& rows) override;
 
  private:
-  const Pool& pool_;
+  const std::vector<std::string>& inputs_;
   std::FILE* out_;
   bool header_ = false;
-  std::uint32_t number_ = 0;  // of the runs
-  std::size_t rows_ = 0;
 };
 
 }  // namespace history

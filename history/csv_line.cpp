@@ -8,8 +8,19 @@ namespace history {
 
 void CsvLine::Text(std::string_view raw) {
   Comma();
-  std::string s = WellFormed(raw);
-  if (s.find_first_of(",\"\r\n") == std::string::npos) {
+  // Most texts are ASCII, which is well-formed, and need no quotes.
+  bool plain = true, ascii = true;
+  for (char c : raw) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') plain = false;
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  }
+  std::string kept;
+  std::string_view s = raw;
+  if (!ascii) {
+    kept = WellFormed(raw);
+    s = kept;
+  }
+  if (plain) {
     line_ += s;
     return;
   }
@@ -23,7 +34,10 @@ void CsvLine::Text(std::string_view raw) {
 
 void CsvLine::Number(bool has, std::uint64_t v) {
   Comma();
-  if (has) line_ += std::to_string(v);
+  if (!has) return;
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  line_.append(b, r.ptr);
 }
 
 void CsvLine::Exact(bool has, double v) {

@@ -19,8 +19,10 @@ struct Options {
   bool all = false;   // the table lists the runs cut short at the form too (the CSV always does)
 };
 
-// The inputs read (ReadInputs), then their runs printed to out; the exit
-// code. The CSV goes out run by run as they are read.
+// The inputs read (Reading), then their runs printed to out; the exit
+// code. The lines are made on worker threads and written in order: the
+// CSV's as the runs are read, the table's in a second reading, once the
+// first has fitted its columns.
 int PrintHistory(const Options& options, std::FILE* out, std::FILE* err);
 
 // The inputs read, then their runs drawn into the file at svg, which is

@@ -15,6 +15,7 @@ struct Line {
   std::uint32_t number;   // in the input, from 1
   bool too_long;          // longer than the reader's longest: only that it was there is known
   bool unended;           // the input's last, cut off without its line end
+  std::uint64_t at;       // where its first byte is, counted from the first byte fed
 };
 
 // What reads an input's lines: a report or a record, into runs.
@@ -37,13 +38,15 @@ class LineReader {
   void End(RowSource& source);
 
  private:
-  void Hand(const char* p, std::size_t n, bool unended, RowSource& source);
+  void Hand(const char* p, std::size_t n, bool unended, std::uint64_t at, RowSource& source);
   void Keep(const char* p, std::size_t n);
 
   std::size_t longest_;
   std::uint32_t lines_ = 0;
-  std::size_t length_ = 0;  // of the line so far, when it spans pieces
-  std::string kept_;        // of which its first bytes, up to the longest
+  std::uint64_t fed_ = 0;    // bytes fed before this piece
+  std::uint64_t start_ = 0;  // where the line that spans pieces starts
+  std::size_t length_ = 0;   // of the line so far, when it spans pieces
+  std::string kept_;         // of which its first bytes, up to the longest
 };
 
 }  // namespace history

@@ -1,14 +1,15 @@
 #include "history/record_reader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "disktest/status.h"
+#include "disktest/test_setup.h"
+#include "history/json_lines.h"
 #include "history/start_time.h"
 #include "os/cut.h"
 #include "report/record_keys.h"
@@ -18,7 +19,6 @@ namespace history {
 
 namespace {
 
-using Json = nlohmann::json;
 namespace key = report::record_key;
 
 // Where in the record a value lies: the containers it is in.
@@ -42,7 +42,7 @@ enum class Place : unsigned char {
 // The containers this program reads, by the key that opens each.
 struct Container {
   Place outer;
-  const char* key;
+  std::string_view key;
   Place place;
 };
 constexpr Container kContainers[] = {
@@ -93,13 +93,13 @@ enum class Value : unsigned char {
   kP99,
   kMax,
 };
-struct Key {
+struct ValueKey {
   Place place;
-  const char* key;
+  std::string_view key;
   Value value;
 };
 // clang-format off
-constexpr Key kKeys[] = {
+constexpr ValueKey kKeys[] = {
     {Place::kTop, key::kSchema, Value::kSchema},       {Place::kTop, key::kStart, Value::kStart},
     {Place::kTop, key::kExit, Value::kExit},
     {Place::kTop, key::kStatus, Value::kStatus},       {Place::kTop, key::kMode, Value::kMode},
@@ -125,19 +125,75 @@ constexpr Key kKeys[] = {
 };
 // clang-format on
 
+// The keys of each place, for a value to find its own among few.
+struct KeysByPlace {
+  const ValueKey* first[static_cast<int>(Place::kOther) + 1];
+  const ValueKey* end[static_cast<int>(Place::kOther) + 1];
+};
+constexpr KeysByPlace ByPlace() {
+  KeysByPlace by{};
+  for (int p = 0; p <= static_cast<int>(Place::kOther); ++p) {
+    by.first[p] = by.end[p] = std::end(kKeys);
+    for (const ValueKey& k : kKeys)
+      if (static_cast<int>(k.place) == p) {
+        if (by.first[p] == std::end(kKeys)) by.first[p] = &k;
+        by.end[p] = &k + 1;
+      }
+  }
+  return by;
+}
+constexpr KeysByPlace kByPlace = ByPlace();
+
+// The keys of a place stand together in kKeys.
+constexpr bool KeysTogether() {
+  for (int p = 0; p <= static_cast<int>(Place::kOther); ++p)
+    for (const ValueKey* k = kByPlace.first[p]; k != kByPlace.end[p]; ++k)
+      if (static_cast<int>(k->place) != p) return false;
+  return true;
+}
+static_assert(KeysTogether(), "kKeys lists each place's keys together");
+
 struct Frame {
   Place place;
   bool array;
   int index;  // the array's next element
   int test;   // kTest and its latencies: which test
-  std::string key;
+  std::string_view key;
 };
+
+// The keys every record of schema 1 has, whatever its run did: without
+// one, a line is a damaged run. Bits of Said::has and Said::test_has.
+enum : unsigned {
+  kHasExit = 1,
+  kHasCpuFigure = 2,
+  kHasDiskFigure = 4,
+};
+enum : unsigned char {
+  kHasSize = 1,
+  kHasRecords = 2,
+  kHasWriteNs = 4,
+  kHasReadNs = 8,
+  kHasStatus = 16,
+};
+struct TestKey {
+  unsigned char bit;
+  const char* key;
+};
+constexpr TestKey kTestKeys[] = {{kHasSize, key::kSize},
+                                 {kHasRecords, key::kRecords},
+                                 {kHasWriteNs, key::kWriteNs},
+                                 {kHasReadNs, key::kReadNs},
+                                 {kHasStatus, key::kTestStatus}};
 
 // What a line says beyond the values that go straight into its run.
 struct Said {
   std::optional<std::int64_t> schema;
-  std::optional<int> exit;
   bool bad_type = false;  // a value this program reads has the wrong type
+  std::int64_t exit = 0;
+  unsigned has = 0;                         // kHasExit ...
+  unsigned char test_has[kTestCount] = {};  // kHasSize ...
+  bool test_ok[kTestCount] = {};
+  int tests = -1;  // how many the tests array holds, when there is one
   std::string start, status, mode, letter;
   std::string kernel[3];  // sysname, release, machine
   bool test_failed[kTestCount] = {};
@@ -150,54 +206,44 @@ struct Scalar {
   enum Kind : unsigned char { kNull, kBool, kInteger, kNegative, kFloat, kString } kind;
   std::uint64_t u = 0;
   double d = 0;
-  const std::string* s = nullptr;
+  std::string_view s = {};
   bool flag = false;
 };
 
 // The record's line into its run: texts into the pool as they come.
-class Reader : public nlohmann::json_sax<Json> {
+class Reader final : public JsonHandler {
  public:
   Reader(Pool& pool, Run& run, Said& said) : pool_(pool), run_(run), said_(said) {}
 
-  bool null() override { return Take({Scalar::kNull}); }
-  bool boolean(bool b) override {
+  bool Null() override { return Take({Scalar::kNull}); }
+  bool Bool(bool b) override {
     Scalar value{Scalar::kBool};
     value.flag = b;
     return Take(value);
   }
-  bool number_integer(number_integer_t n) override {
-    Scalar value{n < 0 ? Scalar::kNegative : Scalar::kInteger};
-    value.u = static_cast<std::uint64_t>(n);
-    value.d = static_cast<double>(n);
+  bool Integer(std::uint64_t magnitude, bool negative) override {
+    Scalar value{negative && magnitude > 0 ? Scalar::kNegative : Scalar::kInteger};
+    value.u = negative ? 0 - magnitude : magnitude;
+    value.d = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
     return Take(value);
   }
-  bool number_unsigned(number_unsigned_t n) override {
-    Scalar value{Scalar::kInteger};
-    value.u = n;
-    value.d = static_cast<double>(n);
-    return Take(value);
-  }
-  bool number_float(number_float_t n, const string_t&) override {
+  bool Float(double d) override {
     Scalar value{Scalar::kFloat};
-    value.d = n;
+    value.d = d;
     return Take(value);
   }
-  bool string(string_t& s) override {
+  bool String(std::string_view s) override {
     Scalar value{Scalar::kString};
-    value.s = &s;
+    value.s = s;
     return Take(value);
   }
-  bool binary(binary_t&) override { return Take({Scalar::kNull}); }
-  bool start_object(std::size_t) override { return Open(false); }
-  bool start_array(std::size_t) override { return Open(true); }
-  bool end_object() override { return Close(); }
-  bool end_array() override { return Close(); }
-  bool key(string_t& k) override {
+  bool StartObject() override { return Open(false); }
+  bool StartArray() override { return Open(true); }
+  bool EndObject() override { return Close(); }
+  bool EndArray() override { return Close(); }
+  bool Key(std::string_view k) override {
     frames_[depth_ - 1].key = k;
     return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
   bool object_at_top() const { return top_object_; }
@@ -235,22 +281,25 @@ class Reader : public nlohmann::json_sax<Json> {
                       ? Place::kOther
                       : Inner(outer, &test);
     if (place == Place::kWriteLatency || place == Place::kReadLatency) said_.has_latency = true;
+    if (place == Place::kTests && array) said_.tests = 0;
     frames_[depth_++] = Frame{place, array, 0, test, {}};
     return true;
   }
 
   bool Close() {
     --depth_;
+    const Frame& closed = frames_[depth_];
+    if (closed.place == Place::kTests && closed.array) said_.tests = closed.index;
     if (depth_ > 0 && frames_[depth_ - 1].array) ++frames_[depth_ - 1].index;
     return true;
   }
 
   void Text(std::string& into, const Scalar& value) {
-    if (value.kind == Scalar::kString) into = *value.s;
+    if (value.kind == Scalar::kString) into = value.s;
     else if (value.kind != Scalar::kNull) said_.bad_type = true;
   }
   void Text(TextId& into, const Scalar& value) {
-    if (value.kind == Scalar::kString) into = pool_.Keep(*value.s);
+    if (value.kind == Scalar::kString) into = pool_.Keep(value.s);
     else if (value.kind != Scalar::kNull) said_.bad_type = true;
   }
   template <typename T>
@@ -283,6 +332,7 @@ class Reader : public nlohmann::json_sax<Json> {
 
   void Put(Value v, const Frame& f, const Scalar& value) {
     RunTest& t = run_.tests[f.test];
+    unsigned char& test_has = said_.test_has[f.test];
     PhaseLatency& latency = said_.latency[f.test].phase[f.place == Place::kReadLatency ? 1 : 0];
     switch (v) {
       case Value::kSchema:
@@ -291,7 +341,12 @@ class Reader : public nlohmann::json_sax<Json> {
         else said_.bad_type = true;
         break;
       case Value::kExit:
-        if (value.kind == Scalar::kInteger && value.u <= 255) said_.exit = static_cast<int>(value.u);
+        if (value.kind == Scalar::kInteger || value.kind == Scalar::kNegative) {
+          said_.exit = static_cast<std::int64_t>(value.u);
+          said_.has |= kHasExit;
+        } else {
+          said_.bad_type = true;
+        }
         break;
       case Value::kStart:
         return Text(said_.start, value);
@@ -323,20 +378,28 @@ class Reader : public nlohmann::json_sax<Json> {
       case Value::kModel:
         return Text(run_.disk_model, value);
       case Value::kCpuFigure:
+        said_.has |= kHasCpuFigure;
         return Number(run_.cpu, run_.has_cpu, value);
       case Value::kCpuShown:
         return Text(run_.cpu_shown, value);
       case Value::kDiskFigure:
+        said_.has |= kHasDiskFigure;
         return Number(run_.disk, run_.has_disk, value);
       case Value::kDiskShown:
         return Text(run_.disk_shown, value);
       case Value::kSize:
-        return Count(t.size, value);
+        Count(t.size, value);
+        if (t.size > 0) test_has |= kHasSize;
+        return;
       case Value::kRecords:
-        return Count(t.records, value);
+        Count(t.records, value);
+        if (t.records > 0) test_has |= kHasRecords;
+        return;
       case Value::kWriteNs:
+        test_has |= kHasWriteNs;
         return Count(t.write.ns, t.write.has_ns, value);
       case Value::kReadNs:
+        test_has |= kHasReadNs;
         return Count(t.read.ns, t.read.has_ns, value);
       case Value::kWriteMs:
         return Count(t.write.ms, t.write.has_ms, value);
@@ -346,6 +409,9 @@ class Reader : public nlohmann::json_sax<Json> {
         std::string status;
         Text(status, value);
         said_.test_failed[f.test] = status == key::kTestFailed;
+        said_.test_ok[f.test] = status == key::kTestOk;
+        if (value.kind == Scalar::kNull || said_.test_failed[f.test] || said_.test_ok[f.test])
+          test_has |= kHasStatus;
         break;
       }
       case Value::kStep:
@@ -369,9 +435,10 @@ class Reader : public nlohmann::json_sax<Json> {
     } else if (f.place == Place::kTests) {
       if (value.kind != Scalar::kNull) said_.bad_type = true;  // a test is an object
     } else if (!f.array && f.place != Place::kOther) {
-      for (const Key& k : kKeys)
-        if (k.place == f.place && f.key == k.key) {
-          Put(k.value, f, value);
+      for (const ValueKey* k = kByPlace.first[static_cast<int>(f.place)];
+           k != kByPlace.end[static_cast<int>(f.place)]; ++k)
+        if (f.key == k->key) {
+          Put(k->value, f, value);
           break;
         }
     }
@@ -387,8 +454,37 @@ class Reader : public nlohmann::json_sax<Json> {
   bool top_object_ = false;
 };
 
-Run Unreadable(std::uint16_t input, std::uint32_t line) {
+// The first key of the record that every record has that this line lacks
+// (or holds as no record of this program does), or null.
+std::string Missing(const Said& said) {
+  if (!(said.has & kHasExit)) return key::kExit;
+  if (!(said.has & kHasCpuFigure)) return std::string(key::kCpu) + "." + key::kFigure;
+  if (!(said.has & kHasDiskFigure)) return std::string(key::kDisk) + "." + key::kFigure;
+  if (said.tests != kTestCount) return key::kTests;
+  for (int n = 0; n < kTestCount; ++n)
+    for (const TestKey& k : kTestKeys)
+      if (!(said.test_has[n] & k.bit))
+        return std::string(key::kTests) + "[" + std::to_string(n) + "]." + k.key;
+  return {};
+}
+
+// What a record that says its run is complete contradicts that with, or
+// nothing: a complete run ended with 0, every test ok with both times.
+std::string NotComplete(const Run& run, const Said& said) {
+  if (said.exit != 0) return key::kExit;
+  for (int n = 0; n < kTestCount; ++n) {
+    const RunTest& t = run.tests[n];
+    std::string test = std::string(key::kTests) + "[" + std::to_string(n) + "].";
+    if (!said.test_ok[n]) return test + key::kTestStatus;
+    if (!t.write.has_ns) return test + key::kWriteNs;
+    if (!t.read.has_ns) return test + key::kReadNs;
+  }
+  return {};
+}
+
+Run Unreadable(std::uint16_t input, std::uint32_t line, std::uint64_t place) {
   Run run;
+  run.place = place;
   run.origin = Origin::kRecord;
   run.state = State::kUnreadable;
   run.input = input;
@@ -437,16 +533,18 @@ std::string Stop(const Run& run) {
 }
 
 // The run line `line` of the input is, its texts kept in pool.
-Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t line) {
+Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t line, std::uint64_t place) {
   Run run;
   Said said;
   Reader reader(pool, run, said);
-  bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json, true);
+  thread_local JsonParser parser;
+  bool parsed = parser.Parse(text, reader);
   std::optional<State> state = StateOfStatus(said.status);
   if (!parsed || !reader.object_at_top() || !said.schema || *said.schema < 1 ||
       *said.schema > report::kRecordSchema || said.bad_type || !state)
-    return Unreadable(input, line);
+    return Unreadable(input, line, place);
   run.origin = Origin::kRecord;
+  run.place = place;
   run.state = *state;
   run.input = input;
   run.number = line;
@@ -478,11 +576,23 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
     run.latency = static_cast<std::uint32_t>(pool.latencies.size());
     for (const TestLatency& l : said.latency) pool.latencies.push_back(l);
   }
+  // A line without a key every record has, or a complete run that says
+  // otherwise, is a damaged run: what it lacks is said, where it is.
+  std::string damage = Missing(said);
+  if (damage.empty() && run.state == State::kComplete) damage = NotComplete(run, said);
+  if (!damage.empty()) {
+    run.state = State::kDamaged;
+    run.fault_line = line;
+    run.detail = pool.Keep(damage);
+    return run;
+  }
   std::string detail = Failures(pool, run);
   if (run.state == State::kStopped) detail = detail.empty() ? Stop(run) : Stop(run) + "; " + detail;
   // Why it was cut short, as its report's cut line says: the record has
   // the code the run ended with, which says it.
-  const char* why = run.state == State::kCutShort && said.exit ? os::CutReason(*said.exit) : nullptr;
+  const bool exit = (said.has & kHasExit) && said.exit >= 0 && said.exit <= 255;
+  const char* why =
+      run.state == State::kCutShort && exit ? os::CutReason(static_cast<int>(said.exit)) : nullptr;
   if (why) detail = detail.empty() ? why : why + ("; " + detail);
   run.detail = pool.Keep(detail);
   return run;
@@ -495,6 +605,7 @@ struct Batch {
   std::string bytes;
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // of each line in bytes
   std::vector<std::uint32_t> lines;
+  std::vector<std::uint64_t> places;
 };
 
 // A batch parsed away from the runs (on a worker), its texts in a pool of
@@ -511,7 +622,8 @@ Parsed ParseBatch(Batch batch, std::uint16_t input) {
   out.runs.reserve(batch.spans.size());
   for (std::size_t i = 0; i < batch.spans.size(); ++i) {
     auto [at, n] = batch.spans[i];
-    out.runs.push_back(Parse(std::string_view(batch.bytes).substr(at, n), out.pool, input, batch.lines[i]));
+    out.runs.push_back(
+        Parse(std::string_view(batch.bytes).substr(at, n), out.pool, input, batch.lines[i], batch.places[i]));
   }
   return out;
 }
@@ -550,13 +662,14 @@ void RecordReader::Drain() {
 void RecordReader::TakeLine(const Line& line) {
   if (line.too_long) {
     if (workers_) Drain();
-    return sink_.Take(Unreadable(input_, line.number));
+    return sink_.Take(Unreadable(input_, line.number, line.at));
   }
   if (line.text.find_first_not_of(" \t\r") == std::string_view::npos) return;
-  if (workers_ == 0) return sink_.Take(Parse(line.text, pool_, input_, line.number));
+  if (workers_ == 0) return sink_.Take(Parse(line.text, pool_, input_, line.number, line.at));
   Batch& b = *batch_;
   b.spans.emplace_back(b.bytes.size(), line.text.size());
   b.lines.push_back(line.number);
+  b.places.push_back(line.at);
   b.bytes.append(line.text);
   if (b.bytes.size() >= kBatchBytes) Submit();
 }

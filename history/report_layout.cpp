@@ -1,5 +1,6 @@
 #include "history/report_layout.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "report/texts.h"
@@ -106,7 +107,36 @@ bool CanBeginCell(const char* p, std::size_t k) {
   return i == k;
 }
 
-bool InSet(const Piece& piece, char c) { return std::memchr(piece.text, c, piece.length) != nullptr; }
+// Most literals are a few bytes ("/", ":   Time: "): compared in place.
+bool Same(const char* a, const char* b, std::size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// How many of the first n bytes are printable, eight at a time while
+// none of them is a control character (below 0x20, or 0x7F).
+std::size_t PrintableRun(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    std::uint64_t del = w ^ (kOnes * 0x7F);
+    // A byte below 0x20 (as ASCII: bytes from 0x80 on are printable in
+    // the report's code page), or 0x7F.
+    std::uint64_t low = (w & ~kHighs) - kOnes * 0x20;
+    if (((low & ~w) | ((del - kOnes) & ~del)) & kHighs) break;
+  }
+  while (k < n && IsPrintable(p[k])) ++k;
+  return k;
+}
+
+bool InSet(const Piece& piece, char c) {
+  if (piece.text == kDigits) return c >= '0' && c <= '9';  // most spans are numbers
+  return std::memchr(piece.text, c, piece.length) != nullptr;
+}
 
 LineMatch MatchPieces(const Piece* pieces, int count, std::string_view line, Match& m) {
   const std::size_t n = line.size();
@@ -120,20 +150,20 @@ LineMatch MatchPieces(const Piece* pieces, int count, std::string_view line, Mat
     switch (piece.kind) {
       case PieceKind::kLiteral:
         k = left < piece.length ? left : piece.length;
-        if (std::memcmp(q, piece.text, k) != 0) return LineMatch::kNo;
+        if (!Same(q, piece.text, k)) return LineMatch::kNo;
         break;
       case PieceKind::kSpan:
         while (k < left && k < piece.max && InSet(piece, q[k])) ++k;
         break;
       case PieceKind::kFixed:
-        while (k < left && k < piece.min && IsPrintable(q[k])) ++k;
+        k = PrintableRun(q, left < piece.min ? left : piece.min);
         break;
       case PieceKind::kCell:
         k = left < piece.min ? left : piece.min;
         if (!CanBeginCell(q, k)) return LineMatch::kNo;
         break;
       case PieceKind::kRest:
-        while (k < left && IsPrintable(q[k])) ++k;
+        k = PrintableRun(q, left);
         if (k < left || k > piece.max) return LineMatch::kNo;
         break;
       case PieceKind::kNot:
@@ -250,8 +280,9 @@ constexpr Piece kNothing[] = {Literal(MakeText(""))};
 constexpr Form kEmptyForm = FormOf(kNothing);
 
 enum : unsigned char {
-  kOptional = 1,  // may be absent
-  kRepeated = 2,  // may come any number of times
+  kOptional = 1,   // may be absent
+  kRepeated = 2,   // may come any number of times
+  kAfterMode = 4,  // only after the mode line: the lines the device mode writes under it
 };
 struct LayoutLine {
   Form forms[4];  // the line, and the other forms it may take
@@ -340,7 +371,7 @@ constexpr LayoutLine kLayout[] = {
     {{FormOf(ROW16, StoreDisk), FormOf(ROW16N, StoreNotRated), FormOf(ROW16S, StoreNotRated)}},
     {{FormOf(kStopLine, StoreStopped)}, kOptional | kRepeated},
     {{FormOf(kModeLine, StoreMode), FormOf(kInMemoryModeLine, StoreInMemoryMode)}, kOptional},
-    {{FormOf(kWriteTimesLine), FormOf(kReadTimesLine), FormOf(kEarlierWriteLatencyLine), FormOf(kEarlierReadLatencyLine)}, kOptional | kRepeated},
+    {{FormOf(kWriteTimesLine), FormOf(kReadTimesLine), FormOf(kEarlierWriteLatencyLine), FormOf(kEarlierReadLatencyLine)}, kOptional | kRepeated | kAfterMode},
 };
 // clang-format on
 constexpr int kSteps = sizeof kLayout / sizeof kLayout[0];
@@ -364,13 +395,29 @@ void Apply(const Form& form, Match& m, bool full) {
 
 }  // namespace
 
+bool StartsLikeModeLine(std::string_view line) {
+  // The mode line's first word, and the first piece of each line under it.
+  const console::Text mode = LineOf(report::kSyncModeText, 0);
+  std::string_view all(mode.bytes, mode.count);
+  if (line.substr(0, all.find(':') + 1) == all.substr(0, all.find(':') + 1)) return true;
+  for (const LayoutLine& l : kLayout) {
+    if (!(l.flags & kAfterMode)) continue;
+    for (const Form& form : l.forms) {
+      if (!form.pieces || form.pieces[0].kind != PieceKind::kLiteral) continue;
+      std::string_view start(form.pieces[0].text, form.pieces[0].length);
+      if (line.substr(0, start.size()) == start) return true;
+    }
+  }
+  return false;
+}
+
 LineMatch MatchLayoutLine(int* step, std::string_view line, bool part, ReportRow& row) {
   const Form* found = nullptr;
   Match kept;
   for (int s = *step; s < kSteps; ++s) {
     const LayoutLine& l = kLayout[s];
     for (const Form& form : l.forms) {
-      if (!form.pieces) continue;
+      if (!form.pieces || ((l.flags & kAfterMode) && !row.run.sync)) continue;
       Match m;
       m.line = line;
       LineMatch got = MatchPieces(form.pieces, form.count, line, m);

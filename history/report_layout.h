@@ -38,4 +38,10 @@ enum class LineMatch : unsigned char {
 // there is only when part is true, and leaves *step.
 LineMatch MatchLayoutLine(int* step, std::string_view line, bool part, ReportRow& row);
 
+// Whether a line starts as the mode line of the mode that measures the
+// device, or a line under it, does ("Mode:", "Write latency, "): after a
+// report's last row such a line is the report's, as it was written or
+// damaged.
+bool StartsLikeModeLine(std::string_view line);
+
 }  // namespace history

@@ -47,7 +47,7 @@ bool AtPause(const ReportRow& row, int step) {
 }  // namespace
 
 ReportReader::ReportReader(Pool& pool, RunSink& sink, std::uint16_t input, bool held)
-    : pool_(pool), sink_(sink), input_(input), held_(held) {}
+    : sink_(sink), input_(input), held_(held), row_(pool) {}
 
 // The reason of a cut line, from its text on.
 bool ReportReader::TakeCutReason(std::string_view line_from_cut) {
@@ -81,7 +81,7 @@ void ReportReader::EndRow() {
     unended_ = 0;
     in_report_ = false;
     last_open_ = !row_.cut && (!row_.damaged || row_.fault_at_end);
-    Hand(RunOf(row_, pool_));
+    Hand(RunOf(row_));
   }
   if (junk_) {
     junk_ = false;
@@ -90,7 +90,8 @@ void ReportReader::EndRow() {
     row_.run.input = input_;
     row_.run.first_line = junk_first_;
     row_.run.last_line = junk_last_;
-    Hand(RunOf(row_, pool_));
+    row_.run.place = junk_place_;
+    Hand(RunOf(row_));
   }
 }
 
@@ -99,6 +100,7 @@ void ReportReader::BeginReport() {
   row_.run.input = input_;
   row_.run.number = ++reports_;
   row_.run.first_line = row_.run.last_line = line_;
+  row_.run.place = at_;
   in_report_ = true;
   ended_ = false;
   unended_ = 0;
@@ -140,9 +142,10 @@ bool ReportReader::InReport(std::string_view text) {
     ended_ = true;
     return true;
   }
-  // After its last row a report may be followed by anything; before it,
-  // a line out of the layout damages it.
-  if (row_.whole) return false;
+  // After its last row a report may be followed by anything but a mode
+  // line (or a line under it) out of its place or off its form; before
+  // it, a line out of the layout damages it.
+  if (row_.whole && !StartsLikeModeLine(text)) return false;
   Damage();
   return true;
 }
@@ -166,12 +169,14 @@ void ReportReader::TakeOneLine(std::string_view text, bool seen) {
   if (!junk_) {
     junk_ = true;
     junk_first_ = line_;
+    junk_place_ = at_;
   }
   junk_last_ = line_;
 }
 
 void ReportReader::TakeLine(const Line& line) {
   line_ = line.number;
+  at_ = line.at;
   at_end_ = line.unended;
   std::string_view text = line.text;
   std::string_view separator(kSeparator.bytes, kSeparator.count);

@@ -19,13 +19,18 @@ inline constexpr std::size_t kLongestReportLine = 512;
 
 class ReportReader : public RowSource {
  public:
-  // input: the input's index for its runs. held: a run holds the file
+  // Its runs' texts go into pool. input: the input's index for its runs. held: a run holds the file
   // (still writing it): its last report, unless it says how it ended, is
   // in progress, and is held back until the end to say so.
   ReportReader(Pool& pool, RunSink& sink, std::uint16_t input, bool held);
   void TakeLine(const Line& line) override;
   void End() override;
   bool Holding() const override { return !held_back_.empty(); }
+  // The input goes on after the lines taken (a piece of it ends here): a
+  // run that holds it is not writing these reports.
+  void Release() { held_ = false; }
+  // The reports numbered so far.
+  std::uint32_t reports() const { return reports_; }
 
  private:
   void TakeOneLine(std::string_view text, bool seen);
@@ -36,11 +41,11 @@ class ReportReader : public RowSource {
   void Damage();
   void Hand(Run run);
 
-  Pool& pool_;
   RunSink& sink_;
   std::uint16_t input_;
   bool held_;
   std::uint32_t line_ = 0;  // the line being read
+  std::uint64_t at_ = 0;    // where it starts
   bool at_end_ = false;     // it is the file's last, without its line end
   std::uint32_t reports_ = 0;
   bool in_report_ = false;     // a report is open
@@ -49,6 +54,7 @@ class ReportReader : public RowSource {
   int step_ = 0;               // the next line of the layout
   bool junk_ = false;          // a part that is not a report is open
   std::uint32_t junk_first_ = 0, junk_last_ = 0;
+  std::uint64_t junk_place_ = 0;
   ReportRow row_;
   // From the last report on, while the file is held.
   std::deque<Run> held_back_;

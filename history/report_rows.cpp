@@ -1,7 +1,6 @@
 #include "history/report_rows.h"
 
-#include <ctime>
-
+#include "history/start_time.h"
 #include "os/cp437.h"
 #include "report/texts.h"
 
@@ -40,18 +39,7 @@ bool ReportTime(std::string_view date, std::string_view time, std::int64_t* seco
     return false;
   int year = 1900 + d[2];
   if (year < kFirstYear) year += 100;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = d[0] - 1;
-  tm.tm_mday = d[1];
-  tm.tm_hour = t[0];
-  tm.tm_min = t[1];
-  tm.tm_sec = t[2];
-  tm.tm_isdst = -1;
-  std::time_t s = std::mktime(&tm);
-  if (s == static_cast<std::time_t>(-1)) return false;
-  *seconds = static_cast<std::int64_t>(s);
-  return true;
+  return LocalSeconds(year, d[0], d[1], t[0], t[1], t[2], seconds);
 }
 
 State StateOf(const ReportRow& row) {
@@ -93,7 +81,6 @@ std::string Detail(const ReportRow& r) {
 }  // namespace
 
 void ReportRow::Reset() {
-  texts.Forget();
   run = Run{};
   unread = not_rated = whole = cut = stopped = damaged = fault_at_end = false;
   why.clear();
@@ -101,11 +88,16 @@ void ReportRow::Reset() {
   for (std::string& f : failures) f.clear();
 }
 
-TextId ReportRow::Keep(std::string_view cp437) { return texts.Keep(os::Cp437ToUtf8(cp437)); }
+TextId ReportRow::Keep(std::string_view cp437) {
+  // Most of a report is ASCII, which is its own UTF-8.
+  for (char c : cp437)
+    if (static_cast<unsigned char>(c) >= 0x80) return texts->Keep(os::Cp437ToUtf8(cp437));
+  return texts->Keep(cp437);
+}
 
 TextId ReportRow::KeepField(std::string_view cp437) { return Keep(report::FieldText(cp437)); }
 
-Run RunOf(ReportRow& row, Pool& pool) {
+Run RunOf(ReportRow& row) {
   Run run = row.run;
   run.origin = Origin::kReport;
   run.state = StateOf(row);
@@ -113,10 +105,9 @@ Run RunOf(ReportRow& row, Pool& pool) {
     run.fault_line = run.first_line;
     return run;
   }
-  run.has_start = ReportTime(row.texts.Text(run.date), row.texts.Text(run.time), &run.start_seconds);
+  run.has_start = ReportTime(row.texts->Text(run.date), row.texts->Text(run.time), &run.start_seconds);
   run.has_mode = row.whole;
-  run.detail = row.texts.Keep(Detail(row));
-  pool.Adopt(row.texts, run);
+  run.detail = row.texts->Keep(Detail(row));
   return run;
 }
 

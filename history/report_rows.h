@@ -1,8 +1,8 @@
 // A report being read, line by line, into its run: the values the lines
-// hold go into the run as they are matched (its texts as UTF-8 in a pool
-// of its own until it ends), what the lines say of how the run ended
-// beside it; at its end the run takes its state, its start and the line
-// that says why.
+// hold go into the run as they are matched (its texts as UTF-8 in the
+// reader's pool, where the run keeps them), what the lines say of how the
+// run ended beside it; at its end the run takes its state, its start and
+// the line that says why.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ struct ReportRow {
   // Ready for the next report, or the next lines that are none.
   void Reset();
 
-  Pool texts = Pool::Scratch();  // the run's own while it is read, until it ends
+  explicit ReportRow(Pool& pool) : texts(&pool) {}
+  Pool* texts;  // where the run's texts go
   Run run;
   bool unread = false;               // not a report: only its lines say anything
   bool not_rated = false;            // the disk figure says a test failed
@@ -40,7 +41,7 @@ struct ReportRow {
 // so, or it ends before its last row); stopped (it says so); failed (a
 // failure line, a time not measured, or a disk figure not rated); else
 // complete. Its start in local time (the report has no zone) when its date
-// and time can be read. Its texts go into pool.
-Run RunOf(ReportRow& row, Pool& pool);
+// and time can be read.
+Run RunOf(ReportRow& row);
 
 }  // namespace history

@@ -1,5 +1,7 @@
 #include "history/run.h"
 
+#include <cstring>
+
 #include "history/start_time.h"
 
 namespace history {
@@ -19,42 +21,51 @@ std::optional<State> StateOfStatus(std::string_view status) {
   return std::nullopt;
 }
 
-Pool::Pool(bool look_up) : look_up_(look_up) { Add(std::string()); }
+namespace {
+constexpr std::size_t kBlock = 16384;
+}
 
-bool Pool::Found(std::string_view text, TextId* id) const {
-  *id = 0;
-  if (text.empty()) return true;
-  if (!look_up_) return false;
-  auto found = index_.find(text);
-  if (found == index_.end()) return false;
-  *id = found->second;
-  return true;
+Pool::Pool(bool look_up) : look_up_(look_up) { texts_.emplace_back(); }
+
+TextId Pool::Add(std::string_view text) {
+  char* at;
+  if (text.size() > kBlock / 4) {
+    // A long text takes a block of its own; the open block stays open.
+    blocks_.emplace_back(new char[text.size()]);
+    at = blocks_.back().get();
+  } else {
+    if (text.size() > left_) {
+      blocks_.emplace_back(new char[kBlock]);
+      free_ = blocks_.back().get();
+      left_ = kBlock;
+    }
+    at = free_;
+    free_ += text.size();
+    left_ -= text.size();
+  }
+  std::memcpy(at, text.data(), text.size());
+  auto id = static_cast<TextId>(texts_.size());
+  texts_.emplace_back(at, text.size());
+  if (look_up_) index_.emplace(texts_.back(), id);
+  return id;
 }
 
 TextId Pool::Keep(std::string_view text) {
-  TextId id;
-  return Found(text, &id) ? id : Add(std::string(text));
-}
-
-TextId Pool::Keep(std::string&& text) {
-  TextId id;
-  return Found(text, &id) ? id : Add(std::move(text));
-}
-
-TextId Pool::Add(std::string&& text) {
-  const std::string& kept = store_.emplace_back(std::move(text));
-  auto id = static_cast<TextId>(texts_.size());
-  texts_.push_back(&kept);
-  if (look_up_) index_.emplace(std::string_view(kept), id);
-  return id;
+  if (text.empty()) return 0;
+  if (look_up_) {
+    auto found = index_.find(text);
+    if (found != index_.end()) return found->second;
+  }
+  return Add(text);
 }
 
 void Pool::Forget() {
   index_.clear();
-  texts_.clear();
-  store_.clear();
+  texts_.resize(1);
+  blocks_.clear();
+  free_ = nullptr;
+  left_ = 0;
   latencies.clear();
-  Add(std::string());
 }
 
 void Pool::Adopt(const Pool& from, Run& run) {
@@ -84,6 +95,10 @@ std::string LinesOf(const Run& run) {
   if (run.origin == Origin::kReport && run.first_line != run.last_line)
     return "lines " + std::to_string(run.first_line) + "-" + std::to_string(run.last_line);
   return "line " + std::to_string(run.fault_line);
+}
+
+std::string DamageOf(const Pool& pool, const Run& run) {
+  return "line " + std::to_string(run.fault_line) + ": " + std::string(pool.Text(run.detail));
 }
 
 }  // namespace history

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,7 @@ struct Run {
   std::uint32_t number = 0;                     // reports counted from 1 in their file; records by their line
   std::uint32_t first_line = 0, last_line = 0;  // in the input, from 1
   std::uint32_t fault_line = 0;                 // damaged or unreadable: the line at fault
+  std::uint64_t place = 0;                      // the byte its first line starts at in the input
   std::int64_t start_seconds = 0;               // seconds since 1970 (UTC), for the order
   double cpu = 0, disk = 0;                     // exact figures: record rows only
   std::uint64_t stopped_ns = 0;
@@ -150,17 +152,15 @@ void ForEachText(Run& run, F f) {
   }
 }
 
-// The texts and latencies the runs name, each text kept once, and the
-// inputs' names.
+// The texts and latencies the runs name, and the inputs' names. A pool
+// that looks its texts up keeps each once; a scratch pool (the readers'
+// and the pieces') keeps each as it comes, for runs that only print them.
 class Pool {
  public:
   Pool() : Pool(true) {}
-  // A pool for the texts of one run or a few, on their way to the
-  // listing's: each kept as it comes, none looked up.
   static Pool Scratch() { return Pool(false); }
   TextId Keep(std::string_view text);
-  TextId Keep(std::string&& text);
-  std::string_view Text(TextId id) const { return *texts_[id]; }
+  std::string_view Text(TextId id) const { return texts_[id]; }
   // The texts and latencies go: no run that names them is held anywhere.
   void Forget();
   // Kept here, as the run names them, from the other pool.
@@ -171,11 +171,13 @@ class Pool {
 
  private:
   explicit Pool(bool look_up);
-  bool Found(std::string_view text, TextId* id) const;  // the empty text always
-  TextId Add(std::string&& text);                       // without looking it up
+  TextId Add(std::string_view text);  // without looking it up
   bool look_up_;
-  std::deque<std::string> store_;
-  std::vector<const std::string*> texts_;
+  // The texts' bytes, in blocks that never move.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+  std::vector<std::string_view> texts_;
   std::unordered_map<std::string_view, TextId> index_;
 };
 
@@ -194,14 +196,15 @@ std::string StartText(const Pool& pool, const Run& run);
 // Where an unreadable run lies: "lines 33-34" of a report file, "line 4".
 std::string LinesOf(const Run& run);
 
-// Where runs go as they are read, in their order: the kept list (for the
-// table and the picture) or a stream (the CSV).
+// What a damaged record lacks, where: "line 4: tests[2].write_ns".
+std::string DamageOf(const Pool& pool, const Run& run);
+
+// Where a reader's runs go as they are read, in their order; their texts
+// are in the reader's pool.
 class RunSink {
  public:
   virtual ~RunSink() = default;
   virtual void Take(const Run& run) = 0;
-  // Whether the runs given are kept, and with them their texts.
-  virtual bool Keeps() const { return true; }
 };
 
 // Every run, kept in order.

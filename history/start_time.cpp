@@ -1,5 +1,10 @@
 #include "history/start_time.h"
 
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
 namespace history {
 
 namespace {
@@ -38,13 +43,65 @@ void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
   *y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2));
 }
 
-void PutDigits(std::string& s, int value, int digits) {
-  char d[12];
-  for (int i = digits - 1; i >= 0; --i, value /= 10) d[i] = static_cast<char>('0' + value % 10);
-  s.append(d, static_cast<std::size_t>(digits));
+char* PutDigits(char* s, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value /= 10) s[i] = static_cast<char>('0' + value % 10);
+  return s + digits;
+}
+
+// The zone's offset (seconds east of UTC) at a time.
+long OffsetAt(std::int64_t t) {
+  std::time_t at = static_cast<std::time_t>(t);
+  std::tm tm{};
+  if (!::localtime_r(&at, &tm)) return 0;
+  return tm.tm_gmtoff;
+}
+
+// The offset of a local time given as if it were UTC: the one that gives
+// back a time with that offset; in a gap (a local time the clocks skip),
+// the offset before it, as the hour is read by people who did not move
+// their clock yet.
+long LocalOffset(std::int64_t local) {
+  long before = OffsetAt(local - 86400);
+  long guess = OffsetAt(local - before);
+  if (OffsetAt(local - guess) == guess) return guess;
+  return before;
 }
 
 }  // namespace
+
+bool LocalSeconds(int year, int month, int day, int hour, int minute, int second, std::int64_t* seconds) {
+  static std::once_flag zone_read;
+  std::call_once(zone_read, [] { ::tzset(); });
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  const std::int64_t days = DaysFromCivil(year, month, day);
+  const std::int64_t local = days * 86400 + hour * 3600 + minute * 60 + second;
+  // Most days keep one offset from start to end; the two a year that
+  // change it are looked up by the hour.
+  struct Day {
+    std::int64_t day = INT64_MIN;
+    long start = 0, end = 0;
+  };
+  constexpr std::size_t kDays = 4096;
+  thread_local Day cache[kDays];
+  Day& e = cache[static_cast<std::uint64_t>(days) % kDays];
+  if (e.day != days) {
+    // Looked up once a day for every thread: the zone's look-up takes a
+    // lock of the C library's.
+    static std::mutex mutex;
+    static std::unordered_map<std::int64_t, std::pair<long, long>> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = known.find(days);
+    if (found == known.end())
+      found =
+          known.emplace(days, std::pair(LocalOffset(days * 86400), LocalOffset(days * 86400 + 86399))).first;
+    e.day = days;
+    e.start = found->second.first;
+    e.end = found->second.second;
+  }
+  long offset = e.start == e.end ? e.start : LocalOffset(local - local % 3600);
+  *seconds = local - offset;
+  return true;
+}
 
 bool ParseIsoTime(std::string_view s, std::int64_t* seconds, int* offset_minutes, bool* utc) {
   int y, mo, d, h, mi, se;
@@ -74,26 +131,28 @@ std::string IsoTime(std::int64_t seconds, int offset_minutes, bool utc) {
   auto in_day = static_cast<int>(local - days * 86400);
   int y, m, d;
   CivilFromDays(days, &y, &m, &d);
-  std::string s;
-  s.reserve(25);
-  PutDigits(s, y, 4);
-  s += '-';
-  PutDigits(s, m, 2);
-  s += '-';
-  PutDigits(s, d, 2);
-  s += 'T';
-  PutDigits(s, in_day / 3600, 2);
-  s += ':';
-  PutDigits(s, in_day / 60 % 60, 2);
-  s += ':';
-  PutDigits(s, in_day % 60, 2);
-  if (utc) return s + 'Z';
-  int offset = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-  s += offset_minutes < 0 ? '-' : '+';
-  PutDigits(s, offset / 60, 2);
-  s += ':';
-  PutDigits(s, offset % 60, 2);
-  return s;
+  char s[32];
+  char* p = PutDigits(s, y, 4);
+  *p++ = '-';
+  p = PutDigits(p, m, 2);
+  *p++ = '-';
+  p = PutDigits(p, d, 2);
+  *p++ = 'T';
+  p = PutDigits(p, in_day / 3600, 2);
+  *p++ = ':';
+  p = PutDigits(p, in_day / 60 % 60, 2);
+  *p++ = ':';
+  p = PutDigits(p, in_day % 60, 2);
+  if (utc) {
+    *p++ = 'Z';
+  } else {
+    int offset = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    *p++ = offset_minutes < 0 ? '-' : '+';
+    p = PutDigits(p, offset / 60, 2);
+    *p++ = ':';
+    p = PutDigits(p, offset % 60, 2);
+  }
+  return std::string(s, static_cast<std::size_t>(p - s));
 }
 
 }  // namespace history

@@ -14,6 +14,12 @@ namespace history {
 bool ParseIsoTime(std::string_view text, std::int64_t* seconds, int* offset_minutes = nullptr,
                   bool* utc = nullptr);
 
+// Seconds since 1970 (UTC) of a date and time in the local time zone,
+// converted by arithmetic: the zone is read once, and its offset looked up
+// once an hour of local time (with a small cache per thread). False when
+// the date is no date.
+bool LocalSeconds(int year, int month, int day, int hour, int minute, int second, std::int64_t* seconds);
+
 // The text of a time at an offset (minutes east of UTC); "Z" for it when utc.
 std::string IsoTime(std::int64_t seconds, int offset_minutes, bool utc);
 

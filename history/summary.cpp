@@ -1,5 +1,6 @@
 #include "history/summary.h"
 
+#include <algorithm>
 #include <string>
 
 #include "history/characters.h"
@@ -13,7 +14,7 @@ namespace {
 
 using report::Grouped;
 using report::Spread;
-using report::SpreadOf;
+using report::SpreadOfSorted;
 
 constexpr std::size_t kFewest = 3;  // runs for a median
 constexpr std::size_t kIndent = 2;  // of a group's figures under its name
@@ -44,13 +45,25 @@ void Summary::Take(const Pool& pool, const Run& run) {
   if (run.has_disk) f.disk.push_back(run.disk);
 }
 
+void Summary::Merge(Summary&& other) {
+  for (auto& [group, f] : other.groups_) {
+    Figures& into = groups_[group];
+    into.runs += f.runs;
+    into.cpu.insert(into.cpu.end(), f.cpu.begin(), f.cpu.end());
+    into.disk.insert(into.disk.end(), f.disk.begin(), f.disk.end());
+  }
+  left_out_ += other.left_out_;
+}
+
 // A group on one line where it fits; else its name, then its figures
 // indented, each on a line of its own where together they do not fit.
-void Summary::Print(std::size_t width, std::FILE* out) const {
+void Summary::Print(std::size_t width, std::FILE* out) {
   std::size_t small_groups = 0, small_runs = 0;
   const Group* small = nullptr;
-  for (const auto& [group, f] : groups_) {
-    Spread c = SpreadOf(f.cpu), d = SpreadOf(f.disk);
+  for (auto& [group, f] : groups_) {
+    std::sort(f.cpu.begin(), f.cpu.end());
+    std::sort(f.disk.begin(), f.disk.end());
+    Spread c = SpreadOfSorted(f.cpu), d = SpreadOfSorted(f.disk);
     bool each = c.count == f.runs && d.count == f.runs;  // both figures of every run
     std::vector<std::string> parts;
     if (c.count >= kFewest) parts.push_back(Part("CPU", c, !each));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -23,12 +24,16 @@ class Summary {
   void Take(const Pool& pool, const Run& run);
   // A report cut short at the form, not listed.
   void LeaveOut() { ++left_out_; }
-  void Print(std::size_t width, std::FILE* out) const;
+  // What another took, after what this one did.
+  void Merge(Summary&& other);
+  // Sorts the figures to give their medians.
+  void Print(std::size_t width, std::FILE* out);
 
  private:
   struct Figures {
     std::size_t runs = 0;
-    std::vector<double> cpu, disk;
+    // In a deque: a million runs' figures need no room to grow in one piece.
+    std::deque<double> cpu, disk;
   };
   std::map<Group, Figures> groups_;
   std::size_t left_out_ = 0;

@@ -1,5 +1,8 @@
 #include "history/table.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include "history/summary.h"
 #include "os/terminal_text.h"
 #include "report/grouped.h"
+#include "report/spread.h"
 #include "report/texts.h"
 
 namespace history {
@@ -30,6 +34,7 @@ constexpr const char* kEighths[] = {"",
                                     "\xE2\x96\x89"};
 constexpr const char* kFull = "\xE2\x96\x88";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // a column's text cut short
+constexpr std::string_view kDots = "...";               // a detail line cut at the width
 constexpr char kMark = '*';  // on the disk figure of a run in the mode that measures the device
 // In place of that mark where the drive is in memory: no device measured.
 constexpr char kInMemoryMark = '~';
@@ -168,7 +173,7 @@ static_assert(kTest5 - kTest1 + 1 == kTestCount, "a column for each test");
 
 // Whether the table lists the run: every run but those cut short at the
 // form, unless all are asked for.
-bool Listed(const Run& r, bool all) { return IsRun(r.state) && (all || !CutAtForm(r)); }
+bool InTable(const Run& r, bool all) { return IsRun(r.state) && (all || !CutAtForm(r)); }
 
 // The disk figure a bar is drawn for: a record's exact one (a report's
 // field is no figure, and ranks nothing).
@@ -176,29 +181,6 @@ bool DiskFigure(const Run& r, double* figure) {
   *figure = r.disk;
   return r.origin == Origin::kRecord && r.has_disk && r.disk > 0;
 }
-
-// The best disk figure of each group: a bar compares a run with the runs
-// it may be compared with, never with another host's, disk's or mode's.
-class Best {
- public:
-  Best(const Pool& pool, const std::deque<Run>& runs, bool all) : pool_(pool) {
-    for (const Run& r : runs) {
-      double f = 0;
-      if (!Listed(r, all) || !DiskFigure(r, &f)) continue;
-      double& best = best_[GroupOf(pool, r)];
-      if (f > best) best = f;
-    }
-  }
-  bool any() const { return !best_.empty(); }
-  double Of(const Run& r) const {
-    auto found = best_.find(GroupOf(pool_, r));
-    return found == best_.end() ? 0 : found->second;
-  }
-
- private:
-  const Pool& pool_;
-  std::map<Group, double> best_;
-};
 
 // Lines that are no run say so from where the date would be, so that
 // their status does not widen the runs' status column.
@@ -209,6 +191,7 @@ std::string UnreadableLine(const Run& r) { return std::string(StateWord(r.state)
 std::string DetailOf(const Pool& pool, const Run& r) {
   std::string detail(pool.Text(r.detail));
   if (r.state != State::kDamaged) return detail;
+  if (r.origin == Origin::kRecord) return DamageOf(pool, r);
   std::string where = "line " + std::to_string(r.fault_line) + " is not as the report's layout has it";
   return detail.empty() ? where : where + "; " + detail;
 }
@@ -235,6 +218,68 @@ void PutPadded(std::string& line, const std::string& text, std::size_t width, bo
   if (!right) line.append(width - n, ' ');
 }
 
+void PutLine(std::string line, std::size_t width, std::string& out) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (Columns(line) > width) line = CutTo(line, width, kDots);
+  out += line;
+  out += '\n';
+}
+
+// What the first pass finds in the runs: each column's widest cell, and
+// what the table's shape needs besides.
+struct Facts {
+  std::size_t width[kColumnCount] = {};  // the disk figure's without the mark
+  std::uint64_t runs = 0;                // numbered, listed or not
+  bool shown = false;                    // some line under the header: a run listed, or lines that are none
+  bool marks = false;                    // some run listed is in the mode that measures the device
+  std::vector<std::string> hosts;        // the first two
+  bool model = false;
+  // The best disk figure of each group: a bar compares a run with the
+  // runs it may be compared with, never with another host's, disk's or mode's.
+  std::map<Group, double> best;
+
+  void Merge(Facts&& f) {
+    for (int c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], f.width[c]);
+    runs += f.runs;
+    shown = shown || f.shown;
+    marks = marks || f.marks;
+    for (std::string& h : f.hosts)
+      if (hosts.size() < 2 && std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
+    model = model || f.model;
+    for (auto& [group, figure] : f.best) {
+      double& b = best[group];
+      b = std::max(b, figure);
+    }
+  }
+};
+
+Facts FactsOf(const Batch& batch, bool all) {
+  Facts f;
+  for (const Listed& l : batch.runs) {
+    const Run& r = *l.run;
+    if (IsRun(r.state)) ++f.runs;
+    if (!InTable(r, all)) {
+      f.shown = f.shown || !IsRun(r.state);
+      continue;
+    }
+    f.shown = true;
+    const Row row{*l.pool, r, 1, false};
+    for (int c = kDate; c < kBar; ++c) f.width[c] = std::max(f.width[c], Columns(kColumns[c].cell(row)));
+    f.marks = f.marks || r.sync;
+    std::string_view host = l.pool->Text(r.host);
+    if (!host.empty() && f.hosts.size() < 2 &&
+        std::find(f.hosts.begin(), f.hosts.end(), host) == f.hosts.end())
+      f.hosts.emplace_back(host);
+    f.model = f.model || r.disk_model != 0;
+    double figure = 0;
+    if (DiskFigure(r, &figure)) {
+      double& best = f.best[GroupOf(*l.pool, r)];
+      best = std::max(best, figure);
+    }
+  }
+  return f;
+}
+
 // The table's shape: which columns, how wide, with what between them.
 struct Layout {
   bool marks = false;
@@ -253,29 +298,15 @@ struct Layout {
   }
 };
 
-Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shape) {
+Layout FitColumns(const Facts& facts, TableShape shape) {
   Layout l;
-  std::vector<std::string_view> hosts;
-  bool model = false;
-  std::uint32_t number = 0;
-  for (int c = 0; c < kColumnCount; ++c) l.width[c] = Columns(kColumns[c].title);
-  for (const Run& r : runs) l.marks = l.marks || (Listed(r, shape.all) && r.sync);
-  for (const Run& r : runs) {
-    if (!IsRun(r.state)) continue;
-    ++number;
-    if (!Listed(r, shape.all)) continue;
-    const Row row{pool, r, number, l.marks};
-    for (int c = 0; c < kBar; ++c) {
-      std::size_t n = Columns(kColumns[c].cell(row));
-      if (n > l.width[c]) l.width[c] = n;
-    }
-    std::string_view host = pool.Text(r.host);
-    if (!host.empty() && hosts.size() < 2 && (hosts.empty() || hosts[0] != host)) hosts.push_back(host);
-    model = model || r.disk_model != 0;
-  }
+  l.marks = facts.marks;
+  for (int c = 0; c < kColumnCount; ++c) l.width[c] = std::max(Columns(kColumns[c].title), facts.width[c]);
+  if (facts.runs > 0) l.width[kNumber] = std::max(l.width[kNumber], std::to_string(facts.runs).size());
+  if (l.marks && facts.width[kDisk] > 0) l.width[kDisk] = std::max(l.width[kDisk], facts.width[kDisk] + 1);
   for (int c = 0; c < kColumnCount; ++c) l.shown[c] = true;
-  l.shown[kHost] = hosts.size() > 1;
-  l.shown[kModel] = model;
+  l.shown[kHost] = facts.hosts.size() > 1;
+  l.shown[kModel] = facts.model;
   l.shown[kBar] = shape.bars;
   for (int c = kTest1; c <= kTest5; ++c) l.shown[c] = shape.per_test;
   l.width[kBar] = kBarWidest;
@@ -306,12 +337,12 @@ Layout FitColumns(const Pool& pool, const std::deque<Run>& runs, TableShape shap
 
 // The tests' own totals come only where they cut or leave out nothing
 // else, the bar included.
-Layout Fit(const Pool& pool, const std::deque<Run>& runs, TableShape shape) {
+Layout Fit(const Facts& facts, TableShape shape) {
   TableShape without = shape;
   without.per_test = false;
-  Layout base = FitColumns(pool, runs, without);
+  Layout base = FitColumns(facts, without);
   if (!shape.per_test) return base;
-  Layout wide = FitColumns(pool, runs, shape);
+  Layout wide = FitColumns(facts, shape);
   for (int c = 0; c < kColumnCount; ++c) {
     if (c >= kTest1 && c <= kTest5) continue;
     if (wide.shown[c] != base.shown[c] || (base.shown[c] && wide.width[c] != base.width[c])) return base;
@@ -319,7 +350,7 @@ Layout Fit(const Pool& pool, const std::deque<Run>& runs, TableShape shape) {
   return wide.gap == base.gap ? wide : base;
 }
 
-void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
+void PutHeader(const Layout& l, std::size_t width, std::string& out) {
   std::string line;
   bool first = true;
   for (int c = 0; c < kBar; ++c) {
@@ -333,69 +364,138 @@ void PrintHeader(const Layout& l, std::size_t width, std::FILE* out) {
   PutLine(line, width, out);
 }
 
+class FirstPass : public InOrder<Facts> {
+ public:
+  FirstPass(Workers& workers, bool all) : InOrder(workers), all_(all) {}
+  Facts facts;
+
+ protected:
+  Facts Make(const Batch& batch) const override { return FactsOf(batch, all_); }
+  void Use(Facts&& f) override { facts.Merge(std::move(f)); }
+
+ private:
+  bool all_;
+};
+
+// A batch's lines, and what they hold that the table's closing lines say.
+struct Rows {
+  std::string lines;
+  bool marked = false, in_memory = false, fields = false;
+  Summary summary;
+};
+
+class SecondPass : public InOrder<Rows> {
+ public:
+  SecondPass(Workers& workers, const Facts& facts, TableShape shape, std::FILE* out)
+      : InOrder(workers), facts_(facts), shape_(Bars(shape, facts)), layout_(Fit(facts, shape_)), out_(out) {}
+  void End() override {
+    InOrder::End();
+    if (!taken_) return;
+    std::string end;
+    if (marked_) {
+      std::string legend(1, kMark);
+      legend += ' ';
+      console::Text mode = LineOf(report::kSyncModeText, 0);
+      legend.append(mode.bytes, mode.count);
+      PutLine(legend, shape_.width, end);
+    }
+    if (in_memory_) {
+      std::string legend(1, kInMemoryMark);
+      legend += " --sync, but ";
+      legend.append(report::kInMemoryText.bytes, report::kInMemoryText.count);
+      PutLine(legend, shape_.width, end);
+    }
+    if (fields_) PutLine(kFieldsLegend, shape_.width, end);
+    std::fwrite(end.data(), 1, end.size(), out_);
+    summary_.Print(shape_.width, out_);
+  }
+
+ protected:
+  Rows Make(const Batch& batch) const override {
+    const Layout& l = layout_;
+    Rows rows;
+    std::string& out = rows.lines;
+    for (const Listed& listed : batch.runs) {
+      const Run& r = *listed.run;
+      const Pool& pool = *listed.pool;
+      std::string line;
+      if (!IsRun(r.state)) {
+        line.append(l.width[kNumber] + l.gap, ' ');
+        PutLine(line + UnreadableLine(r), shape_.width, out);
+        continue;
+      }
+      if (!InTable(r, shape_.all)) {
+        rows.summary.LeaveOut();
+        continue;
+      }
+      rows.summary.Take(pool, r);
+      const Row row{pool, r, listed.number, l.marks};
+      bool first = true;
+      for (int c = 0; c < kBar; ++c) {
+        if (!l.shown[c]) continue;
+        if (!first) line.append(l.gap, ' ');
+        first = false;
+        PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
+      }
+      double f = 0;
+      if (l.shown[kBar] && DiskFigure(r, &f)) {
+        auto best = facts_.best.find(GroupOf(pool, r));
+        line.append(l.gap, ' ');
+        line += Bar(f, best == facts_.best.end() ? 0 : best->second, l.width[kBar]);
+      }
+      rows.marked = rows.marked || (r.sync && !r.in_memory);
+      rows.in_memory = rows.in_memory || (r.sync && r.in_memory);
+      rows.fields = rows.fields || ShowsField(pool, r);
+      PutLine(line, shape_.width, out);
+      std::string detail = DetailOf(pool, r);
+      if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape_.width, out);
+    }
+    return rows;
+  }
+  void Use(Rows&& rows) override {
+    // No header over nothing: runs all left out have their closing line alone.
+    if (!header_ && facts_.shown) {
+      std::string head;
+      PutHeader(layout_, shape_.width, head);
+      std::fwrite(head.data(), 1, head.size(), out_);
+      header_ = true;
+    }
+    taken_ = true;
+    std::fwrite(rows.lines.data(), 1, rows.lines.size(), out_);
+    marked_ = marked_ || rows.marked;
+    in_memory_ = in_memory_ || rows.in_memory;
+    fields_ = fields_ || rows.fields;
+    summary_.Merge(std::move(rows.summary));
+  }
+
+ private:
+  // No room kept for bars none has.
+  static TableShape Bars(TableShape shape, const Facts& facts) {
+    shape.bars = shape.bars && !facts.best.empty();
+    return shape;
+  }
+  const Facts& facts_;
+  TableShape shape_;
+  Layout layout_;
+  std::FILE* out_;
+  bool header_ = false, taken_ = false;
+  bool marked_ = false, in_memory_ = false, fields_ = false;
+  Summary summary_;
+};
+
 }  // namespace
 
-void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape, std::FILE* out) {
-  const Best best(pool, runs, shape.all);
-  shape.bars = shape.bars && best.any();  // no room kept for bars none has
-  Layout l = Fit(pool, runs, shape);
-  // No header over nothing: runs all left out have their closing line alone.
-  for (const Run& r : runs) {
-    if (IsRun(r.state) && !Listed(r, shape.all)) continue;
-    PrintHeader(l, shape.width, out);
-    break;
-  }
-  Summary summary;
-  std::uint32_t number = 0;
-  bool marked = false, in_memory = false, fields = false;
-  for (const Run& r : runs) {
-    std::string line;
-    if (!IsRun(r.state)) {
-      line.append(l.width[kNumber] + l.gap, ' ');
-      PutLine(line + UnreadableLine(r), shape.width, out);
-      continue;
-    }
-    ++number;
-    if (!Listed(r, shape.all)) {
-      summary.LeaveOut();
-      continue;
-    }
-    summary.Take(pool, r);
-    const Row row{pool, r, number, l.marks};
-    bool first = true;
-    for (int c = 0; c < kBar; ++c) {
-      if (!l.shown[c]) continue;
-      if (!first) line.append(l.gap, ' ');
-      first = false;
-      PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
-    }
-    double f = 0;
-    if (l.shown[kBar] && DiskFigure(r, &f)) {
-      line.append(l.gap, ' ');
-      line += Bar(f, best.Of(r), l.width[kBar]);
-    }
-    marked = marked || (r.sync && !r.in_memory);
-    in_memory = in_memory || (r.sync && r.in_memory);
-    fields = fields || ShowsField(pool, r);
-    PutLine(line, shape.width, out);
-    std::string detail = DetailOf(pool, r);
-    if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape.width, out);
-  }
-  if (marked) {
-    std::string legend(1, kMark);
-    legend += ' ';
-    console::Text mode = LineOf(report::kSyncModeText, 0);
-    legend.append(mode.bytes, mode.count);
-    PutLine(legend, shape.width, out);
-  }
-  if (in_memory) {
-    std::string legend(1, kInMemoryMark);
-    legend += " --sync, but ";
-    legend.append(report::kInMemoryText.bytes, report::kInMemoryText.count);
-    PutLine(legend, shape.width, out);
-  }
-  if (fields) PutLine(kFieldsLegend, shape.width, out);
-  summary.Print(shape.width, out);
+Table::Table(Workers& workers, TableShape shape, std::FILE* out)
+    : workers_(workers), shape_(shape), out_(out), first_(std::make_unique<FirstPass>(workers, shape.all)) {}
+
+Table::~Table() = default;
+
+Listing& Table::first() { return *first_; }
+
+Listing& Table::second() {
+  if (!second_)
+    second_ = std::make_unique<SecondPass>(workers_, static_cast<FirstPass&>(*first_).facts, shape_, out_);
+  return *second_;
 }
 
 }  // namespace history

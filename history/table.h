@@ -1,13 +1,16 @@
 // The runs of the history as a table to read: a header, a row per run
 // (its failures, why it was cut short or stopped on an indented line
-// under it), the legends of its marks, and the summary (summary.h).
+// under it), the legends of its marks, and the summary (summary.h). Two
+// passes over the
+// runs: the first fits the columns, the second prints the rows, each
+// batch's lines made on the workers.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <deque>
+#include <memory>
 
-#include "history/run.h"
+#include "history/listing.h"
 
 namespace history {
 
@@ -19,6 +22,21 @@ struct TableShape {
 };
 
 // Bytes from the inputs are escaped before they are measured.
-void PrintTable(const Pool& pool, const std::deque<Run>& runs, TableShape shape, std::FILE* out);
+class Table {
+ public:
+  Table(Workers& workers, TableShape shape, std::FILE* out);
+  ~Table();
+  // Takes every run, to fit the columns.
+  Listing& first();
+  // Takes the runs again, in the listing's order, and prints them (the
+  // header with the first; nothing where none came).
+  Listing& second();
+
+ private:
+  Workers& workers_;
+  TableShape shape_;
+  std::FILE* out_;
+  std::unique_ptr<Listing> first_, second_;
+};
 
 }  // namespace history

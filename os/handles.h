@@ -16,4 +16,25 @@ int TerminalColumns(FileHandle handle);
 // or until a writer has come and gone. False, errno set, when that fails.
 bool ReadWaiting(FileHandle handle);
 
+// Reads up to count bytes of a file at offset, leaving its file pointer
+// where it is (so that several threads may read one handle): the bytes
+// read (0 at the end), or -1 with errno set.
+long ReadAt(FileHandle handle, void* buffer, unsigned long count, unsigned long long offset);
+
+// The size of the regular file the handle is; false for anything else.
+bool RegularFileSize(FileHandle handle, unsigned long long* size);
+
+// Whether the handle is a character or a block device.
+bool IsDevice(FileHandle handle);
+
+// A file without a name, to keep bytes for a while (in TMPDIR, else /tmp),
+// open for reading and writing; gone when closed. kNoHandle, errno set,
+// when none can be made.
+inline constexpr FileHandle kNoHandle = static_cast<FileHandle>(-1);
+FileHandle NamelessFile();
+
+// Writes all count bytes at the end of what was written; false, errno
+// set, when that fails.
+bool WriteAll(FileHandle handle, const void* buffer, unsigned long count);
+
 }  // namespace os

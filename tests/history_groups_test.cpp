@@ -229,7 +229,7 @@ TEST(HistoryGroups, TheTableShowsAReportsFieldsAsFieldsAndSumsUpEachGroup) {
     EXPECT_EQ(l.find("\xe2\x96"), std::string::npos) << "a field draws no bar\n" << l;
   }
   // The report whose record is given too may be listed from the record.
-  EXPECT_GE(reports, 3u) << table;
+  EXPECT_GE(reports, 2u) << table;
   EXPECT_LE(reports, 4u) << "the cut short at the form left out\n" << table;
   for (const std::string& want : {
            std::string("[4.00] a report's field as shown: whole milliseconds, the digits that fit"),

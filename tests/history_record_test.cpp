@@ -207,6 +207,55 @@ TEST(HistoryRecord, LinesThatAreNoRecordAreUnreadableAndTheRestIsRead) {
   }
 }
 
+// A line that is JSON of schema 1 with a known status, but without a key
+// every record has (or, said complete, contradicts that), is a damaged
+// run that names the key: never complete.
+TEST(HistoryRecord, ALineWithoutAKeyEveryRecordHasIsDamaged) {
+  report::RunRecord ok = SampleRun();
+  ok.status = report::RunStatus::kComplete;
+  ok.exit = 0;
+  ok.tests[2] = ok.tests[1];
+  const std::string good = report::RecordJson(ok);
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    std::size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+  };
+  // The first test's object, and the second's.
+  const std::string first = "{\"size\":1,", second = "{\"size\":10,";
+  const struct {
+    const char* what;
+    std::string line;
+    const char* key;
+  } cases[] = {
+      {"only the schema and a status", "{\"schema\":1,\"status\":\"complete\"}", "exit"},
+      {"no exit", with("\"exit\":0,", ""), "exit"},
+      {"no CPU figure", with("\"figure\":8145.7033,", ""), "cpu.figure"},
+      {"no disk figure", with("\"figure\":null,", ""), "disk.figure"},
+      {"no tests", with("\"tests\":", "\"tested\":"), "tests"},
+      {"four tests", good.substr(0, good.find(first)) + good.substr(good.find(second)), "tests"},
+      {"a size renamed", with(second, "{\"bytes\":10,"), "tests[1].size"},
+      {"a size of 0", with(second, "{\"size\":0,"), "tests[1].size"},
+      {"no records", with("\"records\":2500,", ""), "tests[1].records"},
+      {"no write_ns", with("\"write_ns\":1234567,", ""), "tests[0].write_ns"},
+      {"no status of a test", with("\"status\":\"ok\"", "\"state\":\"ok\""), "tests[0].status"},
+      {"complete, but its exit is 1", with("\"exit\":0", "\"exit\":1"), "exit"},
+      {"complete, but a test failed", with("\"status\":\"ok\"", "\"status\":\"failed\""), "tests[0].status"},
+      {"complete, but a time is null", with("\"read_ns\":7654321,", "\"read_ns\":null,"), "tests[0].read_ns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runs runs = Read(good + "\n" + c.line + "\n" + good + "\n");
+    ASSERT_EQ(runs.rows.size(), 3u);
+    EXPECT_EQ(runs.rows[0].state, State::kComplete);
+    EXPECT_EQ(runs.rows[1].state, State::kDamaged);
+    EXPECT_EQ(history::DamageOf(runs.pool, runs.rows[1]), std::string("line 2: ") + c.key);
+    EXPECT_EQ(runs.rows[2].state, State::kComplete);
+  }
+}
+
 TEST(HistoryRecord, IsoTimesAndTheKindOfAnInput) {
   const struct {
     const char* text;

@@ -41,6 +41,24 @@ Result History(std::vector<const char*> paths, bool csv = false, std::size_t wid
   return {code, vtest::ReadAndClose(out), vtest::ReadAndClose(err)};
 }
 
+// The history with standard input a pipe that bytes are written into.
+Result FromPipe(const std::string& bytes, std::vector<const char*> paths, bool csv) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {-1, "", "pipe"};
+  int saved = ::dup(0);
+  ::dup2(pipe_fds[0], 0);
+  ::close(pipe_fds[0]);
+  std::thread feeder([&] {
+    EXPECT_EQ(::write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(pipe_fds[1]);
+  });
+  Result r = History(std::move(paths), csv);
+  feeder.join();
+  ::dup2(saved, 0);
+  ::close(saved);
+  return r;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -318,25 +336,50 @@ TEST(HistorySources, StreamsAreReadOnceAndAPlantedFifoDoesNotBlock) {
   EXPECT_EQ(Lines(fifo.out).size(), 5u) << fifo.out;
 
   // Standard input, given as "-", beside a file.
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  int saved = ::dup(0);
-  ASSERT_EQ(::dup2(pipe_fds[0], 0), 0);
-  ::close(pipe_fds[0]);
-  std::thread feeder([&] {
-    EXPECT_EQ(::write(pipe_fds[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
-    ::close(pipe_fds[1]);
-  });
   dir.write("late.json", Jsonl({Ran("d", "2026-12-22T18:01:30Z", 1000000, 1)}));
-  Result piped = History({"-", "late.json"}, true);
-  feeder.join();
-  ::dup2(saved, 0);
-  ::close(saved);
+  Result piped = FromPipe(records, {"-", "late.json"}, true);
   EXPECT_EQ(piped.code, 0) << piped.err;
   std::vector<std::string> rows = Lines(piped.out);
   ASSERT_EQ(rows.size(), 5u) << piped.out;
   EXPECT_NE(rows[3].find(",late.json,"), std::string::npos) << "merged by start time\n" << piped.out;
   EXPECT_NE(rows[1].find(",-,"), std::string::npos) << piped.out;
+}
+
+// Records gathered one after another (two files, then one stream) are
+// listed by start; a line that is no record stays after the run before it.
+TEST(HistorySources, OneStreamOfRecordsIsListedByStart) {
+  const std::string a =
+      Jsonl({Ran("a", "2026-12-22T18:00:00Z", 1000000, 1), Ran("a", "2026-12-22T18:02:00Z", 1000000, 2)}) +
+      "not json\n";
+  const std::string b =
+      Jsonl({Ran("b", "2026-12-22T18:01:00Z", 1000000, 3), Ran("b", "2026-12-22T18:03:00Z", 1000000, 4)});
+  vtest::TempDir dir;
+  dir.write("all.json", a + b);
+  auto first_lines = [](const std::string& csv) {
+    std::vector<std::string> lines = Lines(csv), got;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      // number, origin, input, first_line, ...
+      std::size_t at = 0;
+      for (int comma = 0; comma < 3; ++comma) at = lines[i].find(',', at) + 1;
+      got.push_back(lines[i].substr(at, lines[i].find(',', at) - at));
+    }
+    return got;
+  };
+  const std::vector<std::string> by_start = {"1", "4", "2", "3", "5"};
+  Result file = History({"all.json"}, true);
+  EXPECT_EQ(file.code, 0) << file.err;
+  EXPECT_EQ(first_lines(file.out), by_start) << file.out;
+
+  Result piped = FromPipe(a + b, {"-"}, true);
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(first_lines(piped.out), by_start) << piped.out;
+
+  // The table of the same, and the medians of the four runs.
+  Result table = History({"all.json"});
+  std::vector<std::string> lines = Lines(table.out);
+  ASSERT_EQ(lines.size(), 7u) << table.out;
+  EXPECT_NE(lines[2].find("18:01:00"), std::string::npos) << table.out;
+  EXPECT_NE(lines[4].find("unreadable (line 3)"), std::string::npos) << table.out;
 }
 
 TEST(HistorySources, NumbersAsPeopleReadThem) {

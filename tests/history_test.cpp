@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,11 +22,14 @@
 #include "history/history.h"
 #include "history/report_reader.h"
 #include "os/errors.h"
+#include "os/sysinfo.h"
+#include "report/record.h"
 #include "tests/support/console_words.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/fault_backend.h"
 #include "tests/support/layer.h"
 #include "tests/support/sample_report.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/whole_run.h"
 
@@ -432,6 +436,85 @@ TEST(History, DamagedLogsGiveTheRowsTheyStillHold) {
   }
 }
 
+// The device mode's lines after the disk line: the mode line, then the
+// times under it (or the latency lines an earlier version wrote). Out of
+// that order, or off their form, the report is damaged, never a complete
+// run of the mode that measures the cache.
+TEST(History, TheDeviceModesLinesCountOnlyWhereTheyBelong) {
+  const std::string& r = Reports().complete;
+  const std::string write =
+      "Write times, 1-byte records: create 121 us; synchronous writes median 174 us, 99% 4.01 ms, "
+      "99.9% 11.5 ms, max 56.0 ms; close 17.2 us\r\n";
+  const std::string read =
+      "Read times, 1-byte records: open 5.17 us; first read 84.9 us; reads of a cold file with readahead "
+      "median 1.24 us, 99% 1.50 us, 99.9% 22.5 us, max 84.9 us; close and delete 445 us; 4,096 bytes from "
+      "the device\r\n";
+  const std::string earlier =
+      "Write latency, 1-byte records: median 142 us, 99% 210 us, 99.9% 388 us, max 1.21 ms\r\n";
+  const std::string in_memory =
+      "Mode: synchronous writes, cold reads; the drive is in memory: not a device figure\r\n";
+  const struct {
+    const char* what;
+    std::string tail;
+    const char* status;
+    const char* mode;
+  } cases[] = {
+      {"as written", kMode + write + read, "complete", "sync"},
+      {"a drive in memory", in_memory + write + read, "complete", "sync"},
+      {"an earlier version's lines", kMode + earlier, "complete", "sync"},
+      {"no device lines", "", "complete", "cached"},
+      {"the mode line deleted", write + read, "damaged", ""},
+      {"the earlier lines without it", earlier, "damaged", ""},
+      {"the mode line after a line under it", write + kMode + read, "damaged", ""},
+      {"the mode line damaged", "Mode: synchronous writes, cold reeds\r\n" + write, "damaged", ""},
+      {"the mode line cut", "Mode: synchronous\r\n", "damaged", ""},
+  };
+  for (const auto& c : cases) {
+    auto recs = CsvOfLog(r + c.tail + kSep + r);
+    ASSERT_EQ(recs.size(), 2u) << c.what;
+    EXPECT_EQ(recs[0]["status"], c.status) << c.what;
+    if (*c.mode) {
+      EXPECT_EQ(recs[0]["mode"], c.mode) << c.what;
+    }
+    EXPECT_EQ(recs[1]["status"], "complete") << c.what << ": the next report";
+    EXPECT_EQ(recs[1]["mode"], "cached") << c.what << ": the next report";
+  }
+}
+
+// The report and the record of the same run (the same start and drive)
+// list it once, from the record; a report that no record gives is listed.
+TEST(History, ARunGivenByItsReportAndItsRecordIsListedOnce) {
+  vtest::TempDir dir;
+  dir.write("VORLA.LOG", Reports().complete + kSep + Replace(Reports().slower, "9:04:07", "9:05:07"));
+  std::tm local{};
+  local.tm_year = 91;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 9;
+  local.tm_min = 4;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  report::RunRecord run = vtest::SampleRun();
+  run.start = os::IsoLocalTime(std::mktime(&local));  // the first report's
+  run.drive_letter = 'C';
+  dir.write("run.json", report::RecordJson(run) + "\n");
+  Result listed = History({nullptr, "run.json"}, true);
+  auto rows = ParseCsv(listed.out);
+  ASSERT_EQ(rows.size(), 3u) << "the header, a run from its record, one from its report\n" << listed.out;
+  const std::vector<std::string>& head = rows[0];
+  auto column = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+  };
+  const std::size_t origin = column("origin"), input = column("input"), number = column("number");
+  ASSERT_LT(std::max({origin, input, number}), head.size());
+  const char* const want[][2] = {{"record", "run.json"}, {"report", "VORLA.LOG"}};
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][origin], want[i - 1][0]) << i;
+    EXPECT_EQ(rows[i][input], want[i - 1][1]) << i;
+    EXPECT_EQ(rows[i][number], std::to_string(i)) << i;
+  }
+}
+
 TEST(History, ManyReportsAcrossReadChunksAllComplete) {
   std::string log = Reports().complete;
   for (int i = 1; i < 150; ++i) log += kSep + Reports().complete;
@@ -495,6 +578,9 @@ TEST(History, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
       {"missing.log", "vorla: missing.log: No such file or directory\n"},
       {"sub", "vorla: sub: Is a directory\n"},
       {"sub/none/VORLA.LOG", "vorla: sub/none/VORLA.LOG: No such file or directory\n"},
+      // A device may never end: refused, as one in the report file's place is.
+      {"/dev/zero", "vorla: /dev/zero: a device, not a file of runs\n"},
+      {"/dev/null", "vorla: /dev/null: a device, not a file of runs\n"},
       // The name as given may hold bytes that would steer the terminal.
       {"\x1b]0;t\x07\x1b[2J\x9b", "vorla: \\033]0;t\\x07\\033[2J\\x9b: No such file or directory\n"},
   };
