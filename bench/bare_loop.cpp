@@ -15,11 +15,11 @@
 // (made once on another file), the processor busy as long as the
 // program's processor loop keeps it.
 //
-//   bare_loop [--screen=null] VORLA [ROUNDS [DIR]]
-//                                    ROUNDS interleaved rounds (300) in DIR (a new one
+//   bare_loop [--screen=null] vorla [rounds [dir]]
+//                                    rounds: interleaved rounds (300) in dir (a new one
 //                                    here); --screen=null: the program's screen goes to
 //                                    /dev/null instead, to tell its cost from the calls'.
-//                                    VORLA may be bare_loop itself: the method's own bias.
+//                                    vorla may be bare_loop itself: the method's own bias.
 //   bare_loop --round                one bare round in the current directory: its
 //                                    times in ns (write, read per test, then the wall)
 #include <fcntl.h>
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bare_loop [--screen=null] VORLA [ROUNDS [DIR]]\n");
+    std::fprintf(stderr, "usage: bare_loop [--screen=null] vorla [rounds [dir]]\n");
     return 2;
   }
   // Run from the test directory: the path must not depend on ours.

@@ -7,10 +7,10 @@
 // each rate and how often --fail-over=5% would fail the comparison. A
 // figure-printing program, not a test.
 //
-//   compare_bench VORLA [RUNS [--sync]]  makes RUNS (200) runs with the built program,
+//   compare_bench vorla [runs [--sync]]  makes runs (200) runs with the built program,
 //                                        in a new directory here (--sync: the device mode,
 //                                        about 5 s a run), and measures them
-//   compare_bench --records=FILE         the complete runs of a record made before
+//   compare_bench --records=file         the complete runs of a record made before
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     int runs = argc >= 3 ? std::atoi(argv[2]) : 200;
     record = MakeRuns(argv[1], runs, argc >= 4 && std::strcmp(argv[3], "--sync") == 0);
   } else {
-    std::fputs("usage: compare_bench VORLA [RUNS [--sync]] | compare_bench --records=FILE\n", stderr);
+    std::fputs("usage: compare_bench vorla [runs [--sync]] | compare_bench --records=file\n", stderr);
     return 2;
   }
   os::PosixBackend posix;

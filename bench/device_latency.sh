@@ -16,10 +16,10 @@
 # tests of 1,000 records or more (of fewer it is the longest record). A
 # figure-printing script, not a test; fio is needed here only.
 #
-#   bench/device_latency.sh VORLA [ROUNDS [DIR]]   (ROUNDS 21 or more, DIR a new one in the current one)
+#   bench/device_latency.sh vorla [rounds [dir]]   (rounds 21 or more, dir a new one in the current one)
 set -eu
 
-vorla=${1:?usage: device_latency.sh VORLA [ROUNDS [DIR]]}
+vorla=${1:?usage: device_latency.sh vorla [rounds [dir]]}
 rounds=${2:-21}
 [ "$rounds" -ge 21 ] || { echo "device_latency.sh: medians need 21 rounds or more" >&2; exit 2; }
 case $vorla in /*) ;; *) vorla=$(pwd)/$vorla ;; esac

@@ -8,7 +8,7 @@
 // own times come from its stamps (nanoseconds of the same readings as its
 // milliseconds). A figure-printing program, not a test.
 //
-//   disktest_bench [DIR [CACHED_ROUNDS [SYNC_ROUNDS]]]
+//   disktest_bench [dir [cached_rounds [sync_rounds]]]
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>

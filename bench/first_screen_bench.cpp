@@ -18,9 +18,9 @@
 //
 // A figure-printing program, not a test; run it also under `taskset`.
 //
-//   first_screen_bench [--baseline=OTHER]... VORLA [ROUNDS]
-//       ROUNDS interleaved rounds (300) in a new directory here;
-//       OTHER: another build of the program (an earlier one, another
+//   first_screen_bench [--baseline=other]... vorla [rounds]
+//       rounds: interleaved rounds (300) in a new directory here;
+//       other: another build of the program (an earlier one, another
 //       link) run in the same rounds, its figures beside ours.
 #include <fcntl.h>
 #include <poll.h>
@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     }
   }
   if (sides[0].program.empty() || rounds < 1) {
-    std::fprintf(stderr, "usage: first_screen_bench [--baseline=OTHER]... VORLA [ROUNDS]\n");
+    std::fprintf(stderr, "usage: first_screen_bench [--baseline=other]... vorla [rounds]\n");
     return 2;
   }
 

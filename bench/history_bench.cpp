@@ -8,7 +8,7 @@
 // drained pipe) and grep -c over the same file, in one interleaved series.
 // Prints each median time, their ratio, the program's peak resident
 // memory, and the log-log slope of time over the runs. A figure-printing
-// program, not a test: usage history_bench VORLA [LARGEST [keep]].
+// program, not a test: usage history_bench vorla [largest [keep]].
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,7 +211,7 @@ double Slope(const std::vector<double>& runs, const std::vector<double>& ms) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: history_bench VORLA [LARGEST [keep]]\n");
+    std::fprintf(stderr, "usage: history_bench vorla [largest [keep]]\n");
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);

@@ -64,7 +64,7 @@ constexpr option kLongOptions[] = {
 };
 
 constexpr char kHelpText[] =
-    "Usage: vorla [OPTION]...\n"
+    "Usage: vorla [option]...\n"
     "Rate this machine's disk subsystem: a full-screen benchmark in the terminal.\n"
     "\n"
     "One start is one run. Confirm the drive to test, describe the test system in\n"
@@ -74,10 +74,10 @@ constexpr char kHelpText[] =
     "appended to the report VORLA.LOG in the current directory.\n"
     "\n"
     "Options:\n"
-    "  -C, --directory=DIR  run as if started in DIR (the report and drive C there)\n"
-    "      --json=FILE      also append a precise record of the run (one JSON object\n"
-    "                       per line, nanosecond times, exact figures) to FILE\n"
-    "      --metrics=FILE   write the run's figures and times to FILE for the\n"
+    "  -C, --directory=dir  run as if started in dir (the report and drive C there)\n"
+    "      --json=file      also append a precise record of the run (one JSON object\n"
+    "                       per line, nanosecond times, exact figures) to file\n"
+    "      --metrics=file   write the run's figures and times to file for the\n"
     "                       Prometheus node exporter's textfile collector\n"
     "      --sync           measure the device instead of the file cache: every\n"
     "                       write reaches the disk before it returns; each file is\n"
@@ -85,24 +85,24 @@ constexpr char kHelpText[] =
     "                       its first read waits for the disk, most others are\n"
     "                       copies from memory, and the bytes the disk delivered\n"
     "                       are counted (much slower on a slow disk)\n"
-    "      --history[=FILE] list every run of VORLA.LOG, or of FILE (a report or a\n"
+    "      --history[=file] list every run of VORLA.LOG, or of file (a report or a\n"
     "                       --json record; - for standard input), side by side;\n"
     "                       once per file to merge several by start time\n"
-    "      --compare=BASE   with --history: the runs of BASE (a report or a record,\n"
+    "      --compare=base   with --history: the runs of base (a report or a record,\n"
     "                       once per file) against those of --history, group by\n"
     "                       group and figure: medians, their ratio with a 95%\n"
     "                       interval, a rank test, and faster, slower or ~\n"
-    "      --fail-over=X%   with --compare: exit 3 when a figure is surely slower\n"
-    "                       by more than X% (its whole interval beyond)\n"
+    "      --fail-over=x%   with --compare: exit 3 when a figure is surely slower\n"
+    "                       by more than x% (its whole interval beyond)\n"
     "      --csv            with --history: every value of the rows as CSV\n"
-    "      --svg=FILE       with --history: draw the runs' figures and times as an\n"
-    "                       SVG picture in FILE instead\n"
+    "      --svg=file       with --history: draw the runs' figures and times as an\n"
+    "                       SVG picture in file instead\n"
     "      --all            with --history: list the runs cut short at the form too\n"
     "                       (the CSV always has them)\n"
-    "      --drive=SPEC     the drive to test: a letter, as typed at the prompt, or\n"
+    "      --drive=where    the drive to test: a letter, as typed at the prompt, or\n"
     "                       a directory, tested as drive C\n"
-    "      --describe=FIELD=TEXT  the text of a field of the form, once per field;\n"
-    "                       FIELD is one of: test system, drive type, controller\n"
+    "      --describe=field=text  the text of a field of the form, once per field;\n"
+    "                       field is one of: test system, drive type, controller\n"
     "                       type, conducted by, remarks, remarks 2, remarks 3\n"
     "                       (any case); the prompt and the form show what is given\n"
     "      --batch          no keyboard, no screen: the drive as given (or C), the\n"
@@ -110,17 +110,17 @@ constexpr char kHelpText[] =
     "                       output as the run goes; the report and the record are\n"
     "                       those of a run typed in\n"
     "      --quiet          with --batch: say nothing unless something failed\n"
-    "      --rounds=N       N runs in one start (1 to 1000), the form filled once,\n"
+    "      --rounds=n       n runs in one start (1 to 1000), the form filled once,\n"
     "                       then the median, interquartile range, lowest and\n"
     "                       highest of each exact figure; a failed round ends them\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
-    "Files: a missing FILE is made. --metrics and --svg replace a regular file\n"
+    "Files: a missing file is made. --metrics and --svg replace a regular file\n"
     "whole (through a link, the file it leads to) and refuse a device, a FIFO or a\n"
     "link to nothing; --json appends to a regular file and writes a FIFO or a\n"
     "device (such as /dev/null) straight through. - is standard output, for one\n"
-    "of the three. A FILE the run could not write at its end is refused before\n"
+    "of the three. A file the run could not write at its end is refused before\n"
     "it starts.\n"
     "\n"
     "Keys: the drive field holds C; Backspace, a letter and Enter choose another\n"
@@ -132,7 +132,7 @@ constexpr char kHelpText[] =
     "test, the report, the record), another run is using VORLA.LOG, or --history\n"
     "could not read its file (or write its --svg picture); 2 a usage error, or the\n"
     "run could not start or its keyboard input ended; 3 --fail-over found a figure\n"
-    "slower beyond its bound; 128+N ended by signal N.\n"
+    "slower beyond its bound; 128+n ended by signal n.\n"
     "\n"
     "See vorla(1) for more.\n";
 
@@ -145,17 +145,17 @@ Options UsageError(std::FILE* err) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// --drive=SPEC: one letter is a drive letter, as typed at the prompt;
+// --drive: one letter is a drive letter, as typed at the prompt;
 // anything else a directory.
-bool ParseDrive(const char* spec, Options& o, std::FILE* err) {
-  if (!*spec) {
+bool ParseDrive(const char* given, Options& o, std::FILE* err) {
+  if (!*given) {
     std::fputs("vorla: --drive: give a drive letter or a directory\n", err);
     return false;
   }
   o.drive = 0;
   o.drive_directory = nullptr;
-  if (IsLetter(spec[0]) && spec[1] == '\0') o.drive = spec[0];
-  else o.drive_directory = spec;
+  if (IsLetter(given[0]) && given[1] == '\0') o.drive = given[0];
+  else o.drive_directory = given;
   return true;
 }
 

@@ -1,4 +1,4 @@
-// The command line: `vorla [OPTION]...`.
+// The command line: `vorla [option]...`.
 #pragma once
 
 #include <cstdio>

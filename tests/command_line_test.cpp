@@ -80,8 +80,8 @@ TEST(CommandLine, WhatEachLineGives) {
     std::string out;  // the start of standard output
     std::string err;  // the whole of standard error
   } cases[] = {
-      {"--help", 0, "Usage: vorla [OPTION]...\n", ""},
-      {"-h", 0, "Usage: vorla [OPTION]...\n", ""},
+      {"--help", 0, "Usage: vorla [option]...\n", ""},
+      {"-h", 0, "Usage: vorla [option]...\n", ""},
       {"-h --bogus", 2, "", "vorla: unrecognized option '--bogus'\n" + kTry},
       {"--version", 0, "vorla " VORLA_VERSION "\n", ""},
       {"-V", 0, "vorla " VORLA_VERSION "\n", ""},
@@ -170,28 +170,28 @@ TEST(CommandLine, WhatEachLineGives) {
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitCodes) {
   vtest::TempDir dir;
   std::string help = Start(dir, "--help").out;
-  for (const char* part : {"-C, --directory=DIR",
-                           "--json=FILE",
-                           "--metrics=FILE",
+  for (const char* part : {"-C, --directory=dir",
+                           "--json=file",
+                           "--metrics=file",
                            "--sync",
-                           "--history[=FILE]",
+                           "--history[=file]",
                            "--csv",
-                           "--svg=FILE",
+                           "--svg=file",
                            "--all",
-                           "--drive=SPEC",
-                           "--describe=FIELD=TEXT",
+                           "--drive=where",
+                           "--describe=field=text",
                            "test system",
                            "remarks 3",
                            "--batch",
                            "--quiet",
-                           "--rounds=N",
-                           "--compare=BASE",
-                           "--fail-over=X%",
+                           "--rounds=n",
+                           "--compare=base",
+                           "--fail-over=x%",
                            "-h, --help",
                            "-V, --version",
                            "VORLA.LOG",
                            "Exit status",
-                           "128+N",
+                           "128+n",
                            "Esc"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   std::size_t start = 0;
@@ -225,7 +225,7 @@ TEST(CommandLine, AJsonFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
   EXPECT_EQ(dir.read("VORLA.LOG"), report) << "no run";
 }
 
-// --history reads what runs wrote, here or in -C DIR, and writes nothing.
+// --history reads what runs wrote, here or in -C dir, and writes nothing.
 TEST(CommandLine, HistoryListsTheRunsOfTheReport) {
   vtest::TempDir dir;
   ASSERT_EQ(::mkdir("there", 0755), 0);
