@@ -2,9 +2,7 @@
 // the disks under it, all from a handle of it, so that what is said is of
 // the directory held, not of whatever its name leads to later.
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "os/blockdev.h"
 #include "os/drives.h"
@@ -61,13 +60,17 @@ BlockStack Stack(int dir, const std::string& source, std::string_view sys_root) 
   return QueryBlockStackByName(sys_root, source.substr(source.find_last_of('/') + 1));
 }
 
-// Whether the file system of the directory handle `dir` keeps its files in
-// memory alone (its pages are all there is); *known false when the system
-// cannot say.
-bool InMemory(int dir, bool* known) {
-  struct statfs fs {};
-  *known = ::fstatfs(dir, &fs) == 0;
-  return *known && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+// The file systems that keep their files in memory alone (their pages are
+// all there is), by the names the mount table gives them.
+constexpr std::string_view kInMemoryFileSystems[] = {"tmpfs", "ramfs"};
+
+// Whether the mount keeps its files in memory alone; *known false when the
+// system cannot say which file system it is.
+bool InMemory(const MountInfo& mount, bool* known) {
+  *known = !mount.fs.empty();
+  for (std::string_view fs : kInMemoryFileSystems)
+    if (mount.fs == fs) return true;
+  return false;
 }
 
 // The drive's handle, opened first when it is not; -1 when it cannot be.
@@ -92,7 +95,7 @@ DriveInfo DriveOfHandle(int dir, std::string path, std::string_view sys_root) {
     drive.free = static_cast<std::uint64_t>(fs.f_bavail) * unit;
     drive.has_free = true;
   }
-  drive.in_memory = InMemory(dir, &drive.has_in_memory);
+  drive.in_memory = InMemory(mount, &drive.has_in_memory);
   BlockStack stack = Stack(dir, mount.device, sys_root);
   drive.block_device = stack.device;
   drive.disks = std::move(stack.disks);
@@ -123,8 +126,11 @@ DriveInfo QueryHeldDrive(char letter, std::string_view sys_root) {
 
 bool DriveInMemory(char letter) {
   int dir = DriveHandle(letter);
+  if (dir < 0) return false;
+  std::string path;
+  if (!DriveTakenPath(letter, &path)) path = HandlePath(dir);
   bool known = false;
-  return dir >= 0 && InMemory(dir, &known);
+  return InMemory(MountOfHandle(dir, path), &known);
 }
 
 }  // namespace os

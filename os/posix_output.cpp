@@ -81,11 +81,15 @@ constexpr std::string_view kTemporaryEnd = ".tmp";
 // New names tried before giving up; with 48 random bits, only a full
 // directory or a broken random source runs out of them.
 constexpr int kNameTries = 64;
+// The longest file name where the directory cannot say: what every Linux
+// file system takes.
+constexpr long kLongestName = 255;
 
 std::uint64_t RandomBits() {
   std::uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
-  // No entropy yet (early boot): the clock, which the retries step on.
+  if (::getentropy(&bits, sizeof bits) == 0) return bits;
+  // No random source (a kernel without one): the clock, which the retries
+  // step on.
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return (static_cast<std::uint64_t>(now.tv_sec) << 30 ^ static_cast<std::uint64_t>(now.tv_nsec)) *
@@ -127,7 +131,7 @@ pid_t TemporaryMaker(std::string_view name, std::string_view leaf) {
 void RemoveLeftovers(int dir, const std::string& leaf) {
   int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  DIR* entries = ::fdopendir(fd);
+  auto* entries = ::fdopendir(fd);
   if (!entries) {
     ::close(fd);
     return;
@@ -148,7 +152,7 @@ void RemoveLeftovers(int dir, const std::string& leaf) {
 // The longest name a directory takes, for a file and its temporary.
 std::uint16_t CheckLength(int dir, const std::string& leaf) {
   long most = ::fpathconf(dir, _PC_NAME_MAX);
-  if (most <= 0) most = NAME_MAX;
+  if (most <= 0) most = kLongestName;
   if (leaf.size() + TemporaryEnding(0).size() > static_cast<std::size_t>(most))
     return ErrorFromErrno(ENAMETOOLONG);
   return kNoError;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,16 +260,12 @@ std::string TailOf(const std::string& log) {
   return at == std::string::npos ? "(no tables) " + log : log.substr(at);
 }
 
-bool InMemory(const std::string& dir) {
-  struct statfs fs {};
-  return ::statfs(dir.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
-}
 const char kInMemory[] = "the drive is in memory: not a device figure";
 
 // The device mode's "Mode:" line, on a drive in memory or not.
 std::string ModeLine(const std::string& dir) {
   return std::string("Mode: synchronous writes, cold reads") +
-         (InMemory(dir) ? std::string("; ") + kInMemory : "") + "\r\n";
+         (vtest::InMemory(dir) ? std::string("; ") + kInMemory : "") + "\r\n";
 }
 
 // The report's lines of phase times in the device mode, each call one
@@ -395,7 +390,8 @@ TEST(DiskTests, TheDeviceModeWritesThroughAndReadsCold) {
                            ModeLine(dir.path()) + LatencyLines();
   ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
-  EXPECT_TRUE(Has(r.screen(), Row25(InMemory(dir.path()) ? kInMemory : "synchronous writes, cold reads")));
+  EXPECT_TRUE(
+      Has(r.screen(), Row25(vtest::InMemory(dir.path()) ? kInMemory : "synchronous writes, cold reads")));
 }
 
 TEST(DiskTests, ShowsAndReportsEveryTime) {
@@ -664,13 +660,11 @@ TEST(DiskTests, OnTheRealClockTheTablesHoldTheWorkersTimes) {
 // or nothing where the file system keeps its files in memory.
 TEST(DiskTests, OnTheRealClockTheDeviceModesTimesMakeUpThePhasesAndTheDeviceIsCounted) {
   std::vector<std::string> bases = {""};
-  struct statfs shm {};
-  if (::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0)
-    bases.push_back("/dev/shm");
+  if (std::string memory = vtest::MemoryDirectory(); !memory.empty()) bases.push_back(memory);
   for (const std::string& base : bases) {
     vtest::TempDir dir = base.empty() ? vtest::TempDir() : vtest::TempDir(base);
     SCOPED_TRACE(dir.path());
-    const bool memory = InMemory(dir.path());
+    const bool memory = vtest::InMemory(dir.path());
     QuietScreen quiet;
     unsigned char fs[18];
     ASSERT_EQ(os::DosQFSInfo(3, 1, fs, sizeof fs), os::kNoError);

@@ -229,7 +229,7 @@ void ExpectRecordScraped(const std::vector<Sample>& s, const Json& r, std::int64
 }
 
 TEST(NodeExporter, ScrapesTheRunsMetricsAndASecondRunReplacesThem) {
-  if (::access(kExporter, X_OK) != 0)
+  if (!vtest::Executable(kExporter))
     GTEST_SKIP() << kExporter << " is not installed (Debian: prometheus-node-exporter)";
   vtest::TempDir dir;
   std::filesystem::create_directory(dir.path() + "/prom");

@@ -102,9 +102,7 @@ struct Outcome {
 // device mode's writes reach the device one by one, which on a disk makes
 // a run take a second; the calls are the same in memory.
 vtest::TempDir Directory() {
-  struct stat st {};
-  if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0)
-    return vtest::TempDir("/dev/shm");
+  if (vtest::Writable("/dev/shm")) return vtest::TempDir("/dev/shm");
   return vtest::TempDir();
 }
 

@@ -2,7 +2,6 @@
 // the record agree with the phase's own time and with each other.
 #include <gtest/gtest.h>
 #include <linux/magic.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,15 +107,12 @@ TEST(LatencyRecord, ACachedRunHasNone) {
 // the report's mode line, row 25 before the tests and the record say
 // which, and in memory the device delivered nothing to the reads.
 TEST(LatencyRecord, ADriveInMemoryIsSaidSo) {
-  struct statfs shm {};
-  if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC || ::access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no writable tmpfs at /dev/shm";
+  const std::string memory_directory = vtest::MemoryDirectory();
+  if (memory_directory.empty()) GTEST_SKIP() << "no writable tmpfs at /dev/shm";
   const char kInMemory[] = "the drive is in memory: not a device figure";
   for (bool memory : {true, false}) {
-    vtest::TempDir dir = memory ? vtest::TempDir("/dev/shm") : vtest::TempDir();
-    struct statfs fs {};
-    ASSERT_EQ(::statfs(dir.path().c_str(), &fs), 0);
-    if (!memory && fs.f_type == TMPFS_MAGIC) continue;  // no disk under the temporary directory
+    vtest::TempDir dir = memory ? vtest::TempDir(memory_directory) : vtest::TempDir();
+    if (!memory && vtest::InMemory(dir.path())) continue;  // no disk under the temporary directory
     SCOPED_TRACE(dir.path());
     vtest::FaultBackend backend;
     ASSERT_EQ(vtest::WholeRun(backend.test(), {{vtest::kEnter, vtest::kEsc}, true, "run.json"}), 0);

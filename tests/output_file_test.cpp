@@ -210,7 +210,8 @@ void Judge(const vtest::TempDir& dir, const Case& c, OutputUse use, FifoReader& 
 // Every kind of thing at the name, for a whole write (--metrics, --svg)
 // and an appended one (--json), with unnamed temporaries and without.
 TEST(OutputFile, WhatStandsAtTheNameIsJudgedOnceAndWrittenSo) {
-  const std::string long_name(static_cast<std::size_t>(NAME_MAX - 12), 'n');
+  constexpr std::size_t kLongestName = 255;  // what every Linux file system takes
+  const std::string long_name(kLongestName - 12, 'n');
   const char* kCharacter = "a character device: only a regular file is replaced";
   FifoReader* reader = nullptr;
   const Case cases[] = {

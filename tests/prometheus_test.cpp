@@ -165,7 +165,7 @@ std::vector<std::string> RuleNames() {
 
 TEST(Prometheus, AddsUpTwoHostsHistogramsAndLoadsTheRules) {
   for (const char* program : {kPrometheus, kExporter})
-    if (::access(program, X_OK) != 0)
+    if (!vtest::Executable(program))
       GTEST_SKIP() << program << " is not installed (Debian: prometheus, prometheus-node-exporter)";
   vtest::TempDir dir;
   std::vector<Host> hosts = {RunOnce(dir.path() + "/a"), RunOnce(dir.path() + "/b")};

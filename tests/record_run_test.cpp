@@ -179,8 +179,7 @@ TEST(RecordRun, TheRunKeepsToTheDirectoryTheDriveCheckHeld) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    struct stat shm {};
-    bool far = ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    bool far = vtest::Writable("/dev/shm");
     vtest::TempDir other = far ? vtest::TempDir("/dev/shm") : vtest::TempDir();
     vtest::TempDir dir;
     const std::string drive = dir.path() + "/drive", moved = dir.path() + "/moved";

@@ -160,4 +160,40 @@ int AsNobody(const std::string& command) {
   return std::system(line.c_str());
 }
 
+bool Writable(const std::string& dir) {
+  std::string name = dir + "/.vorla-writable-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(name.c_str());
+  return true;
+}
+
+bool Executable(const char* path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::file_status st = fs::status(path, error);
+  constexpr fs::perms kRun = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return !error && fs::is_regular_file(st) && (st.permissions() & kRun) != fs::perms::none;
+}
+
+// Judged apart from the program: by coreutils' name of the file system.
+bool InMemory(const std::string& dir) {
+  std::string quoted = "'";
+  for (char c : dir) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  std::FILE* p = ::popen(("stat -f -c %T " + quoted + " 2>/dev/null").c_str(), "r");
+  if (!p) return false;
+  char type[64] = {};
+  bool read = std::fgets(type, sizeof type, p) != nullptr;
+  ::pclose(p);
+  std::string fs = read ? std::string(type) : "";
+  return fs == "tmpfs\n" || fs == "ramfs\n";
+}
+
+std::string MemoryDirectory() {
+  const std::string shm = "/dev/shm";
+  return InMemory(shm) && Writable(shm) ? shm : "";
+}
+
 }  // namespace vtest

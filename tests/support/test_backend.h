@@ -93,4 +93,14 @@ std::string ReadAndClose(std::FILE* f);
 bool CanRunAsNobody();
 int AsNobody(const std::string& command);
 
+// Whether this user may make a file in dir (one is made and removed).
+bool Writable(const std::string& dir);
+// Whether path is a file this user may run.
+bool Executable(const char* path);
+// Whether dir's file system keeps its files in memory alone, as a run's
+// record says of its drive.
+bool InMemory(const std::string& dir);
+// A directory in memory this user may write (/dev/shm), or "" for none.
+std::string MemoryDirectory();
+
 }  // namespace vtest
