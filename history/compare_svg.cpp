@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -40,28 +39,7 @@ const char* VerdictInk(Verdict v) {
   return v == Verdict::kSlower ? "#a31f1f" : v == Verdict::kFaster ? "#1d6b3a" : kMuted;
 }
 
-class Page {
- public:
-  std::string out;
-  void Text(double x, double y, std::string_view text, const char* attributes = "") {
-    Format("<text x=\"%.1f\" y=\"%.1f\"%s>", x, y, attributes);
-    out += MarkupText(text);
-    out += "</text>\n";
-  }
-  // Appended as printf formats it, checked by the compiler as it is.
-  __attribute__((format(printf, 2, 3))) void Format(const char* format, ...) {
-    std::va_list a, again;
-    va_start(a, format);
-    va_copy(again, a);
-    int n = std::vsnprintf(nullptr, 0, format, a);
-    va_end(a);
-    std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(std::max(n, 0)) + 1);
-    std::vsnprintf(out.data() + at, out.size() - at, format, again);
-    va_end(again);
-    out.pop_back();  // the terminating zero
-  }
-};
+using Page = SvgPage;
 
 // A panel's value axis over the values, with a margin: logarithmic when
 // every value is above zero (a change of speed is a ratio: on a log axis

@@ -1,5 +1,9 @@
 #include "history/markup.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
 #include "os/utf8.h"
 
 namespace history {
@@ -28,6 +32,25 @@ std::string MarkupText(std::string_view text) {
     i += whole ? u.length : 1;
   }
   return out;
+}
+
+void SvgPage::Format(const char* format, ...) {
+  std::va_list a, again;
+  va_start(a, format);
+  va_copy(again, a);
+  int n = std::vsnprintf(nullptr, 0, format, a);
+  va_end(a);
+  std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(std::max(n, 0)) + 1);
+  std::vsnprintf(out.data() + at, out.size() - at, format, again);
+  va_end(again);
+  out.pop_back();  // the terminating zero
+}
+
+void SvgPage::Text(double x, double y, std::string_view text, const char* attributes) {
+  Format("<text x=\"%.1f\" y=\"%.1f\"%s>", x, y, attributes);
+  out += MarkupText(text);
+  out += "</text>\n";
 }
 
 }  // namespace history

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -77,8 +76,6 @@ std::string Number(double v, int decimals) {
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
   return b;
 }
-
-std::string Escaped(std::string_view text) { return MarkupText(text); }
 
 // The page's title fits across it in this many characters; the
 // document's own title keeps them all.
@@ -174,21 +171,14 @@ std::vector<Tick> Ticks(const Scale& s) {
 }
 
 // The document as it is written.
-class Page {
+class Page : public SvgPage {
  public:
-  std::string out;
-
-  void Text(double x, double y, std::string_view text, const char* attributes = "") {
-    Put("<text x=\"%.1f\" y=\"%.1f\"%s>", x, y, attributes);
-    out += Escaped(text);
-    out += "</text>\n";
-  }
   void Line(double x1, double y1, double x2, double y2, const char* ink, double width = 1) {
-    Put("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n", x1,
-        y1, x2, y2, ink, width);
+    Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
+           x1, y1, x2, y2, ink, width);
   }
   void Rect(double x, double y, double w, double h, const char* fill) {
-    Put("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", x, y, w, h, fill);
+    Format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", x, y, w, h, fill);
   }
 
   // A point in its group's shape, in the ink of the group around it
@@ -200,21 +190,21 @@ class Page {
     switch (shape) {
       case Shape::kCircle:
         element = "circle";
-        Put("<circle class=\"%s %s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", kind, name, x, y, r);
+        Format("<circle class=\"%s %s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", kind, name, x, y, r);
         break;
       case Shape::kSquare:
         element = "rect";
         r *= 0.9;  // as heavy as the circle
-        Put("<rect class=\"%s %s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", kind, name, x - r,
-            y - r, 2 * r, 2 * r);
+        Format("<rect class=\"%s %s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", kind, name,
+               x - r, y - r, 2 * r, 2 * r);
         break;
       case Shape::kTriangle:  // pointing up: the marks' cut short points down
-        Put("<path class=\"%s %s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"", kind, name, x, y - r * 1.2,
-            x + r * 1.15, y + r * 0.8, x - r * 1.15, y + r * 0.8);
+        Format("<path class=\"%s %s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"", kind, name, x, y - r * 1.2,
+               x + r * 1.15, y + r * 0.8, x - r * 1.15, y + r * 0.8);
         break;
       case Shape::kDiamond:
-        Put("<path class=\"%s %s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"", kind, name, x,
-            y - r * 1.25, x + r * 1.25, y, x, y + r * 1.25, x - r * 1.25, y);
+        Format("<path class=\"%s %s\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"", kind, name, x,
+               y - r * 1.25, x + r * 1.25, y, x, y + r * 1.25, x - r * 1.25, y);
         break;
     }
     if (hollow) out += " fill=\"#ffffff\" stroke-width=\"1.5\"";
@@ -222,61 +212,53 @@ class Page {
       out += "/>\n";
       return;
     }
-    out += "><title>" + Escaped(title) + "</title></" + element + ">\n";
+    out += "><title>" + MarkupText(title) + "</title></" + element + ">\n";
   }
   // A group's points, in its ink.
   void BeginSeries(const char* ink) {
-    Put("<g class=\"series\" fill=\"%s\" stroke=\"%s\" stroke-width=\"0.75\">\n", ink, ink);
+    Format("<g class=\"series\" fill=\"%s\" stroke=\"%s\" stroke-width=\"0.75\">\n", ink, ink);
   }
   void EndSeries() { out += "</g>\n"; }
 
   // The mark of a run measured with --sync: a bar.
   void SyncMark(double x, double y, double r, const std::string& title) {
-    Put("<rect class=\"sync\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"", x - r,
-        y - r / 2.5, 2 * r, r / 1.25, kInk);
+    Format("<rect class=\"sync\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"", x - r,
+           y - r / 2.5, 2 * r, r / 1.25, kInk);
     if (title.empty()) out += "/>\n";
-    else out += "><title>" + Escaped(title) + "</title></rect>\n";
+    else out += "><title>" + MarkupText(title) + "</title></rect>\n";
   }
 
   // The mark of a run that is not complete, in black: its shape alone
   // tells which.
   void Mark(State state, double x, double y, double r, const std::string& title) {
-    Put("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk, std::max(1.0, r / 2.5));
-    if (!title.empty()) out += "<title>" + Escaped(title) + "</title>";
+    Format("<g class=\"mark\" fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\">", kInk,
+           std::max(1.0, r / 2.5));
+    if (!title.empty()) out += "<title>" + MarkupText(title) + "</title>";
     switch (state) {
       case State::kFailed:  // a cross
-        Put("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
-            y + r, x + r, y - r);
+        Format("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1f\"/>", x - r, y - r, x + r, y + r, x - r,
+               y + r, x + r, y - r);
         break;
       case State::kCutShort:  // a triangle pointing down, filled
-        Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x, y + r,
-            kInk);
+        Format("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fZ\" fill=\"%s\"/>", x - r, y - r, x + r, y - r, x,
+               y + r, kInk);
         break;
       case State::kStopped:  // two bars, as a pause key has them
-        Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r, y + r);
+        Format("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x - r / 2, y - r, y + r, x + r / 2, y - r,
+               y + r);
         break;
       case State::kInProgress:  // an open diamond
-        Put("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
-            y);
+        Format("<path d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fL%.1f %.1fZ\"/>", x, y - r, x + r, y, x, y + r, x - r,
+               y);
         break;
       case State::kDamaged:  // an exclamation mark
       case State::kUnreadable:
-        Put("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x, y - r, y + r * 0.3, x, y + r * 0.7, y + r);
+        Format("<path d=\"M%.1f %.1fV%.1fM%.1f %.1fV%.1f\"/>", x, y - r, y + r * 0.3, x, y + r * 0.7, y + r);
         break;
       case State::kComplete:
         break;
     }
     out += "</g>\n";
-  }
-
-  // Formatted as printf does, and checked by the compiler as it.
-  __attribute__((format(printf, 2, 3))) void Put(const char* format, ...) {
-    char b[512];
-    std::va_list a;
-    va_start(a, format);
-    int n = std::vsnprintf(b, sizeof b, format, a);
-    va_end(a);
-    out.append(b, static_cast<std::size_t>(std::clamp<int>(n, 0, sizeof b - 1)));
   }
 };
 
@@ -315,8 +297,8 @@ void Bands(Page& page, const std::vector<SvgRun>& runs, const Runs& across, doub
     std::size_t first = i;
     while (i + 1 < runs.size() && runs[i + 1].state != State::kComplete) ++i;
     double width = std::max(kThinnest, across.Slot() * static_cast<double>(i - first + 1));
-    page.Put("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
-             across.X(first) - across.Slot() / 2, top, width, height, kBand);
+    page.Format("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
+                across.X(first) - across.Slot() / 2, top, width, height, kBand);
   }
 }
 
@@ -383,10 +365,10 @@ std::vector<double> Values(const std::vector<SvgRun>& runs, std::optional<double
 }
 
 void Heading(Page& page, double y, std::string_view bold, std::string_view rest) {
-  page.Put("<text x=\"%.1f\" y=\"%.1f\" font-size=\"14\"><tspan font-weight=\"bold\">", kLeft, y);
-  page.out += Escaped(bold);
+  page.Format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"14\"><tspan font-weight=\"bold\">", kLeft, y);
+  page.out += MarkupText(bold);
   page.out += "</tspan>";
-  page.out += Escaped(rest);
+  page.out += MarkupText(rest);
   page.out += "</text>\n";
 }
 
@@ -400,9 +382,9 @@ void FigurePanel(Page& page, const std::vector<SvgRun>& runs, const Groups& grou
   Heading(page, top - 10, heading, std::string(", ") + unit + (values.empty() ? "" : scale.Words()));
   Bands(page, runs, across, top, height);
   ValueAxis(page, scale, kLeft, kPlotWidth, !values.empty());
-  page.Put("<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">",
-           18.0, top + height / 2);
-  page.out += Escaped(axis);
+  page.Format("<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">",
+              18.0, top + height / 2);
+  page.out += MarkupText(axis);
   page.out += "</text>\n";
   if (values.empty()) {
     const char* attributes = " text-anchor=\"middle\" font-size=\"12\" fill=\"#595959\"";
@@ -452,7 +434,7 @@ void Legend(Page& page, const Groups& groups, bool titled, double y) {
   page.Point("hollow", Shape::kCircle, at(kWide, 0) + 5, y - 4, r, true, "a run that is not complete", "key");
   page.EndSeries();
   page.Text(at(kWide, 0) + 15, y, "hollow: run not complete");
-  page.Put(
+  page.Format(
       "<rect x=\"%.1f\" y=\"%.1f\" width=\"10\" height=\"12\" fill=\"%s\" stroke=\"%s\" "
       "stroke-width=\"0.5\"/>\n",
       at(kWide, 1), y - 10, kBand, kAxis);
@@ -538,8 +520,9 @@ void TestPanels(Page& page, const SvgHistory& history, const Groups& groups, dou
   for (int phase = 0; phase < 2; ++phase) {
     double panel_top = y + 26 + phase * (kHeight + kRowGap);
     Scale scale = MakeScale(values, panel_top, kHeight);
-    page.Put("<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">",
-             18.0, panel_top + kHeight / 2);
+    page.Format(
+        "<text transform=\"translate(%.1f %.1f) rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">", 18.0,
+        panel_top + kHeight / 2);
     page.out += std::string(phases[phase]) + " (ms)</text>\n";
     for (int t = 0; t < kTestCount; ++t) {
       double x = kLeft + t * (kPanel + kGap);
@@ -584,13 +567,13 @@ std::string HistorySvg(const SvgHistory& history) {
   const double down = kLegendRow * static_cast<double>(GroupRows(groups));
   const double height = 1066 + down;
   Page page;
-  page.Put(
+  page.Format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
       "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" fill=\"%s\">\n",
       kWidth, height, kWidth, height, kInk);
   std::string title = "vorla: the runs of " + history.source;
-  page.out += "<title>" + Escaped(title) + "</title>\n";
+  page.out += "<title>" + MarkupText(title) + "</title>\n";
   page.Rect(0, 0, kWidth, height, "#ffffff");
   page.Text(kLeft, 30, CutTo(title, kTitleCharacters, "..."), " font-size=\"18\" font-weight=\"bold\"");
   std::size_t marked =
