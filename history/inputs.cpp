@@ -336,7 +336,7 @@ class Stream {
   void TopUp() {
     // Enough ahead to keep the workers busy beside the batches being made
     // of pieces read before, few enough that memory stays small.
-    const std::size_t window = workers_.count() / 2 + 1;
+    const std::size_t window = workers_.count() + 2;
     while (!stopped_ && next_ < count_ && pending_.size() < window) {
       std::size_t k = next_++;
       pending_.push_back(workers_.Run([read = read_, k] { return read(k); }));
