@@ -13,11 +13,16 @@ std::string CutTo(std::string_view utf8, std::size_t width, std::string_view cut
 }
 
 std::string WellFormed(std::string_view bytes) {
+  std::string out;
+  AppendWellFormed(bytes, out);
+  return out;
+}
+
+void AppendWellFormed(std::string_view bytes, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0, n = bytes.size();
   while (i < n && p[i] < 0x80) ++i;
-  if (i == n) return std::string(bytes);  // ASCII, as most texts are
-  std::string out(bytes.substr(0, i));
+  out.append(bytes.substr(0, i));  // the ASCII it starts with (most texts are all ASCII) at once
   while (i < n) {
     if (p[i] < 0x80) {
       out += static_cast<char>(p[i++]);
@@ -32,7 +37,6 @@ std::string WellFormed(std::string_view bytes) {
       ++i;
     }
   }
-  return out;
 }
 
 void PutLine(std::string line, std::size_t width, std::FILE* out) {

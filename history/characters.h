@@ -19,6 +19,8 @@ std::string CutTo(std::string_view utf8, std::size_t width, std::string_view cut
 // The bytes as well-formed UTF-8: each byte that begins no whole character
 // (a damaged file's, a name's in another encoding) becomes U+FFFD.
 std::string WellFormed(std::string_view bytes);
+// The same added to out.
+void AppendWellFormed(std::string_view bytes, std::string& out);
 
 // One line of the table to out, without the spaces that end it, cut to
 // width with "..." where it is longer.

@@ -73,9 +73,18 @@ constexpr Column kColumns[] = {
      }},
     {"first_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.first_line); }},
     {"last_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.last_line); }},
-    {"start", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(StartText(r.pool, r.run)); }},
-    {"date", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(DateOf(r.pool, r.run)); }},
-    {"time", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(TimeOf(r.pool, r.run)); }},
+    {"start", kOnce, [](CsvLine& o, const Row& r, int) {
+       TimeRoom room;
+       o.Text(StartText(r.pool, r.run, room));
+     }},
+    {"date", kOnce, [](CsvLine& o, const Row& r, int) {
+       TimeRoom room;
+       o.Text(DateOf(r.pool, r.run, room));
+     }},
+    {"time", kOnce, [](CsvLine& o, const Row& r, int) {
+       TimeRoom room;
+       o.Text(TimeOf(r.pool, r.run, room));
+     }},
     {"operating_system", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.operating_system)); }},
     {"host", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.host)); }},
     {"kernel", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.kernel)); }},
@@ -136,9 +145,9 @@ constexpr Column kColumns[] = {
     {"fault_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(r.run.fault_line != 0, r.run.fault_line); }},
     // Lines of a report file that are no report: where they are.
     {"detail", kOnce, [](CsvLine& o, const Row& r, int) {
-       bool lines = r.run.origin == Origin::kReport && r.run.state == State::kUnreadable;
-       bool damage = r.record() && r.run.state == State::kDamaged;
-       o.Text(lines ? LinesOf(r.run) : damage ? DamageOf(r.pool, r.run) : std::string(r.Text(r.run.detail)));
+       if (r.run.origin == Origin::kReport && r.run.state == State::kUnreadable) o.Text(LinesOf(r.run));
+       else if (r.record() && r.run.state == State::kDamaged) o.Text(DamageOf(r.pool, r.run));
+       else o.Text(r.Text(r.run.detail));
      }},
 };
 // clang-format on

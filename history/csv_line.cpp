@@ -1,70 +1,97 @@
 #include "history/csv_line.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "history/characters.h"
 
 namespace history {
 
-void CsvLine::Text(std::string_view raw) {
-  Comma();
-  // Most texts are ASCII, which is well-formed, and need no quotes.
-  bool plain = true, ascii = true;
-  for (char c : raw) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') plain = false;
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+namespace {
+
+// What a text's bytes need: quotes, or a look at its characters.
+enum : unsigned char { kQuoted = 1, kBeyondAscii = 2 };
+constexpr struct Needs {
+  unsigned char of[256] = {};
+  constexpr Needs() {
+    of[static_cast<unsigned char>(',')] = of[static_cast<unsigned char>('"')] = kQuoted;
+    of[static_cast<unsigned char>('\r')] = of[static_cast<unsigned char>('\n')] = kQuoted;
+    for (int c = 0x80; c < 0x100; ++c) of[c] = kBeyondAscii;
   }
-  std::string kept;
+} kNeeds;
+
+}  // namespace
+
+char* CsvLine::Room(std::size_t n) {
+  if (size_ + n > line_.size()) line_.resize(2 * line_.size() + n + 64);
+  return line_.data() + size_;
+}
+
+char* CsvLine::Value(std::size_t n) {
+  char* at = Room(n + 1);
+  if (!first_) {
+    *at++ = ',';
+    ++size_;
+  }
+  first_ = false;
+  return at;
+}
+
+void CsvLine::Text(std::string_view raw) {
+  unsigned char needs = 0;
+  for (char c : raw) needs |= kNeeds.of[static_cast<unsigned char>(c)];
+  // Most texts are ASCII, which is well-formed, and need no quotes.
   std::string_view s = raw;
-  if (!ascii) {
-    kept = WellFormed(raw);
+  thread_local std::string kept;  // its room kept from text to text
+  if (needs & kBeyondAscii) {
+    kept.clear();
+    AppendWellFormed(raw, kept);
     s = kept;
   }
-  if (plain) {
-    line_ += s;
+  if (!(needs & kQuoted)) {
+    char* at = Value(s.size());
+    std::memcpy(at, s.data(), s.size());
+    size_ += s.size();
     return;
   }
-  line_ += '"';
+  std::size_t quotes = 0;
+  for (char c : s) quotes += c == '"';
+  char* at = Value(s.size() + quotes + 2);
+  *at++ = '"';
   for (char c : s) {
-    if (c == '"') line_ += '"';
-    line_ += c;
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  line_ += '"';
+  *at++ = '"';
+  size_ = static_cast<std::size_t>(at - line_.data());
 }
 
 void CsvLine::Number(bool has, std::uint64_t v) {
-  Comma();
-  if (!has) return;
-  char b[24];
-  auto r = std::to_chars(b, b + sizeof b, v);
-  line_.append(b, r.ptr);
+  char* at = Value(20);
+  if (has) at = std::to_chars(at, at + 20, v).ptr;
+  size_ = static_cast<std::size_t>(at - line_.data());
 }
 
 void CsvLine::Exact(bool has, double v) {
-  Comma();
-  if (!has) return;
-  char b[32];
-  auto r = std::to_chars(b, b + sizeof b, v);
-  line_.append(b, r.ptr);
+  char* at = Value(32);
+  if (has) at = std::to_chars(at, at + 32, v).ptr;
+  size_ = static_cast<std::size_t>(at - line_.data());
 }
 
 void CsvLine::Out(std::FILE* out) {
-  line_ += "\r\n";
-  std::fwrite(line_.data(), 1, line_.size(), out);
-  line_.clear();
+  char* at = Room(2);
+  at[0] = '\r';
+  at[1] = '\n';
+  std::fwrite(line_.data(), 1, size_ + 2, out);
+  size_ = 0;
   first_ = true;
 }
 
 void CsvLine::Out(std::string& text) {
-  text += line_;
+  text.append(line_.data(), size_);
   text += "\r\n";
-  line_.clear();
+  size_ = 0;
   first_ = true;
-}
-
-void CsvLine::Comma() {
-  if (!first_) line_ += ',';
-  first_ = false;
 }
 
 }  // namespace history

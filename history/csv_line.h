@@ -21,8 +21,13 @@ class CsvLine {
   void Out(std::string& text);
 
  private:
-  void Comma();
-  std::string line_;
+  // Where n bytes more go.
+  char* Room(std::size_t n);
+  // The same for a value, after the comma that parts it from the one before.
+  char* Value(std::size_t n);
+
+  std::string line_;  // its bytes up to size_ are the line's; the rest is room
+  std::size_t size_ = 0;
   bool first_ = true;
 };
 

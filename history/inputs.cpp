@@ -121,8 +121,9 @@ bool StartOf(std::string_view s, std::int64_t* seconds) {
       std::string_view text = s.substr(from, i - 1 - from);
       int offset = 0;
       bool utc = false;
+      TimeRoom room;
       return text.find('\\') == std::string_view::npos && ParseIsoTime(text, seconds, &offset, &utc) &&
-             IsoTime(*seconds, offset, utc) == text;
+             IsoTime(*seconds, offset, utc, room) == text;
     }
     // Past the value: strings and containers by their ends.
     int depth = 0;

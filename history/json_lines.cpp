@@ -32,6 +32,8 @@ void PutUtf8(std::string& s, std::uint32_t c) {
   }
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The length of the well-formed UTF-8 character at p (its first byte at
 // or above 0x80), or 0.
 std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
@@ -54,165 +56,156 @@ std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
   return n;
 }
 
-}  // namespace
-
-// A string whose opening quote is at p_.
-bool JsonParser::Text(std::string& scratch, std::string_view* out) {
-  const char* from = ++p_;
-  // Most texts hold no escape and no byte beyond ASCII: they are their own.
-  while (p_ < end_) {
-    auto c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-      *out = std::string_view(from, static_cast<std::size_t>(p_ - from));
-      ++p_;
-      return true;
-    }
-    if (c == '\\' || c < 0x20 || c >= 0x80) break;
-    ++p_;
-  }
-  // Beyond ASCII, each character whole and well-formed.
-  while (p_ < end_) {
-    auto c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-      *out = std::string_view(from, static_cast<std::size_t>(p_ - from));
-      ++p_;
-      return true;
-    }
-    if (c == '\\' || c < 0x20) break;
-    if (c >= 0x80) {
-      std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                 reinterpret_cast<const unsigned char*>(end_));
-      if (n == 0) return false;
-      p_ += n;
-      continue;
-    }
-    ++p_;
-  }
-  scratch.assign(from, static_cast<std::size_t>(p_ - from));
-  while (p_ < end_) {
-    auto c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-      *out = scratch;
-      ++p_;
-      return true;
-    }
-    if (c < 0x20) return false;
-    if (c >= 0x80) {
-      std::size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                 reinterpret_cast<const unsigned char*>(end_));
-      if (n == 0) return false;
-      scratch.append(p_, n);
-      p_ += n;
-      continue;
-    }
-    if (c != '\\') {
-      scratch += static_cast<char>(c);
-      ++p_;
-      continue;
-    }
-    if (++p_ >= end_) return false;
-    char e = *p_++;
-    switch (e) {
-      case '"':
-      case '\\':
-      case '/':
-        scratch += e;
-        break;
-      case 'b':
-        scratch += '\b';
-        break;
-      case 'f':
-        scratch += '\f';
-        break;
-      case 'n':
-        scratch += '\n';
-        break;
-      case 'r':
-        scratch += '\r';
-        break;
-      case 't':
-        scratch += '\t';
-        break;
-      case 'u': {
-        auto hex4 = [this](std::uint32_t* v) {
-          if (end_ - p_ < 4) return false;
-          *v = 0;
-          for (int i = 0; i < 4; ++i) {
-            int d = HexDigit(p_[i]);
-            if (d < 0) return false;
-            *v = *v << 4 | static_cast<std::uint32_t>(d);
-          }
-          p_ += 4;
-          return true;
-        };
-        std::uint32_t c1;
-        if (!hex4(&c1)) return false;
-        if (c1 >= 0xDC00 && c1 <= 0xDFFF) return false;  // a low surrogate alone
-        if (c1 >= 0xD800 && c1 <= 0xDBFF) {
-          std::uint32_t c2;
-          if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
-          p_ += 2;
-          if (!hex4(&c2) || c2 < 0xDC00 || c2 > 0xDFFF) return false;
-          c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
-        }
-        PutUtf8(scratch, c1);
-        break;
-      }
-      default:
-        return false;
-    }
-  }
-  return false;
+// Past the well-formed UTF-8 character at p (its first byte at or above
+// 0x80), or null.
+const char* Utf8(const char* p, const char* end) {
+  std::size_t n =
+      Utf8Length(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
+  return n ? p + n : nullptr;
 }
 
-JsonParser::NumberKind JsonParser::ScanNumber(std::uint64_t* magnitude, double* value) {
-  const char* from = p_;
-  bool negative = p_ < end_ && *p_ == '-';
-  if (negative) ++p_;
-  if (p_ >= end_) return kNoNumber;
-  if (*p_ == '0') {
-    ++p_;
-  } else if (*p_ >= '1' && *p_ <= '9') {
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+}  // namespace
+
+const char* JsonParser::TextOn(const char* from, const char* p, std::string_view* out) {
+  // Beyond ASCII, each character whole and well-formed; no escape yet: the
+  // text is its own bytes.
+  unsigned char c;
+  for (;;) {
+    if (p == end_) return nullptr;
+    c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      *out = std::string_view(from, static_cast<std::size_t>(p - from));
+      return p + 1;
+    }
+    if (c == '\\') break;
+    if (c < 0x20 || !(p = Utf8(p, end_))) return nullptr;
+    p = PlainEnd(p, end_);
+  }
+  if (!unescaped_) {
+    scratch_.clear();
+    scratch_.reserve(static_cast<std::size_t>(end_ - begin_));
+    unescaped_ = true;
+  }
+  const std::size_t at = scratch_.size();
+  scratch_.append(from, p);
+  for (;;) {
+    if (!(p = Escape(p))) return nullptr;
+    const char* run = p;
+    for (;;) {
+      p = PlainEnd(p, end_);
+      if (p == end_) return nullptr;
+      c = static_cast<unsigned char>(*p);
+      if (c == '"' || c == '\\') break;
+      if (c < 0x20 || !(p = Utf8(p, end_))) return nullptr;
+    }
+    scratch_.append(run, p);
+    if (c == '"') {
+      *out = std::string_view(scratch_).substr(at);
+      return p + 1;
+    }
+  }
+}
+
+const char* JsonParser::Escape(const char* p) {
+  if (++p >= end_) return nullptr;
+  char e = *p++;
+  switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+      scratch_ += e;
+      return p;
+    case 'b':
+      scratch_ += '\b';
+      return p;
+    case 'f':
+      scratch_ += '\f';
+      return p;
+    case 'n':
+      scratch_ += '\n';
+      return p;
+    case 'r':
+      scratch_ += '\r';
+      return p;
+    case 't':
+      scratch_ += '\t';
+      return p;
+    case 'u':
+      break;
+    default:
+      return nullptr;
+  }
+  auto hex4 = [this, &p](std::uint32_t* v) {
+    if (end_ - p < 4) return false;
+    *v = 0;
+    for (int i = 0; i < 4; ++i) {
+      int d = HexDigit(p[i]);
+      if (d < 0) return false;
+      *v = *v << 4 | static_cast<std::uint32_t>(d);
+    }
+    p += 4;
+    return true;
+  };
+  std::uint32_t c1;
+  if (!hex4(&c1)) return nullptr;
+  if (c1 >= 0xDC00 && c1 <= 0xDFFF) return nullptr;  // a low surrogate alone
+  if (c1 >= 0xD800 && c1 <= 0xDBFF) {
+    std::uint32_t c2;
+    if (end_ - p < 2 || p[0] != '\\' || p[1] != 'u') return nullptr;
+    p += 2;
+    if (!hex4(&c2) || c2 < 0xDC00 || c2 > 0xDFFF) return nullptr;
+    c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
+  }
+  PutUtf8(scratch_, c1);
+  return p;
+}
+
+const char* JsonParser::ScanNumber(const char* p, Number* number) {
+  const char* from = p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const char* digits = p;
+  // The integer part's value as it is scanned: exact up to 19 digits.
+  std::uint64_t v = 0;
+  if (p < end_ && *p == '0') {
+    ++p;
   } else {
-    return kNoNumber;
+    while (p < end_ && IsDigit(*p)) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    if (p == digits) return nullptr;
   }
-  const char* digits_end = p_;
+  const char* digits_end = p;
   bool integer = true;
-  if (p_ < end_ && *p_ == '.') {
+  if (p < end_ && *p == '.') {
     integer = false;
-    ++p_;
-    if (p_ >= end_ || *p_ < '0' || *p_ > '9') return kNoNumber;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    ++p;
+    if (p >= end_ || !IsDigit(*p)) return nullptr;
+    while (p < end_ && IsDigit(*p)) ++p;
   }
-  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+  if (p < end_ && (*p == 'e' || *p == 'E')) {
     integer = false;
-    ++p_;
-    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-    if (p_ >= end_ || *p_ < '0' || *p_ > '9') return kNoNumber;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    ++p;
+    if (p < end_ && (*p == '+' || *p == '-')) ++p;
+    if (p >= end_ || !IsDigit(*p)) return nullptr;
+    while (p < end_ && IsDigit(*p)) ++p;
   }
   if (integer) {
-    const char* d = negative ? from + 1 : from;
-    std::uint64_t v = 0;
-    bool fits;
-    if (digits_end - d <= 19) {  // no 19 digits overflow
-      for (; d < digits_end; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
-      fits = true;
-    } else {
-      auto r = std::from_chars(d, digits_end, v);
+    bool fits = true;
+    if (digits_end - digits > 19) {  // no 19 digits overflow
+      auto r = std::from_chars(digits, digits_end, v);
       fits = r.ec == std::errc();
     }
     if (fits && (!negative || v <= std::uint64_t{1} << 63)) {
-      *magnitude = v;
-      return negative ? kNegative : kInteger;
+      number->kind = negative ? Number::kNegative : Number::kInteger;
+      number->magnitude = v;
+      return p;
     }
   }
-  double v = 0;
-  auto r = std::from_chars(from, p_, v);
-  if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return kNoNumber;
-  *value = v;
-  return kFloat;
+  double d = 0;
+  auto r = std::from_chars(from, p, d);
+  if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return nullptr;
+  number->kind = Number::kFloat;
+  number->value = d;
+  return p;
 }
 
 }  // namespace history

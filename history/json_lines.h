@@ -1,14 +1,19 @@
 // A strict JSON parser (RFC 8259) for one line of a record, calling its
 // handler with each value as it comes, texts as views: the line's own
 // bytes where they hold no escape, else unescaped into a buffer of the
-// parser's, valid until the next text of that kind (key or value). Every
-// text must be well-formed UTF-8; one value, then only white space.
+// parser's; every view stays valid until the next parse. Every text must
+// be well-formed UTF-8; one value, then only white space.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace history {
 
@@ -37,118 +42,149 @@ class JsonParser {
  public:
   // Whether the text is one JSON value, each part of it given to handler.
   template <typename H>
-  bool Parse(std::string_view text, H& handler) {
-    p_ = text.data();
-    end_ = text.data() + text.size();
-    Space();
-    if (!Value(handler, 0)) return false;
-    Space();
-    return p_ == end_;
-  }
+  bool Parse(std::string_view text, H& handler);
 
  private:
   // Deeper than any record; the handler refuses far less deep.
   static constexpr int kDeepest = 64;
-  enum NumberKind { kNoNumber, kInteger, kNegative, kFloat };
+  struct Number {
+    enum Kind : unsigned char { kInteger, kNegative, kFloat } kind;
+    std::uint64_t magnitude;
+    double value;
+  };
 
+  const char* Space(const char* p) const {
+    while (p < end_ && static_cast<unsigned char>(*p) <= ' ' &&
+           (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+      ++p;
+    return p;
+  }
+  // Each of these reads what starts at p, and gives where it ends, or
+  // null when it is not what it should be.
+  // A string, its opening quote at p: most are plain, found here.
+  const char* Text(const char* p, std::string_view* out) {
+    const char* from = p + 1;
+    const char* at = PlainEnd(from, end_);
+    if (at < end_ && *at == '"') {
+      *out = std::string_view(from, static_cast<std::size_t>(at - from));
+      return at + 1;
+    }
+    return TextOn(from, at, out);
+  }
+  // The rest of a string from where its plain start ends.
+  const char* TextOn(const char* from, const char* at, std::string_view* out);
+  // An escape, its backslash at p, unescaped onto the scratch.
+  const char* Escape(const char* p);
+  const char* ScanNumber(const char* p, Number* number);
+  // A member's key, the colon and the white space after it.
   template <typename H>
-  bool Value(H& h, int depth);
-  bool Text(std::string& scratch, std::string_view* out);
-  NumberKind ScanNumber(std::uint64_t* magnitude, double* value);
-  void Space() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  const char* Key(const char* p, H& h) {
+    std::string_view key;
+    if (p >= end_ || *p != '"' || !(p = Text(p, &key)) || !h.Key(key)) return nullptr;
+    p = Space(p);
+    if (p >= end_ || *p != ':') return nullptr;
+    return Space(p + 1);
   }
 
-  const char* p_ = nullptr;
+  // The first byte at or after p that ends a string's plain run: a quote,
+  // a backslash, a control character or a byte beyond ASCII; end when
+  // there is none. Sixteen bytes at a time where the processor has SSE2
+  // (compared as signed bytes, those beyond ASCII are below a space too),
+  // then byte by byte.
+  static const char* PlainEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                       _mm_cmplt_epi8(v, space));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return p;
+    }
+    return end;
+  }
+
+  const char* begin_ = nullptr;
   const char* end_ = nullptr;
-  std::string key_, value_;
+  // The texts with escapes of this parse, one after the other: room for
+  // the whole line is made at the first (no text unescaped is longer than
+  // it was written), so that none moves while the parse goes on.
+  std::string scratch_;
+  bool unescaped_ = false;
 };
 
+// One loop over the values, the containers open on a stack of its own.
 template <typename H>
-bool JsonParser::Value(H& h, int depth) {
-  if (p_ >= end_) return false;
-  switch (*p_) {
-    case '{': {
-      if (depth >= kDeepest || !h.StartObject()) return false;
-      ++p_;
-      Space();
-      if (p_ < end_ && *p_ == '}') {
-        ++p_;
-        return h.EndObject();
-      }
-      for (;;) {
-        if (p_ >= end_ || *p_ != '"') return false;
-        std::string_view key;
-        if (!Text(key_, &key) || !h.Key(key)) return false;
-        Space();
-        if (p_ >= end_ || *p_ != ':') return false;
-        ++p_;
-        Space();
-        if (!Value(h, depth + 1)) return false;
-        Space();
-        if (p_ >= end_) return false;
-        if (*p_ == ',') {
-          ++p_;
-          Space();
-          continue;
-        }
-        if (*p_ != '}') return false;
-        ++p_;
-        return h.EndObject();
-      }
-    }
-    case '[': {
-      if (depth >= kDeepest || !h.StartArray()) return false;
-      ++p_;
-      Space();
-      if (p_ < end_ && *p_ == ']') {
-        ++p_;
-        return h.EndArray();
-      }
-      for (;;) {
-        if (!Value(h, depth + 1)) return false;
-        Space();
-        if (p_ >= end_) return false;
-        if (*p_ == ',') {
-          ++p_;
-          Space();
-          continue;
-        }
-        if (*p_ != ']') return false;
-        ++p_;
-        return h.EndArray();
-      }
-    }
-    case '"': {
-      std::string_view text;
-      return Text(value_, &text) && h.String(text);
-    }
-    case 't':
-      if (end_ - p_ < 4 || std::memcmp(p_, "true", 4) != 0) return false;
-      p_ += 4;
-      return h.Bool(true);
-    case 'f':
-      if (end_ - p_ < 5 || std::memcmp(p_, "false", 5) != 0) return false;
-      p_ += 5;
-      return h.Bool(false);
-    case 'n':
-      if (end_ - p_ < 4 || std::memcmp(p_, "null", 4) != 0) return false;
-      p_ += 4;
-      return h.Null();
-    default: {
-      std::uint64_t magnitude = 0;
-      double value = 0;
-      switch (ScanNumber(&magnitude, &value)) {
-        case kInteger:
-          return h.Integer(magnitude, false);
-        case kNegative:
-          return h.Integer(magnitude, true);
-        case kFloat:
-          return h.Float(value);
-        case kNoNumber:
+bool JsonParser::Parse(std::string_view text, H& h) {
+  begin_ = text.data();
+  end_ = text.data() + text.size();
+  unescaped_ = false;
+  bool array[kDeepest];  // each container open: whether it is an array
+  int depth = 0;
+  const char* p = Space(begin_);
+  for (;;) {
+    // A value at p.
+    if (p >= end_) return false;
+    switch (*p) {
+      case '{':
+      case '[': {
+        const bool is_array = *p == '[';
+        if (depth == kDeepest || !(is_array ? h.StartArray() : h.StartObject())) return false;
+        p = Space(p + 1);
+        if (p < end_ && *p == (is_array ? ']' : '}')) {
+          ++p;
+          if (!(is_array ? h.EndArray() : h.EndObject())) return false;
           break;
+        }
+        array[depth++] = is_array;
+        if (!is_array && !(p = Key(p, h))) return false;
+        continue;
       }
-      return false;
+      case '"': {
+        std::string_view s;
+        if (!(p = Text(p, &s)) || !h.String(s)) return false;
+        break;
+      }
+      case 't':
+        if (end_ - p < 4 || std::memcmp(p, "true", 4) != 0 || !h.Bool(true)) return false;
+        p += 4;
+        break;
+      case 'f':
+        if (end_ - p < 5 || std::memcmp(p, "false", 5) != 0 || !h.Bool(false)) return false;
+        p += 5;
+        break;
+      case 'n':
+        if (end_ - p < 4 || std::memcmp(p, "null", 4) != 0 || !h.Null()) return false;
+        p += 4;
+        break;
+      default: {
+        Number n;
+        if (!(p = ScanNumber(p, &n))) return false;
+        if (!(n.kind == Number::kFloat ? h.Float(n.value)
+                                       : h.Integer(n.magnitude, n.kind == Number::kNegative)))
+          return false;
+        break;
+      }
+    }
+    // After a value: the next in its container, or the container's end.
+    for (;;) {
+      if (depth == 0) return Space(p) == end_;
+      p = Space(p);
+      if (p >= end_) return false;
+      const bool is_array = array[depth - 1];
+      if (*p == ',') {
+        p = Space(p + 1);
+        if (!is_array && !(p = Key(p, h))) return false;
+        break;
+      }
+      if (*p != (is_array ? ']' : '}')) return false;
+      ++p;
+      --depth;
+      if (!(is_array ? h.EndArray() : h.EndObject())) return false;
     }
   }
 }

@@ -125,40 +125,94 @@ constexpr ValueKey kKeys[] = {
 };
 // clang-format on
 
-// The keys of each place, for a value to find its own among few.
-struct KeysByPlace {
-  const ValueKey* first[static_cast<int>(Place::kOther) + 1];
-  const ValueKey* end[static_cast<int>(Place::kOther) + 1];
+// What a key names where it stands: a value this program reads, or a
+// container it reads into. Looked up by a perfect hash of the place, the
+// key's length and five of its bytes: one slot, one compare.
+struct Named {
+  Place where = Place::kOther;
+  std::string_view key;
+  const ValueKey* value = nullptr;
+  Place opens = Place::kOther;
+  std::uint64_t signature = 0;  // Signature(where, key)
 };
-constexpr KeysByPlace ByPlace() {
-  KeysByPlace by{};
-  for (int p = 0; p <= static_cast<int>(Place::kOther); ++p) {
-    by.first[p] = by.end[p] = std::end(kKeys);
-    for (const ValueKey& k : kKeys)
-      if (static_cast<int>(k.place) == p) {
-        if (by.first[p] == std::end(kKeys)) by.first[p] = &k;
-        by.end[p] = &k + 1;
-      }
-  }
-  return by;
+constexpr std::size_t kNamedCount = std::size(kKeys) + std::size(kContainers);
+constexpr int kSlotBits = 9;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+constexpr std::uint64_t Signature(Place where, std::string_view key) {
+  const std::size_t n = key.size();
+  auto byte = [&](std::size_t i) -> std::uint64_t { return i < n ? static_cast<unsigned char>(key[i]) : 0; };
+  return static_cast<std::uint64_t>(where) << 56 | std::uint64_t{n & 0xFF} << 48 | byte(0) << 40 |
+         byte(1) << 32 | byte(n / 2) << 24 | byte(n >= 2 ? n - 2 : 0) << 16 | byte(n ? n - 1 : 0) << 8;
 }
-constexpr KeysByPlace kByPlace = ByPlace();
+constexpr std::size_t SlotOf(std::uint64_t signature, std::uint64_t seed) {
+  return static_cast<std::size_t>((signature * seed) >> (64 - kSlotBits));
+}
+struct NamedTable {
+  std::uint64_t seed = 0;        // 0: none found
+  Named named[kNamedCount + 1];  // the first, in every slot no key has, names nothing
+  unsigned char slots[kSlots] = {};
+};
+constexpr NamedTable MakeNamed() {
+  NamedTable t{};
+  std::size_t count = 1;
+  for (const ValueKey& k : kKeys)
+    t.named[count++] = {k.place, k.key, &k, Place::kOther, Signature(k.place, k.key)};
+  for (const Container& c : kContainers)
+    t.named[count++] = {c.outer, c.key, nullptr, c.place, Signature(c.outer, c.key)};
+  // The first seed that gives each its own slot.
+  for (std::uint64_t seed = 0x9E3779B97F4A7C15; seed < 0x9E3779B97F4A7C15 + 2000; seed += 2) {
+    bool used[kSlots] = {};
+    bool fits = true;
+    for (std::size_t i = 1; i <= kNamedCount; ++i) {
+      const Named& n = t.named[i];
+      std::size_t slot = SlotOf(Signature(n.where, n.key), seed);
+      fits = fits && !used[slot];
+      used[slot] = true;
+    }
+    if (!fits) continue;
+    t.seed = seed;
+    for (std::size_t i = 1; i <= kNamedCount; ++i)
+      t.slots[SlotOf(t.named[i].signature, seed)] = static_cast<unsigned char>(i);
+    return t;
+  }
+  return t;
+}
+constexpr NamedTable kNamed = MakeNamed();
+static_assert(kNamed.seed != 0, "a seed gives each key a slot of its own (and no place names a key twice)");
 
-// The keys of a place stand together in kKeys.
-constexpr bool KeysTogether() {
-  for (int p = 0; p <= static_cast<int>(Place::kOther); ++p)
-    for (const ValueKey* k = kByPlace.first[p]; k != kByPlace.end[p]; ++k)
-      if (static_cast<int>(k->place) != p) return false;
+// Whether two texts of n bytes are the same: a key in a word or two, the
+// words overlapping where they must.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  auto same = [&](auto word, std::size_t at) {
+    decltype(word) x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x == y;
+  };
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return same(std::uint64_t{}, 0) && same(std::uint64_t{}, n - 8);
+  if (n >= 4) return same(std::uint32_t{}, 0) && same(std::uint32_t{}, n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
-static_assert(KeysTogether(), "kKeys lists each place's keys together");
+
+// What the key names in that place, or null. The signature holds the
+// whole of a key of up to five bytes.
+const Named* Find(Place where, std::string_view key) {
+  const std::uint64_t signature = Signature(where, key);
+  const unsigned char slot = kNamed.slots[SlotOf(signature, kNamed.seed)];
+  const Named& n = kNamed.named[slot];
+  if (n.signature != signature || n.key.size() != key.size()) return nullptr;
+  return key.size() <= 5 || SameBytes(n.key.data(), key.data(), key.size()) ? &n : nullptr;
+}
 
 struct Frame {
   Place place;
   bool array;
-  int index;  // the array's next element
-  int test;   // kTest and its latencies: which test
-  std::string_view key;
+  int index;           // the array's next element
+  int test;            // kTest and its latencies: which test
+  const Named* named;  // what its latest key names here, or null
 };
 
 // The keys every record of schema 1 has, whatever its run did: without
@@ -185,7 +239,8 @@ constexpr TestKey kTestKeys[] = {{kHasSize, key::kSize},
                                  {kHasReadNs, key::kReadNs},
                                  {kHasStatus, key::kTestStatus}};
 
-// What a line says beyond the values that go straight into its run.
+// What a line says beyond the values that go straight into its run; its
+// texts are the parser's views, valid until the next line is parsed.
 struct Said {
   std::optional<std::int64_t> schema;
   bool bad_type = false;  // a value this program reads has the wrong type
@@ -194,8 +249,8 @@ struct Said {
   unsigned char test_has[kTestCount] = {};  // kHasSize ...
   bool test_ok[kTestCount] = {};
   int tests = -1;  // how many the tests array holds, when there is one
-  std::string start, status, mode, letter;
-  std::string kernel[3];  // sysname, release, machine
+  std::string_view start, status, mode, letter;
+  std::string_view kernel[3];  // sysname, release, machine
   bool test_failed[kTestCount] = {};
   TestLatency latency[kTestCount];
   bool has_latency = false;
@@ -242,7 +297,8 @@ class Reader final : public JsonHandler {
   bool EndObject() override { return Close(); }
   bool EndArray() override { return Close(); }
   bool Key(std::string_view k) override {
-    frames_[depth_ - 1].key = k;
+    Frame& f = frames_[depth_ - 1];
+    f.named = f.place == Place::kOther ? nullptr : Find(f.place, k);
     return true;
   }
 
@@ -263,15 +319,13 @@ class Reader final : public JsonHandler {
         break;
     }
     *test = outer.test;
-    for (const Container& c : kContainers)
-      if (c.outer == outer.place && outer.key == c.key) return c.place;
-    return Place::kOther;
+    return outer.named ? outer.named->opens : Place::kOther;
   }
 
   bool Open(bool array) {
     if (depth_ == 0) {
       top_object_ = !array;
-      frames_[depth_++] = Frame{array ? Place::kOther : Place::kTop, array, 0, 0, {}};
+      frames_[depth_++] = Frame{array ? Place::kOther : Place::kTop, array, 0, 0, nullptr};
       return true;
     }
     if (depth_ == kDeepest) return false;  // no record is so deep
@@ -282,7 +336,7 @@ class Reader final : public JsonHandler {
                       : Inner(outer, &test);
     if (place == Place::kWriteLatency || place == Place::kReadLatency) said_.has_latency = true;
     if (place == Place::kTests && array) said_.tests = 0;
-    frames_[depth_++] = Frame{place, array, 0, test, {}};
+    frames_[depth_++] = Frame{place, array, 0, test, nullptr};
     return true;
   }
 
@@ -294,7 +348,7 @@ class Reader final : public JsonHandler {
     return true;
   }
 
-  void Text(std::string& into, const Scalar& value) {
+  void Text(std::string_view& into, const Scalar& value) {
     if (value.kind == Scalar::kString) into = value.s;
     else if (value.kind != Scalar::kNull) said_.bad_type = true;
   }
@@ -406,7 +460,7 @@ class Reader final : public JsonHandler {
       case Value::kReadMs:
         return Count(t.read.ms, t.read.has_ms, value);
       case Value::kTestStatus: {
-        std::string status;
+        std::string_view status;
         Text(status, value);
         said_.test_failed[f.test] = status == key::kTestFailed;
         said_.test_ok[f.test] = status == key::kTestOk;
@@ -434,13 +488,8 @@ class Reader final : public JsonHandler {
       if (f.index < kFieldCount) Text(run_.fields[f.index], value);
     } else if (f.place == Place::kTests) {
       if (value.kind != Scalar::kNull) said_.bad_type = true;  // a test is an object
-    } else if (!f.array && f.place != Place::kOther) {
-      for (const ValueKey* k = kByPlace.first[static_cast<int>(f.place)];
-           k != kByPlace.end[static_cast<int>(f.place)]; ++k)
-        if (f.key == k->key) {
-          Put(k->value, f, value);
-          break;
-        }
+    } else if (!f.array && f.named && f.named->value) {
+      Put(f.named->value->value, f, value);
     }
     if (f.array) ++f.index;
     return true;
@@ -474,10 +523,11 @@ std::string NotComplete(const Run& run, const Said& said) {
   if (said.exit != 0) return key::kExit;
   for (int n = 0; n < kTestCount; ++n) {
     const RunTest& t = run.tests[n];
-    std::string test = std::string(key::kTests) + "[" + std::to_string(n) + "].";
-    if (!said.test_ok[n]) return test + key::kTestStatus;
-    if (!t.write.has_ns) return test + key::kWriteNs;
-    if (!t.read.has_ns) return test + key::kReadNs;
+    const char* lacks = !said.test_ok[n]  ? key::kTestStatus
+                        : !t.write.has_ns ? key::kWriteNs
+                        : !t.read.has_ns  ? key::kReadNs
+                                          : nullptr;
+    if (lacks) return std::string(key::kTests) + "[" + std::to_string(n) + "]." + lacks;
   }
   return {};
 }
@@ -556,10 +606,12 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   run.start_offset = static_cast<std::int16_t>(offset);
   // A time that would not come back the same from its seconds (a leap
   // second, a 24:00) is kept as its text.
-  if (run.has_start && StartText(pool, run) != said.start) run.has_start = false;
+  TimeRoom room;
+  if (run.has_start && StartText(pool, run, room) != said.start) run.has_start = false;
   if (!run.has_start) run.start = pool.Keep(said.start);
-  std::string kernel;
-  for (const std::string& part : said.kernel) {
+  thread_local std::string kernel;  // its room kept from line to line
+  kernel.clear();
+  for (std::string_view part : said.kernel) {
     if (part.empty()) continue;
     if (!kernel.empty()) kernel += ' ';
     kernel += part;

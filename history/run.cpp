@@ -76,19 +76,34 @@ void Pool::Adopt(const Pool& from, Run& run) {
   run.latency = at;
 }
 
+std::string_view StartText(const Pool& pool, const Run& run, TimeRoom& room) {
+  if (run.origin == Origin::kReport || !run.has_start) return pool.Text(run.start);
+  return IsoTime(run.start_seconds, run.start_offset, run.start_utc, room);
+}
+
+std::string_view DateOf(const Pool& pool, const Run& run, TimeRoom& room) {
+  if (run.origin == Origin::kReport || !run.has_start) return pool.Text(run.date);
+  return StartText(pool, run, room).substr(0, 10);
+}
+
+std::string_view TimeOf(const Pool& pool, const Run& run, TimeRoom& room) {
+  if (run.origin == Origin::kReport || !run.has_start) return pool.Text(run.time);
+  return StartText(pool, run, room).substr(11, 8);
+}
+
 std::string StartText(const Pool& pool, const Run& run) {
-  if (run.origin == Origin::kReport || !run.has_start) return std::string(pool.Text(run.start));
-  return IsoTime(run.start_seconds, run.start_offset, run.start_utc);
+  TimeRoom room;
+  return std::string(StartText(pool, run, room));
 }
 
 std::string DateOf(const Pool& pool, const Run& run) {
-  if (run.origin == Origin::kReport || !run.has_start) return std::string(pool.Text(run.date));
-  return StartText(pool, run).substr(0, 10);
+  TimeRoom room;
+  return std::string(DateOf(pool, run, room));
 }
 
 std::string TimeOf(const Pool& pool, const Run& run) {
-  if (run.origin == Origin::kReport || !run.has_start) return std::string(pool.Text(run.time));
-  return StartText(pool, run).substr(11, 8);
+  TimeRoom room;
+  return std::string(TimeOf(pool, run, room));
 }
 
 std::string LinesOf(const Run& run) {

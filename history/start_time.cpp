@@ -125,13 +125,13 @@ bool ParseIsoTime(std::string_view s, std::int64_t* seconds, int* offset_minutes
   return true;
 }
 
-std::string IsoTime(std::int64_t seconds, int offset_minutes, bool utc) {
+std::string_view IsoTime(std::int64_t seconds, int offset_minutes, bool utc, TimeRoom& room) {
   std::int64_t local = seconds + std::int64_t{offset_minutes} * 60;
   std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   auto in_day = static_cast<int>(local - days * 86400);
   int y, m, d;
   CivilFromDays(days, &y, &m, &d);
-  char s[32];
+  char* s = room;
   char* p = PutDigits(s, y, 4);
   *p++ = '-';
   p = PutDigits(p, m, 2);
@@ -152,7 +152,7 @@ std::string IsoTime(std::int64_t seconds, int offset_minutes, bool utc) {
     *p++ = ':';
     p = PutDigits(p, offset % 60, 2);
   }
-  return std::string(s, static_cast<std::size_t>(p - s));
+  return std::string_view(s, static_cast<std::size_t>(p - s));
 }
 
 }  // namespace history

@@ -20,7 +20,11 @@ bool ParseIsoTime(std::string_view text, std::int64_t* seconds, int* offset_minu
 // the date is no date.
 bool LocalSeconds(int year, int month, int day, int hour, int minute, int second, std::int64_t* seconds);
 
-// The text of a time at an offset (minutes east of UTC); "Z" for it when utc.
-std::string IsoTime(std::int64_t seconds, int offset_minutes, bool utc);
+// Room for the text of a time, for it to be made without an allocation.
+using TimeRoom = char[32];
+
+// The text of a time at an offset (minutes east of UTC); "Z" for it when
+// utc. Made in room.
+std::string_view IsoTime(std::int64_t seconds, int offset_minutes, bool utc, TimeRoom& room);
 
 }  // namespace history
