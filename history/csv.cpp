@@ -1,5 +1,6 @@
 #include "history/csv.h"
 
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct Row {
   const Run& run;
   std::uint32_t number;  // of the runs listed so far
   const std::vector<std::string>& inputs;
+  StartTexts when;         // made once for its three columns
+  std::string_view group;  // its group's name, when it is a run
   bool record() const { return run.origin == Origin::kRecord; }
   std::string_view Text(TextId id) const { return pool.Text(id); }
 };
@@ -73,18 +76,9 @@ constexpr Column kColumns[] = {
      }},
     {"first_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.first_line); }},
     {"last_line", kOnce, [](CsvLine& o, const Row& r, int) { o.Number(true, r.run.last_line); }},
-    {"start", kOnce, [](CsvLine& o, const Row& r, int) {
-       TimeRoom room;
-       o.Text(StartText(r.pool, r.run, room));
-     }},
-    {"date", kOnce, [](CsvLine& o, const Row& r, int) {
-       TimeRoom room;
-       o.Text(DateOf(r.pool, r.run, room));
-     }},
-    {"time", kOnce, [](CsvLine& o, const Row& r, int) {
-       TimeRoom room;
-       o.Text(TimeOf(r.pool, r.run, room));
-     }},
+    {"start", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.when.start); }},
+    {"date", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.when.date); }},
+    {"time", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.when.time); }},
     {"operating_system", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.operating_system)); }},
     {"host", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.host)); }},
     {"kernel", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.Text(r.run.kernel)); }},
@@ -113,7 +107,7 @@ constexpr Column kColumns[] = {
     {"in_memory", kOnce, [](CsvLine& o, const Row& r, int) { o.Text(r.run.in_memory ? "true" : ""); }},
     // The runs it may be compared with (groups.h).
     {"group", kOnce, [](CsvLine& o, const Row& r, int) {
-       o.Text(IsRun(r.run.state) ? GroupName(GroupOf(r.pool, r.run)) : std::string());
+       o.Text(r.group);
      }},
     // The ten times as shown: "failed" where a step failed.
     {"write", kEachTest, [](CsvLine& o, const Row& r, int t) { Time(o, r.run.tests[t].write); }},
@@ -185,8 +179,26 @@ std::string CsvOutput::Make(const Batch& batch) const {
   std::string rows;
   rows.reserve(batch.runs.size() * 768);  // about a record's row
   CsvLine o;
+  // The runs of a batch mostly fall in a few groups: each one's name is
+  // made once (for the few named last).
+  constexpr std::size_t kNamed = 8;
+  std::deque<std::pair<Group, std::string>> named;
+  auto name = [&named](Group&& group) -> std::string_view {
+    for (const auto& [g, n] : named)
+      if (g == group) return n;
+    if (named.size() == kNamed) named.pop_back();
+    std::string n = GroupName(group);
+    return named.emplace_front(std::move(group), std::move(n)).second;
+  };
   for (const Listed& l : batch.runs) {
-    const Row row{*l.pool, *l.run, l.number, inputs_};
+    TimeRoom room;
+    const bool run = IsRun(l.run->state);
+    const Row row{*l.pool,
+                  *l.run,
+                  l.number,
+                  inputs_,
+                  StartTextsOf(*l.pool, *l.run, room),
+                  run ? name(GroupOf(*l.pool, *l.run)) : std::string_view()};
     ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
     o.Out(rows);
   }

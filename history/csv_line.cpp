@@ -1,7 +1,8 @@
 #include "history/csv_line.h"
 
-#include <charconv>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "history/characters.h"
 
@@ -9,73 +10,66 @@ namespace history {
 
 namespace {
 
-// What a text's bytes need: quotes, or a look at its characters.
-enum : unsigned char { kQuoted = 1, kBeyondAscii = 2 };
-constexpr struct Needs {
-  unsigned char of[256] = {};
-  constexpr Needs() {
-    of[static_cast<unsigned char>(',')] = of[static_cast<unsigned char>('"')] = kQuoted;
-    of[static_cast<unsigned char>('\r')] = of[static_cast<unsigned char>('\n')] = kQuoted;
-    for (int c = 0x80; c < 0x100; ++c) of[c] = kBeyondAscii;
+// The bytes a text cannot hold as they are: those that want it quoted,
+// and those beyond ASCII, which may be no whole character.
+constexpr struct NotPlain {
+  bool is[256] = {};
+  constexpr NotPlain() {
+    for (char c : {',', '"', '\r', '\n'}) is[static_cast<unsigned char>(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c) is[c] = true;
   }
-} kNeeds;
+} kNotPlain;
 
 }  // namespace
 
-char* CsvLine::Room(std::size_t n) {
-  if (size_ + n > line_.size()) line_.resize(2 * line_.size() + n + 64);
-  return line_.data() + size_;
-}
-
-char* CsvLine::Value(std::size_t n) {
-  char* at = Room(n + 1);
-  if (!first_) {
-    *at++ = ',';
-    ++size_;
+bool CsvLine::Plain(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor has SSE2: those beyond
+  // ASCII by their high bits.
+  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8('\r'),
+                lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (_mm_movemask_epi8(_mm_or_si128(hit, v)) != 0) return false;
   }
-  first_ = false;
-  return at;
+#endif
+  bool plain = true;
+  for (; p < end; ++p) plain &= !kNotPlain.is[static_cast<unsigned char>(*p)];
+  return plain;
 }
 
-void CsvLine::Text(std::string_view raw) {
-  unsigned char needs = 0;
-  for (char c : raw) needs |= kNeeds.of[static_cast<unsigned char>(c)];
-  // Most texts are ASCII, which is well-formed, and need no quotes.
-  std::string_view s = raw;
+void CsvLine::Quoted(std::string_view raw) {
+  bool ascii = true, quote = false;
+  for (char c : raw) {
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   thread_local std::string kept;  // its room kept from text to text
-  if (needs & kBeyondAscii) {
+  std::string_view s = raw;
+  if (!ascii) {
     kept.clear();
     AppendWellFormed(raw, kept);
     s = kept;
   }
-  if (!(needs & kQuoted)) {
-    char* at = Value(s.size());
-    std::memcpy(at, s.data(), s.size());
-    size_ += s.size();
-    return;
-  }
-  std::size_t quotes = 0;
-  for (char c : s) quotes += c == '"';
-  char* at = Value(s.size() + quotes + 2);
-  *at++ = '"';
+  char* at = Value(2 * s.size() + 2);  // each byte a quote doubled, at most
+  if (quote) *at++ = '"';
   for (char c : s) {
     if (c == '"') *at++ = '"';
     *at++ = c;
   }
-  *at++ = '"';
+  if (quote) *at++ = '"';
   size_ = static_cast<std::size_t>(at - line_.data());
 }
 
-void CsvLine::Number(bool has, std::uint64_t v) {
-  char* at = Value(20);
-  if (has) at = std::to_chars(at, at + 20, v).ptr;
-  size_ = static_cast<std::size_t>(at - line_.data());
-}
+void CsvLine::Grow(std::size_t n) { line_.resize(2 * line_.size() + n + 64); }
 
 void CsvLine::Exact(bool has, double v) {
   char* at = Value(32);
-  if (has) at = std::to_chars(at, at + 32, v).ptr;
-  size_ = static_cast<std::size_t>(at - line_.data());
+  if (has) size_ = static_cast<std::size_t>(std::to_chars(at, at + 32, v).ptr - line_.data());
 }
 
 void CsvLine::Out(std::FILE* out) {

@@ -607,7 +607,7 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   // A time that would not come back the same from its seconds (a leap
   // second, a 24:00) is kept as its text.
   TimeRoom room;
-  if (run.has_start && StartText(pool, run, room) != said.start) run.has_start = false;
+  if (run.has_start && StartTextsOf(pool, run, room).start != said.start) run.has_start = false;
   if (!run.has_start) run.start = pool.Keep(said.start);
   thread_local std::string kernel;  // its room kept from line to line
   kernel.clear();

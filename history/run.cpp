@@ -76,34 +76,26 @@ void Pool::Adopt(const Pool& from, Run& run) {
   run.latency = at;
 }
 
-std::string_view StartText(const Pool& pool, const Run& run, TimeRoom& room) {
-  if (run.origin == Origin::kReport || !run.has_start) return pool.Text(run.start);
-  return IsoTime(run.start_seconds, run.start_offset, run.start_utc, room);
-}
-
-std::string_view DateOf(const Pool& pool, const Run& run, TimeRoom& room) {
-  if (run.origin == Origin::kReport || !run.has_start) return pool.Text(run.date);
-  return StartText(pool, run, room).substr(0, 10);
-}
-
-std::string_view TimeOf(const Pool& pool, const Run& run, TimeRoom& room) {
-  if (run.origin == Origin::kReport || !run.has_start) return pool.Text(run.time);
-  return StartText(pool, run, room).substr(11, 8);
+StartTexts StartTextsOf(const Pool& pool, const Run& run, TimeRoom& room) {
+  if (run.origin == Origin::kReport || !run.has_start)
+    return {pool.Text(run.start), pool.Text(run.date), pool.Text(run.time)};
+  std::string_view start = IsoTime(run.start_seconds, run.start_offset, run.start_utc, room);
+  return {start, start.substr(0, 10), start.substr(11, 8)};
 }
 
 std::string StartText(const Pool& pool, const Run& run) {
   TimeRoom room;
-  return std::string(StartText(pool, run, room));
+  return std::string(StartTextsOf(pool, run, room).start);
 }
 
 std::string DateOf(const Pool& pool, const Run& run) {
   TimeRoom room;
-  return std::string(DateOf(pool, run, room));
+  return std::string(StartTextsOf(pool, run, room).date);
 }
 
 std::string TimeOf(const Pool& pool, const Run& run) {
   TimeRoom room;
-  return std::string(TimeOf(pool, run, room));
+  return std::string(StartTextsOf(pool, run, room).time);
 }
 
 std::string LinesOf(const Run& run) {

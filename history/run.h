@@ -193,11 +193,12 @@ std::string DateOf(const Pool& pool, const Run& run);
 std::string TimeOf(const Pool& pool, const Run& run);
 // A record's start as the record wrote it ("2026-12-22T18:05:31+01:00").
 std::string StartText(const Pool& pool, const Run& run);
-// Each of the three without an allocation: made in room, or the pool's
-// text, valid while both are.
-std::string_view DateOf(const Pool& pool, const Run& run, TimeRoom& room);
-std::string_view TimeOf(const Pool& pool, const Run& run, TimeRoom& room);
-std::string_view StartText(const Pool& pool, const Run& run, TimeRoom& room);
+// The three at once, without an allocation: made in room, or the pool's
+// texts; valid while both are.
+struct StartTexts {
+  std::string_view start, date, time;
+};
+StartTexts StartTextsOf(const Pool& pool, const Run& run, TimeRoom& room);
 
 // Where an unreadable run lies: "lines 33-34" of a report file, "line 4".
 std::string LinesOf(const Run& run);
