@@ -1,8 +1,10 @@
 #include "history/csv.h"
 
 #include <deque>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "disktest/test_setup.h"
 #include "history/csv_line.h"
@@ -146,22 +148,58 @@ constexpr Column kColumns[] = {
 };
 // clang-format on
 
-// Each column in order with the test it is of (0 for a column of the run).
-template <typename F>
-void ForEachColumn(F f) {
-  constexpr std::size_t kCount = sizeof kColumns / sizeof kColumns[0];
+// A value of a row: a column, and the test it is of (0 for a column of
+// the run).
+struct Cell {
+  std::uint8_t column;
+  std::uint8_t test;
+};
+
+// The row's cells in order, or their count (when into is null).
+constexpr std::size_t Cells(Cell* into) {
+  constexpr std::size_t kCount = std::size(kColumns);
+  std::size_t n = 0;
+  auto put = [&](std::size_t column, int test) {
+    if (into) into[n] = {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(test)};
+    ++n;
+  };
   for (std::size_t i = 0; i < kCount;) {
     if (kColumns[i].repeat == kOnce) {
-      f(kColumns[i++], 0);
+      put(i++, 0);
       continue;
     }
     std::size_t end = i + 1;
     if (kColumns[i].repeat == kTestBlock)
       while (end < kCount && kColumns[end].repeat == kTestBlock) ++end;
     for (int t = 0; t < kTestCount; ++t)
-      for (std::size_t k = i; k < end; ++k) f(kColumns[k], t);
+      for (std::size_t k = i; k < end; ++k) put(k, t);
     i = end;
   }
+  return n;
+}
+constexpr std::size_t kCellCount = Cells(nullptr);
+struct RowCells {
+  Cell cells[kCellCount];
+  constexpr RowCells() : cells{} { Cells(cells); }
+};
+constexpr RowCells kRow;
+
+// Each column in order with the test it is of.
+template <typename F>
+void ForEachColumn(F f) {
+  for (const Cell& c : kRow.cells) f(kColumns[c.column], c.test);
+}
+
+// A row's values, each cell's writer called straight (and so made inline).
+template <std::size_t I>
+void PutCell(CsvLine& o, const Row& r) {
+  constexpr Cell kCell = kRow.cells[I];
+  constexpr auto kPut = kColumns[kCell.column].put;
+  kPut(o, r, kCell.test);
+}
+template <std::size_t... I>
+void PutRow(CsvLine& o, const Row& r, std::index_sequence<I...>) {
+  (PutCell<I>(o, r), ...);
 }
 
 void Header(std::FILE* out) {
@@ -199,7 +237,7 @@ std::string CsvOutput::Make(const Batch& batch) const {
                   inputs_,
                   StartTextsOf(*l.pool, *l.run, room),
                   run ? name(GroupOf(*l.pool, *l.run)) : std::string_view()};
-    ForEachColumn([&](const Column& c, int t) { c.put(o, row, t); });
+    PutRow(o, row, std::make_index_sequence<kCellCount>());
     o.Out(rows);
   }
   return rows;

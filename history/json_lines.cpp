@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace history {
 
 namespace {
@@ -160,6 +164,49 @@ const char* JsonParser::Escape(const char* p) {
   return p;
 }
 
+namespace {
+
+// The value of eight digits (each byte's low four bits), the first in the
+// lowest byte: pairs, then fours, then the eight, by multiplications.
+std::uint64_t EightDigits(std::uint64_t w) {
+  w = (w & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+  w = (w & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+  return (w & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+}
+
+}  // namespace
+
+const char* JsonParser::Digits(const char* p, std::uint64_t* value) const {
+#if defined(__SSE2__)
+  // Up to fifteen digits without a loop: how many, from the first byte of
+  // sixteen that is none, then their value eight at a time, those of a
+  // word of fewer shifted up to stand after leading zeros.
+  if (end_ - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i none =
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')), _mm_cmpgt_epi8(v, _mm_set1_epi8('9')));
+    const auto n =
+        static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(none)) | 0x10000u));
+    std::uint64_t first, second;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&second, p + 8, sizeof second);
+    if (n >= 1 && n <= 8) {
+      *value = EightDigits(first << (8 * (8 - n)));
+      return p + n;
+    }
+    if (n > 8 && n < 16) {
+      constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+      *value = EightDigits(first) * kTens[n - 8] + EightDigits(second << (8 * (16 - n)));
+      return p + n;
+    }
+  }
+#endif
+  std::uint64_t v = 0;
+  while (p < end_ && IsDigit(*p)) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  *value = v;
+  return p;
+}
+
 const char* JsonParser::ScanNumber(const char* p, Number* number) {
   const char* from = p;
   const bool negative = *p == '-';
@@ -170,8 +217,8 @@ const char* JsonParser::ScanNumber(const char* p, Number* number) {
   if (p < end_ && *p == '0') {
     ++p;
   } else {
-    while (p < end_ && IsDigit(*p)) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    if (p == digits) return nullptr;
+    if (p >= end_ || !IsDigit(*p)) return nullptr;
+    p = Digits(p, &v);
   }
   const char* digits_end = p;
   bool integer = true;

@@ -64,6 +64,22 @@ class JsonParser {
   // A string, its opening quote at p: most are plain, found here.
   const char* Text(const char* p, std::string_view* out) {
     const char* from = p + 1;
+#if defined(__SSE2__)
+    // Most end within sixteen bytes: told by their quote coming before
+    // any other byte that ends a plain run.
+    if (end_ - from >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+      const auto other = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmplt_epi8(v, _mm_set1_epi8(' ')))));
+      const unsigned ends = quote | other;
+      if (ends & quote & (0u - ends)) {
+        const auto n = static_cast<std::size_t>(std::countr_zero(quote));
+        *out = std::string_view(from, n);
+        return from + n + 1;
+      }
+    }
+#endif
     const char* at = PlainEnd(from, end_);
     if (at < end_ && *at == '"') {
       *out = std::string_view(from, static_cast<std::size_t>(at - from));
@@ -76,6 +92,8 @@ class JsonParser {
   // An escape, its backslash at p, unescaped onto the scratch.
   const char* Escape(const char* p);
   const char* ScanNumber(const char* p, Number* number);
+  // Past the digits at p, their value (exact up to 19 of them) into value.
+  const char* Digits(const char* p, std::uint64_t* value) const;
   // A member's key, the colon and the white space after it.
   template <typename H>
   const char* Key(const char* p, H& h) {

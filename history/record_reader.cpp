@@ -591,8 +591,10 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   bool parsed = parser.Parse(text, reader);
   std::optional<State> state = StateOfStatus(said.status);
   if (!parsed || !reader.object_at_top() || !said.schema || *said.schema < 1 ||
-      *said.schema > report::kRecordSchema || said.bad_type || !state)
-    return Unreadable(input, line, place);
+      *said.schema > report::kRecordSchema || said.bad_type || !state) {
+    run = Unreadable(input, line, place);
+    return run;  // the one run every way out: made in its caller's place
+  }
   run.origin = Origin::kRecord;
   run.place = place;
   run.state = *state;
