@@ -93,6 +93,10 @@ TEST(HistoryJson, EachStringIsCheckedWhereverItsFaultLies) {
       EXPECT_EQ(Parsed("{\"" + body + "\":1}"), c.unescaped ? "{ k:" + want + " i:1 }" : "refused");
       EXPECT_EQ(Parsed("\"" + body + "\""), c.unescaped ? "s:" + want : "refused");
       EXPECT_EQ(Parsed("\"" + body), "refused") << "no closing quote";
+      // With more of the line after it than the parser reads at once.
+      const std::string more(20, 'm');
+      EXPECT_EQ(Parsed("[\"" + body + "\",\"" + more + "\"]"),
+                c.unescaped ? "[ s:" + want + " s:" + more + " ]" : "refused");
     }
   }
   // Texts with escapes stay as they were while the parse goes on.
@@ -137,7 +141,26 @@ TEST(HistoryJson, NumbersAndTheRestAreStrict) {
       {"nul", "refused"},
       {"True", "refused"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Parsed(c.text), c.words) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parsed(c.text), c.words) << c.text;
+    // With more of the line after it than the parser reads at once.
+    const std::string more = ",\"" + std::string(20, 'm') + "\"]";
+    EXPECT_EQ(Parsed("[" + std::string(c.text) + more),
+              c.words == std::string("refused")
+                  ? c.words
+                  : "[ " + std::string(c.words) + " s:" + std::string(20, 'm') + " ]")
+        << c.text;
+  }
+  // Integers of every length, by themselves and before more of the line.
+  const std::string digits = "12345678901234567890";
+  for (std::size_t n = 1; n <= 19; ++n) {
+    const std::string v = digits.substr(0, n);
+    EXPECT_EQ(Parsed(v), "i:" + v);
+    EXPECT_EQ(Parsed("[" + v + ",\"" + std::string(20, 'm') + "\"]"),
+              "[ i:" + v + " s:" + std::string(20, 'm') + " ]");
+    EXPECT_EQ(Parsed("[-" + v + "." + v + "e1,\"" + std::string(20, 'm') + "\"]").substr(0, 5), "[ f:-");
+    EXPECT_EQ(Parsed("[" + v + "\x80" + std::string(20, '1') + "]"), "refused");
+  }
   // As deep as 64 containers, no deeper.
   EXPECT_NE(Parsed(std::string(64, '[') + std::string(64, ']')), "refused");
   EXPECT_EQ(Parsed(std::string(65, '[') + std::string(65, ']')), "refused");
