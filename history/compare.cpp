@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "history/groups.h"
+#include "report/grouped.h"
 #include "report/spread.h"
 
 namespace history {
@@ -17,7 +18,10 @@ constexpr const char* kPhaseNames[kPhaseCount] = {"write", "read"};
 // The figures a group's runs have: a report keeps its times in whole
 // milliseconds and its figures only as the fields' last digits, which
 // are no ratings to compare; a record keeps the exact figures, and in
-// the device mode each phase's record times.
+// the device mode each phase's record times. Each test's time varies much
+// with the machine's pace at the run's moment, which moves the writes and
+// the reads of one run together: the run's writes over its reads cancels
+// it, and tells writes that slowed alone in far fewer runs.
 std::vector<Figure> FiguresOf(Origin origin, bool sync) {
   std::vector<Figure> figures;
   if (origin == Origin::kRecord) {
@@ -26,11 +30,28 @@ std::vector<Figure> FiguresOf(Origin origin, bool sync) {
   }
   for (int t = 0; t < kTestCount; ++t)
     for (int phase = 0; phase < kPhaseCount; ++phase) figures.push_back({Figure::Kind::kTime, t, phase});
+  figures.push_back({Figure::Kind::kWrites});
+  figures.push_back({Figure::Kind::kReads});
+  // A ratio of sums of whole milliseconds is too coarse to tell a tenth,
+  // and a report's cached reads often sum to 0 ms.
+  if (origin == Origin::kRecord) figures.push_back({Figure::Kind::kWritesOverReads});
   if (origin == Origin::kRecord && sync)
     for (int t = 0; t < kTestCount; ++t)
       for (int phase = 0; phase < kPhaseCount; ++phase)
         for (bool p99 : {false, true}) figures.push_back({Figure::Kind::kLatency, t, phase, p99});
   return figures;
+}
+
+// A phase's five times summed, in ms, of a run that has them all.
+std::optional<double> PhaseSum(const Run& run, int phase) {
+  bool record = run.origin == Origin::kRecord;
+  double sum = 0;
+  for (const RunTest& t : run.tests) {
+    const PhaseTime& p = phase == 0 ? t.write : t.read;
+    if (record ? !p.has_ns : !p.has_ms) return std::nullopt;
+    sum += record ? static_cast<double>(p.ns) / 1e6 : p.ms;
+  }
+  return sum;
 }
 
 struct Sides {
@@ -87,6 +108,12 @@ std::string Figure::Name() const {
       return "CPU";
     case Kind::kDisk:
       return "disk";
+    case Kind::kWrites:
+      return "writes";
+    case Kind::kReads:
+      return "reads";
+    case Kind::kWritesOverReads:
+      return "writes/reads";
     case Kind::kTime:
     case Kind::kLatency:
       break;
@@ -103,7 +130,7 @@ std::string Figure::Name() const {
 
 std::string Figure::Label() const {
   std::string label = Name();
-  if (!Rating()) label.append(" ").append(Unit());
+  if (*Unit() && !Rating()) label.append(" ").append(Unit());
   return label;
 }
 
@@ -114,14 +141,24 @@ const char* Figure::Unit() const {
     case Kind::kDisk:
       return "x type 1 disk";
     case Kind::kTime:
+    case Kind::kWrites:
+    case Kind::kReads:
       return "ms";
     case Kind::kLatency:
       return "us";
+    case Kind::kWritesOverReads:
+      return "";
   }
   return "";
 }
 
-int Figure::Decimals() const { return kind == Kind::kTime ? 3 : 2; }
+int Figure::Decimals() const { return Rating() || kind == Kind::kLatency ? 2 : 3; }
+
+std::string Figure::Amount(double value) const {
+  std::string s = report::Grouped(value, Decimals());
+  if (*Unit()) s.append(" ").append(Unit());
+  return s;
+}
 
 std::optional<double> Figure::ValueOf(const Pool& pool, const Run& run) const {
   bool record = run.origin == Origin::kRecord;
@@ -145,6 +182,15 @@ std::optional<double> Figure::ValueOf(const Pool& pool, const Run& run) const {
       unsigned char which = p99 ? PhaseLatency::kP99 : PhaseLatency::kP50;
       if (!(p.has & which)) return std::nullopt;
       return static_cast<double>(p99 ? p.p99_ns : p.p50_ns) / 1e3;
+    }
+    case Kind::kWrites:
+      return PhaseSum(run, 0);
+    case Kind::kReads:
+      return PhaseSum(run, 1);
+    case Kind::kWritesOverReads: {
+      std::optional<double> writes = PhaseSum(run, 0), reads = PhaseSum(run, 1);
+      if (!writes || !reads || !(*reads > 0)) return std::nullopt;
+      return *writes / *reads;
     }
   }
   return std::nullopt;

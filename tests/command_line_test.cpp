@@ -278,16 +278,16 @@ TEST(CommandLine, CompareGivesVerdictsAndFailsOverOnlyARealSlowdown) {
   EXPECT_NE(table.out.find("bench1, cached, WDC \"Blue\"\\x01: 10 and 10 runs"), std::string::npos)
       << "the disk's model named, its bytes escaped\n"
       << table.out;
-  EXPECT_NE(table.out.find("Verdicts: 5 slower, 0 faster, 7 ~."), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Verdicts: 7 slower, 0 faster, 8 ~."), std::string::npos) << table.out;
   EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=5%").code, 3);
   EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=15%").code, 0);
   Ran same = Start(dir, "--history=before.json --compare=before.json --fail-over=0%");
   EXPECT_EQ(same.code, 0);
-  EXPECT_NE(same.out.find("Verdicts: 0 slower, 0 faster, 12 ~."), std::string::npos) << same.out;
+  EXPECT_NE(same.out.find("Verdicts: 0 slower, 0 faster, 15 ~."), std::string::npos) << same.out;
 
   Ran csv = Start(dir, "--history=after.json --compare=before.json --csv --fail-over=5%");
   EXPECT_EQ(csv.code, 3);
-  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 12) << csv.out;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 15) << csv.out;
   Ran svg = Start(dir, "--history=after.json --compare=before.json --svg=compare.svg");
   EXPECT_EQ(svg.code, 0) << svg.err;
   EXPECT_EQ(svg.out, "");
