@@ -39,17 +39,20 @@ void Put(std::string& out, std::string line, std::size_t width) {
   out += '\n';
 }
 
-// Words filled into lines of the width.
-void Wrap(std::string& out, std::string_view text, std::size_t width) {
+// Words filled into lines of the width, the lines after the first
+// indented.
+void Wrap(std::string& out, std::string_view text, std::size_t width, std::size_t indent = 0) {
   std::string line;
+  bool first = true;
   while (!text.empty()) {
     std::size_t space = text.find(' ');
     std::string_view word = text.substr(0, space);
     if (!line.empty() && Columns(line) + 1 + Columns(word) > width) {
       Put(out, line, width);
-      line.clear();
+      line.assign(indent, ' ');
+      first = false;
     }
-    if (!line.empty()) line += ' ';
+    if (!line.empty() && (first || Columns(line) > indent)) line += ' ';
     line += word;
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
   }
@@ -156,7 +159,7 @@ std::string ComparisonTable(const Comparison& comparison, const ComparedInputs& 
   std::size_t next = 0;
   for (const GroupComparison& g : comparison.groups) {
     out += '\n';
-    Put(out, Heading(g), width);
+    Wrap(out, Heading(g), width, kIndent);
     if (g.OneSide()) ++counts.groups_one_side;
     else if (!g.Compared()) ++counts.groups_too_few;
     if (g.figures.empty()) continue;

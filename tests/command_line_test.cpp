@@ -304,6 +304,54 @@ TEST(CommandLine, CompareGivesVerdictsAndFailsOverOnlyARealSlowdown) {
   EXPECT_EQ(empty.err, "vorla: empty.json: no runs\n");
 }
 
+// Device-mode records, each test's phases with their record times; as
+// records were written before the open and close were timed apart (no
+// open_ns: the first and last record times held them), or as now.
+std::string DeviceRecords(int count, bool open_apart) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    report::RunRecord r = vtest::SampleRun();
+    r.sync = true;
+    for (report::TestRecord& t : r.tests) {
+      report::LatencyRecord l;
+      l.count = t.records;
+      l.p50_ns = t.write_ns / t.records;
+      l.p99_ns = l.max_ns = 2 * l.p50_ns;
+      l.open_ns = l.close_ns = 1000;
+      t.write_latency = t.read_latency = l;
+    }
+    nlohmann::json record = nlohmann::json::parse(report::RecordJson(r));
+    if (!open_apart)
+      for (nlohmann::json& t : record["tests"])
+        for (const char* phase : {"write_latency", "read_latency"}) t[phase].erase("open_ns");
+    lines += record.dump() + "\n";
+  }
+  return lines;
+}
+
+// Record times with the open and close in them are other times than the
+// calls' alone: their runs are a group apart, never compared with newer.
+TEST(CommandLine, DeviceRecordsWithTheOpenInTheirRecordTimesAreAGroupApart) {
+  vtest::TempDir dir;
+  dir.write("old.json", DeviceRecords(7, false));
+  dir.write("new.json", DeviceRecords(7, true));
+  const std::string device = "bench1, sync, WDC \"Blue\"\\x01",
+                    older = device + ", record times with open and close";
+  Ran history = Start(dir, "--history=old.json --history=new.json");
+  EXPECT_EQ(history.code, 0) << history.err;
+  EXPECT_NE(history.out.find("\n" + older + ": 7 runs:\n"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("\n" + device + ": 7 runs:\n"), std::string::npos) << history.out;
+
+  Ran compared = Start(dir, "--history=new.json --compare=old.json");
+  EXPECT_EQ(compared.code, 0) << compared.err;
+  EXPECT_NE(compared.out.find(older + ": only in the base\n  (7 runs), not compared"), std::string::npos)
+      << "said whole, on two lines\n"
+      << compared.out;
+  EXPECT_NE(compared.out.find(device + ": only in the new runs (7 runs), not compared"), std::string::npos);
+  EXPECT_NE(compared.out.find("Verdicts: 0 slower, 0 faster, 0 ~; 2 groups on one side only."),
+            std::string::npos);
+}
+
 // Points in the picture of the history, by their series.
 std::size_t Points(const std::string& picture, const std::string& series) {
   std::size_t points = 0;
