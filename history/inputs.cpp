@@ -38,7 +38,7 @@ constexpr std::size_t kLongestLead = 65536;
 // first place a piece may start at (a record's line, a report's
 // separator) on or after its own start, to the first such place on or
 // after the next piece's.
-constexpr std::uint64_t kPiece = 256 * 1024;
+constexpr std::uint64_t kPiece = 128 * 1024;
 constexpr std::size_t kReadBlock = 65536;  // a worker's reads
 constexpr std::size_t kBatchRuns = 1024;   // runs of several inputs to a batch
 constexpr std::size_t kIndexedRuns = 512;  // runs read by their place to a piece
@@ -533,8 +533,18 @@ Reading::~Reading() {
     if (in->owned) os::DosClose(in->handle);
 }
 
-void Reading::Scan(Listing* listing) {
+bool Reading::ListedAsScanned() const {
+  std::size_t read = 0;
+  for (const auto& in : inputs_) {
+    if (in->kind == InputKind::kUnknown) continue;
+    if (++read > 1 || !in->sorted) return false;
+  }
+  return true;
+}
+
+std::size_t Reading::Scan(Listing* listing) {
   std::uint32_t number = 0;
+  std::size_t count = 0;
   for (auto& owned : inputs_) {
     OpenInput& in = *owned;
     const bool record = in.kind == InputKind::kRecord;
@@ -544,6 +554,7 @@ void Reading::Scan(Listing* listing) {
     bool sorted = true, placed = true;
     while (PieceRef piece = pieces.Next()) {
       failed_ = failed_ || piece->error;
+      count += piece->runs.size();
       if (record) {
         for (const Run& r : piece->runs) {
           std::int64_t key = r.has_start ? r.start_seconds : last;
@@ -575,6 +586,7 @@ void Reading::Scan(Listing* listing) {
     });
   }
   if (listing) listing->End();
+  return count;
 }
 
 std::size_t Reading::List(Listing& listing, bool once) {

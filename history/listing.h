@@ -58,8 +58,7 @@ class InOrder : public Listing {
     for (auto& f : pending_) f.wait();
   }
   void Take(BatchRef batch) override {
-    if (pending_.size() >= window_) UseOldest();
-    pending_.push_back(workers_.Run([this, batch] { return Make(*batch); }));
+    Submit([this, batch] { return Make(*batch); });
   }
   void End() override {
     while (!pending_.empty()) UseOldest();
@@ -68,6 +67,12 @@ class InOrder : public Listing {
  protected:
   virtual R Make(const Batch& batch) const = 0;  // on a worker
   virtual void Use(R&& result) = 0;              // in order
+  // A result made by make() on a worker, used in its turn.
+  template <typename F>
+  void Submit(F make) {
+    if (pending_.size() >= window_) UseOldest();
+    pending_.push_back(workers_.Run(std::move(make)));
+  }
 
  private:
   void UseOldest() {
