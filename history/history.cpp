@@ -84,9 +84,19 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
     rows = reading.List(csv);
     if (reading.Code(rows) == 0) csv.Finish();
   } else {
-    Table table(workers, {options.width, options.bars, options.per_test, options.all}, out);
-    reading.Scan(&table.first());
-    rows = reading.List(table.second());
+    Table table(workers, {options.width, options.bars, options.per_test, options.all}, out,
+                reading.ListedAsScanned());
+    rows = reading.Scan(&table.first());
+    bool replayed = false;
+    int error = 0;
+    if (reading.ListedAsScanned()) replayed = table.Replay(&error);
+    if (error) {
+      std::string why = std::string("the table's rows could not be read back: ") +
+                        os::ErrorReason(os::ErrorFromErrno(error));
+      SayError(err, "--history", why.c_str());
+      return 1;
+    }
+    if (!replayed) rows = reading.List(table.second());
   }
   std::fflush(out);
   int code = reading.Code(rows);
