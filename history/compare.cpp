@@ -1,6 +1,7 @@
 #include "history/compare.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string_view>
@@ -45,13 +46,13 @@ std::vector<Figure> FiguresOf(Origin origin, bool sync) {
 // A phase's five times summed, in ms, of a run that has them all.
 std::optional<double> PhaseSum(const Run& run, int phase) {
   bool record = run.origin == Origin::kRecord;
-  double sum = 0;
+  std::uint64_t sum = 0;  // in the run's own unit: a record's ns, a report's ms
   for (const RunTest& t : run.tests) {
     const PhaseTime& p = phase == 0 ? t.write : t.read;
     if (record ? !p.has_ns : !p.has_ms) return std::nullopt;
-    sum += record ? static_cast<double>(p.ns) / 1e6 : p.ms;
+    sum += record ? p.ns : p.ms;
   }
-  return sum;
+  return record ? static_cast<double>(sum) / 1e6 : static_cast<double>(sum);
 }
 
 struct Sides {
