@@ -205,8 +205,9 @@ int main(int argc, char** argv) {
       tests += b;
     }
     std::printf(
-        "  %3zu a side: some write %.1f %%: writes/reads %.1f %%, writes %.1f %%, each test's write %.1f %% "
-        "(%s), all five tests %.1f %%; --fail-over=5%% exit 3 %.1f %%; other figures not ~ %.2f %%\n",
+        "  %3zu a side: some write %.1f %%: writes/reads %.1f %%, writes %.1f %%, each test's write %.1f %%\n"
+        "               (%s), all five tests %.1f %%;\n"
+        "               --fail-over=5%% exit 3 %.1f %%; other figures not ~ %.2f %%\n",
         side, Percent(static_cast<double>(any), kSplits),
         Percent(static_cast<double>(by_figure[history::kTestCount + 1]), kSplits),
         Percent(static_cast<double>(by_figure[history::kTestCount]), kSplits),
