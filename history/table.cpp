@@ -700,8 +700,9 @@ Table::~Table() = default;
 Listing& Table::first() { return *first_; }
 
 Listing& Table::second() {
-  if (!second_)
-    second_ = std::make_unique<SecondPass>(workers_, static_cast<FirstPass&>(*first_).facts, shape_, out_);
+  Facts& facts = static_cast<FirstPass&>(*first_).facts;
+  facts.summary = Summary();  // the second pass takes its own: none held twice
+  if (!second_) second_ = std::make_unique<SecondPass>(workers_, facts, shape_, out_);
   return *second_;
 }
 
