@@ -282,9 +282,17 @@ Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deq
 }
 
 bool SlowerBeyond(const Comparison& comparison, double fraction) {
-  for (const GroupComparison& g : comparison.groups)
+  for (const GroupComparison& g : comparison.groups) {
+    // Reads that quickened raise the writes over the reads as writes that
+    // slowed do: the ratio then tells no regression.
+    bool reads_faster = false;
     for (const FigureComparison& f : g.figures)
+      reads_faster = reads_faster || (f.figure.kind == Figure::Kind::kReads && f.verdict == Verdict::kFaster);
+    for (const FigureComparison& f : g.figures) {
+      if (f.figure.kind == Figure::Kind::kWritesOverReads && reads_faster) continue;
       if (f.verdict == Verdict::kSlower && f.SlowdownLow() > 1 + fraction) return true;
+    }
+  }
   return false;
 }
 

@@ -106,7 +106,8 @@ Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deq
 
 // Whether some figure is slower in after beyond the fraction given (0.05
 // for 5 %) with its whole interval: a verdict of slower whose least
-// slowdown is above 1 + fraction.
+// slowdown is above 1 + fraction; the writes over the reads not where the
+// reads were called faster.
 bool SlowerBeyond(const Comparison& comparison, double fraction);
 
 }  // namespace history

@@ -108,6 +108,18 @@ TEST(Compare, APlantedSlowdownIsSlowerOnlyWhereItWasPlantedAndBeyondItsBound) {
       bool apart = f.figure.kind == Figure::Kind::kWritesOverReads;
       EXPECT_EQ(f.verdict, apart ? Verdict::kSame : Verdict::kFaster) << f.figure.Name();
     }
+
+  // Reads a fifth quicker, writes as they were: the writes over the reads
+  // are slower, but that is no regression to fail on.
+  std::deque<history::Run> reads;
+  Add(reads, pool, {}, 10, {1, 0.8, 1});
+  history::Comparison quicker_reads = history::Compare(pool, base, reads);
+  for (const history::FigureComparison& f : quicker_reads.groups[0].figures) {
+    if (f.figure.kind == Figure::Kind::kWritesOverReads) {
+      EXPECT_EQ(f.verdict, Verdict::kSlower);
+    }
+  }
+  EXPECT_FALSE(history::SlowerBeyond(quicker_reads, 0.05));
 }
 
 // Each run's writes and reads moved together by the machine's pace at its
