@@ -1,7 +1,6 @@
 #include "report/grouped.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace report {
 
@@ -18,9 +17,12 @@ std::string Grouped(std::uint64_t value) {
 std::string Grouped(std::uint64_t whole, std::uint64_t fraction, int decimals) {
   std::string s = Grouped(whole);
   if (decimals == 0) return s;
-  char f[24];
-  std::snprintf(f, sizeof f, ".%0*llu", decimals, static_cast<unsigned long long>(fraction));
-  return s += f;
+  char digits[24];  // the fraction's, at least decimals of them
+  char* p = digits + sizeof digits;
+  for (int n = 0; (n < decimals || fraction > 0) && p > digits + 1; ++n, fraction /= 10)
+    *--p = static_cast<char>('0' + fraction % 10);
+  *--p = '.';
+  return s.append(p, digits + sizeof digits);
 }
 
 std::string Grouped(double value, int decimals) {

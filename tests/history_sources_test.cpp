@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <string>
 #include <thread>
@@ -398,6 +399,18 @@ TEST(HistorySources, NumbersAsPeopleReadThem) {
   EXPECT_EQ(s.median, 3);
   EXPECT_EQ(s.lower, 2);
   EXPECT_EQ(s.upper, 4);
+  // Found in place, only the ranks it needs put in order: as sorted, for
+  // any count, ties and order.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < n; ++i) values.push_back(static_cast<double>((i * 37 + n) % 11));
+    std::deque<double> in_place(values.begin(), values.end());
+    report::Spread want = report::SpreadOf(values), got = report::SpreadInPlace(in_place);
+    EXPECT_EQ(got.count, want.count);
+    EXPECT_EQ(got.median, want.median) << n;
+    EXPECT_EQ(got.lower, want.lower) << n;
+    EXPECT_EQ(got.upper, want.upper) << n;
+  }
 }
 
 }  // namespace
