@@ -38,7 +38,7 @@ constexpr std::size_t kLongestLead = 65536;
 // first place a piece may start at (a record's line, a report's
 // separator) on or after its own start, to the first such place on or
 // after the next piece's.
-constexpr std::uint64_t kPiece = 128 * 1024;
+constexpr std::uint64_t kPiece = 256 * 1024;
 constexpr std::size_t kReadBlock = 65536;  // a worker's reads
 constexpr std::size_t kBatchRuns = 1024;   // runs of several inputs to a batch
 constexpr std::size_t kIndexedRuns = 512;  // runs read by their place to a piece

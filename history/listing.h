@@ -63,7 +63,7 @@ class Listing {
 template <typename R>
 class InOrder : public Listing {
  public:
-  explicit InOrder(Workers& workers) : workers_(workers), window_(workers.count() + 2) {}
+  explicit InOrder(Workers& workers) : workers_(workers), window_(workers.count() / 2 + 2) {}
   ~InOrder() override {
     for (auto& f : pending_) f.wait();
   }
