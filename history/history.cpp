@@ -13,6 +13,7 @@
 #include "history/workers.h"
 #include "os/drives.h"
 #include "os/errors.h"
+#include "os/handles.h"
 #include "report/file_write.h"
 
 namespace history {
@@ -75,6 +76,7 @@ class SvgRuns : public Listing {
 }  // namespace
 
 int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
+  os::WidenPipe(static_cast<os::FileHandle>(::fileno(out)));  // a million rows are hundreds of megabytes
   Workers workers;
   Reading reading(options.inputs, workers, err);
   std::size_t rows = 0;

@@ -63,7 +63,9 @@ class Listing {
 template <typename R>
 class InOrder : public Listing {
  public:
-  explicit InOrder(Workers& workers) : workers_(workers), window_(workers.count() / 2 + 2) {}
+  // window: results in the making at most, beside those taken in order.
+  explicit InOrder(Workers& workers, std::size_t window = 0)
+      : workers_(workers), window_(window ? window : workers.count() / 2 + 2) {}
   ~InOrder() override {
     for (auto& f : pending_) f.wait();
   }

@@ -347,6 +347,7 @@ Found FactsOf(const Batch& batch, TableShape shape, bool keep) {
     const Row row{*l.pool, r, 1, false};
     std::string cells[kBar];
     for (int c = kDate; c < kBar; ++c) {
+      if (!shape.per_test && c >= kTest1 && c <= kTest5) continue;  // never shown
       cells[c] = kColumns[c].cell(row);
       f.width[c] = std::max(f.width[c], Columns(cells[c]));
     }
@@ -549,8 +550,12 @@ struct Rows {
 // rows (whose closing lines' facts the first pass found).
 class SecondPass : public InOrder<Rows> {
  public:
-  SecondPass(Workers& workers, Facts& facts, TableShape shape, std::FILE* out)
-      : InOrder(workers), facts_(facts), shape_(Bars(shape, facts)), layout_(Fit(facts, shape_)), out_(out) {}
+  SecondPass(Workers& workers, Facts& facts, TableShape shape, std::FILE* out, std::size_t window = 0)
+      : InOrder(workers, window),
+        facts_(facts),
+        shape_(Bars(shape, facts)),
+        layout_(Fit(facts, shape_)),
+        out_(out) {}
   void End() override {
     InOrder::End();
     if (!taken_) return;
@@ -710,7 +715,9 @@ bool Table::Replay(int* error) {
   auto& first = static_cast<FirstPass&>(*first_);
   *error = 0;
   if (!first.kept()) return false;
-  SecondPass second(workers_, first.facts, shape_, out_);
+  // Only kept rows and their lines are in the making: no piece of an
+  // input is held, and every worker may have some.
+  SecondPass second(workers_, first.facts, shape_, out_, 2 * workers_.count() + 2);
   second.Replay(first);
   second.End();
   if (!first.spool().failed()) return true;
