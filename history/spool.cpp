@@ -30,35 +30,26 @@ bool Spool::Fail() {
   return false;
 }
 
-bool Spool::Spill() {
-  file_ = os::NamelessFile();
-  if (file_ == os::kNoHandle || !os::WriteAll(file_, memory_.data(), memory_.size())) return false;
-  size_ = memory_.size();
+// What is in memory goes to the end of the file, which is made the first
+// time.
+bool Spool::Flush() {
+  if (file_ == os::kNoHandle) file_ = os::NamelessFile();
+  if (file_ == os::kNoHandle || !os::WriteAll(file_, memory_.data(), memory_.size())) return Fail();
+  size_ += memory_.size();
   memory_.clear();
-  memory_.shrink_to_fit();
   return true;
 }
 
-void Spool::Append(std::string_view block) {
-  if (failed_) return;
-  if (block.size() > UINT32_MAX) {
+void Spool::Append(std::string_view head, std::string_view rest) {
+  if (failed_ || reading_) return;
+  const std::size_t size = head.size() + rest.size();
+  if (size > UINT32_MAX) {
     failed_ = true;
     return;
   }
-  if (file_ == os::kNoHandle) {
-    PutLength(memory_, block.size());
-    memory_.append(block);
-    if (memory_.size() > in_memory_ && !Spill()) Fail();
-    return;
-  }
-  std::string length;
-  PutLength(length, block.size());
-  if (!os::WriteAll(file_, length.data(), length.size()) ||
-      !os::WriteAll(file_, block.data(), block.size())) {
-    failed_ = true;
-    return;
-  }
-  size_ += length.size() + block.size();
+  PutLength(memory_, size);
+  memory_.append(head).append(rest);
+  if (memory_.size() > in_memory_) Flush();
 }
 
 // At least count bytes of the file's unread ones in memory_ from at_.
@@ -81,6 +72,10 @@ bool Spool::Fill(std::size_t count) {
 bool Spool::Next(std::string* block) {
   if (failed_) return false;
   const bool in_file = file_ != os::kNoHandle;
+  if (!reading_) {
+    reading_ = true;
+    if (in_file && !memory_.empty() && !Flush()) return false;
+  }
   std::uint32_t n = 0;
   if (memory_.size() - at_ < sizeof n) {
     if (!in_file || read_ == size_) return false;

@@ -20,8 +20,9 @@ class Spool {
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
-  // Keeps one block; nothing more is kept once a block could not be.
-  void Append(std::string_view block);
+  // Keeps one block, made of the two pieces given; nothing more is kept
+  // once a block could not be, or once reading back has begun.
+  void Append(std::string_view head, std::string_view rest = {});
   bool failed() const { return failed_; }
   // The system's error number of the failure (0 for none, or a block too long).
   int error() const { return error_; }
@@ -32,17 +33,20 @@ class Spool {
 
  private:
   static constexpr std::size_t kInMemory = 1u << 20;
-  bool Spill();
+  bool Flush();
   bool Fill(std::size_t count);
   bool Fail();
 
   std::size_t in_memory_;
-  std::string memory_;  // what is kept until it spills; then the file's read-back buffer
+  // What is kept while it is little; then what goes to the file next;
+  // once read back, the file's bytes read and not yet given.
+  std::string memory_;
   os::FileHandle file_ = os::kNoHandle;
   unsigned long long size_ = 0;  // kept in the file
   unsigned long long read_ = 0;  // of the file, read back
   std::size_t at_ = 0;           // in memory_, read back
   bool failed_ = false;
+  bool reading_ = false;  // read back: nothing more is kept
   int error_ = 0;
 };
 

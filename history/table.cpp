@@ -528,8 +528,7 @@ class FirstPass : public InOrder<Found> {
       auto [at, added] = numbers_.try_emplace(std::move(g), static_cast<std::uint32_t>(numbers_.size()));
       head.Put(at->second);
     }
-    block += found.rows;
-    spool_.Append(block);
+    spool_.Append(block, found.rows);
   }
 
  private:
