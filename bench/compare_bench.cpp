@@ -3,9 +3,11 @@
 // first 60 runs, many splits: any faster or slower is noise called a
 // change), and the detections of a planted slowdown (two sets drawn apart
 // from the runs, the second's writes made 10 % slower by hand: each
-// write's time scaled, nothing else), with 15 runs a side and more. Prints
-// each rate and how often --fail-over=5% would fail the comparison. A
-// figure-printing program, not a test.
+// write's time scaled, nothing else), with 15 runs a side and more: how
+// often some figure that holds the writes (a test's write time, the writes
+// summed, the writes over the reads) is called slower, and each of them.
+// Prints each rate and how often --fail-over=5% would fail the comparison.
+// A figure-printing program, not a test.
 //
 //   compare_bench vorla [runs [--sync]]  makes runs (200) runs with the built program,
 //                                        in a new directory here (--sync: the device mode,
@@ -83,7 +85,22 @@ history::Run SlowerWrites(history::Run r) {
   return r;
 }
 
-bool IsWrite(const history::Figure& f) { return f.kind == history::Figure::Kind::kTime && f.phase == 0; }
+// The figures that hold the writes: each test's write time, the five
+// summed, and the run's writes over its reads; by their place in the
+// rates printed, or -1.
+constexpr int kWriteFigures = history::kTestCount + 2;
+int WriteFigure(const history::Figure& f) {
+  switch (f.kind) {
+    case history::Figure::Kind::kTime:
+      return f.phase == 0 ? f.test : -1;
+    case history::Figure::Kind::kWrites:
+      return history::kTestCount;
+    case history::Figure::Kind::kWritesOverReads:
+      return history::kTestCount + 1;
+    default:
+      return -1;
+  }
+}
 
 double Percent(double part, double whole) { return whole > 0 ? 100 * part / whole : 0; }
 
@@ -150,45 +167,52 @@ int main(int argc, char** argv) {
   for (std::size_t side : kSides) {
     if (2 * side > runs.size()) break;
     std::size_t writes = 0, slower = 0, any = 0, all_five = 0, exits = 0, other_alarms = 0, others = 0;
-    std::size_t by_test[history::kTestCount] = {};
+    std::size_t by_figure[kWriteFigures] = {};
     for (int s = 0; s < kSplits; ++s) {
       std::shuffle(order.begin(), order.end(), random);
       std::deque<history::Run> a, b;
       for (std::size_t i = 0; i < side; ++i) a.push_back(runs[order[i]]);
       for (std::size_t i = side; i < 2 * side; ++i) b.push_back(SlowerWrites(runs[order[i]]));
       history::Comparison c = history::Compare(pool, a, b);
-      int found = 0;
+      int found = 0, tests_found = 0;
       for (const history::GroupComparison& g : c.groups)
         for (const history::FigureComparison& f : g.figures) {
           if (!f.Compared()) continue;
-          if (!IsWrite(f.figure)) {
+          int which = WriteFigure(f.figure);
+          if (which < 0) {
             ++others;
             other_alarms += f.verdict != history::Verdict::kSame;
             continue;
           }
-          ++writes;
           bool called = f.verdict == history::Verdict::kSlower;
-          slower += called;
-          by_test[f.figure.test] += called;
+          by_figure[which] += called;
           found += called;
+          if (which < history::kTestCount) {
+            ++writes;
+            slower += called;
+            tests_found += called;
+          }
         }
       any += found > 0;
-      all_five += found == history::kTestCount;
+      all_five += tests_found == history::kTestCount;
       exits += history::SlowerBeyond(c, kFailOver);
     }
     std::string tests;
     for (int t = 0; t < history::kTestCount; ++t) {
       char b[32];
       std::snprintf(b, sizeof b, "%sT%d %.1f", t ? ", " : "", t + 1,
-                    Percent(static_cast<double>(by_test[t]), kSplits));
+                    Percent(static_cast<double>(by_figure[t]), kSplits));
       tests += b;
     }
     std::printf(
-        "  %3zu a side: each write called slower %.1f %% (%s); some write %.1f %%, all five %.1f %%; "
-        "--fail-over=5%% exit 3 %.1f %%; other figures not ~ %.2f %%\n",
-        side, Percent(static_cast<double>(slower), static_cast<double>(writes)), tests.c_str(),
-        Percent(static_cast<double>(any), kSplits), Percent(static_cast<double>(all_five), kSplits),
-        Percent(static_cast<double>(exits), kSplits),
+        "  %3zu a side: some write %.1f %%: writes/reads %.1f %%, writes %.1f %%, each test's write %.1f %%\n"
+        "               (%s), all five tests %.1f %%;\n"
+        "               --fail-over=5%% exit 3 %.1f %%; other figures not ~ %.2f %%\n",
+        side, Percent(static_cast<double>(any), kSplits),
+        Percent(static_cast<double>(by_figure[history::kTestCount + 1]), kSplits),
+        Percent(static_cast<double>(by_figure[history::kTestCount]), kSplits),
+        Percent(static_cast<double>(slower), static_cast<double>(writes)), tests.c_str(),
+        Percent(static_cast<double>(all_five), kSplits), Percent(static_cast<double>(exits), kSplits),
         Percent(static_cast<double>(other_alarms), static_cast<double>(others)));
   }
   return 0;

@@ -1,11 +1,13 @@
 #include "history/compare.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string_view>
 
 #include "history/groups.h"
+#include "report/grouped.h"
 #include "report/spread.h"
 
 namespace history {
@@ -17,7 +19,10 @@ constexpr const char* kPhaseNames[kPhaseCount] = {"write", "read"};
 // The figures a group's runs have: a report keeps its times in whole
 // milliseconds and its figures only as the fields' last digits, which
 // are no ratings to compare; a record keeps the exact figures, and in
-// the device mode each phase's record times.
+// the device mode each phase's record times. Each test's time varies much
+// with the machine's pace at the run's moment, which moves the writes and
+// the reads of one run together: the run's writes over its reads cancels
+// it, and tells writes that slowed alone in far fewer runs.
 std::vector<Figure> FiguresOf(Origin origin, bool sync) {
   std::vector<Figure> figures;
   if (origin == Origin::kRecord) {
@@ -26,11 +31,28 @@ std::vector<Figure> FiguresOf(Origin origin, bool sync) {
   }
   for (int t = 0; t < kTestCount; ++t)
     for (int phase = 0; phase < kPhaseCount; ++phase) figures.push_back({Figure::Kind::kTime, t, phase});
+  figures.push_back({Figure::Kind::kWrites});
+  figures.push_back({Figure::Kind::kReads});
+  // A ratio of sums of whole milliseconds is too coarse to tell a tenth,
+  // and a report's cached reads often sum to 0 ms.
+  if (origin == Origin::kRecord) figures.push_back({Figure::Kind::kWritesOverReads});
   if (origin == Origin::kRecord && sync)
     for (int t = 0; t < kTestCount; ++t)
       for (int phase = 0; phase < kPhaseCount; ++phase)
         for (bool p99 : {false, true}) figures.push_back({Figure::Kind::kLatency, t, phase, p99});
   return figures;
+}
+
+// A phase's five times summed, in ms, of a run that has them all.
+std::optional<double> PhaseSum(const Run& run, int phase) {
+  bool record = run.origin == Origin::kRecord;
+  std::uint64_t sum = 0;  // in the run's own unit: a record's ns, a report's ms
+  for (const RunTest& t : run.tests) {
+    const PhaseTime& p = phase == 0 ? t.write : t.read;
+    if (record ? !p.has_ns : !p.has_ms) return std::nullopt;
+    sum += record ? p.ns : p.ms;
+  }
+  return record ? static_cast<double>(sum) / 1e6 : static_cast<double>(sum);
 }
 
 struct Sides {
@@ -87,6 +109,12 @@ std::string Figure::Name() const {
       return "CPU";
     case Kind::kDisk:
       return "disk";
+    case Kind::kWrites:
+      return "writes";
+    case Kind::kReads:
+      return "reads";
+    case Kind::kWritesOverReads:
+      return "writes/reads";
     case Kind::kTime:
     case Kind::kLatency:
       break;
@@ -103,7 +131,7 @@ std::string Figure::Name() const {
 
 std::string Figure::Label() const {
   std::string label = Name();
-  if (!Rating()) label.append(" ").append(Unit());
+  if (*Unit() && !Rating()) label.append(" ").append(Unit());
   return label;
 }
 
@@ -114,14 +142,24 @@ const char* Figure::Unit() const {
     case Kind::kDisk:
       return "x type 1 disk";
     case Kind::kTime:
+    case Kind::kWrites:
+    case Kind::kReads:
       return "ms";
     case Kind::kLatency:
       return "us";
+    case Kind::kWritesOverReads:
+      return "";
   }
   return "";
 }
 
-int Figure::Decimals() const { return kind == Kind::kTime ? 3 : 2; }
+int Figure::Decimals() const { return Rating() || kind == Kind::kLatency ? 2 : 3; }
+
+std::string Figure::Amount(double value) const {
+  std::string s = report::Grouped(value, Decimals());
+  if (*Unit()) s.append(" ").append(Unit());
+  return s;
+}
 
 std::optional<double> Figure::ValueOf(const Pool& pool, const Run& run) const {
   bool record = run.origin == Origin::kRecord;
@@ -145,6 +183,15 @@ std::optional<double> Figure::ValueOf(const Pool& pool, const Run& run) const {
       unsigned char which = p99 ? PhaseLatency::kP99 : PhaseLatency::kP50;
       if (!(p.has & which)) return std::nullopt;
       return static_cast<double>(p99 ? p.p99_ns : p.p50_ns) / 1e3;
+    }
+    case Kind::kWrites:
+      return PhaseSum(run, 0);
+    case Kind::kReads:
+      return PhaseSum(run, 1);
+    case Kind::kWritesOverReads: {
+      std::optional<double> writes = PhaseSum(run, 0), reads = PhaseSum(run, 1);
+      if (!writes || !reads || !(*reads > 0)) return std::nullopt;
+      return *writes / *reads;
     }
   }
   return std::nullopt;
@@ -235,9 +282,17 @@ Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deq
 }
 
 bool SlowerBeyond(const Comparison& comparison, double fraction) {
-  for (const GroupComparison& g : comparison.groups)
+  for (const GroupComparison& g : comparison.groups) {
+    // Reads that quickened raise the writes over the reads as writes that
+    // slowed do: the ratio then tells no regression.
+    bool reads_faster = false;
     for (const FigureComparison& f : g.figures)
+      reads_faster = reads_faster || (f.figure.kind == Figure::Kind::kReads && f.verdict == Verdict::kFaster);
+    for (const FigureComparison& f : g.figures) {
+      if (f.figure.kind == Figure::Kind::kWritesOverReads && reads_faster) continue;
       if (f.verdict == Verdict::kSlower && f.SlowdownLow() > 1 + fraction) return true;
+    }
+  }
   return false;
 }
 

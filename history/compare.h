@@ -23,15 +23,28 @@ inline constexpr double kLevel = 0.05;
 
 // A figure the runs of a group are compared by.
 struct Figure {
-  enum class Kind : unsigned char { kCpu, kDisk, kTime, kLatency };
+  enum class Kind : unsigned char {
+    kCpu,
+    kDisk,
+    kTime,
+    kLatency,
+    // The run's own times, of a run with all five tests' write and read
+    // times: the writes summed, the reads summed, and the one over the
+    // other, in which the pace of the machine at the run's moment, which
+    // moves both, cancels.
+    kWrites,
+    kReads,
+    kWritesOverReads,
+  };
   Kind kind = Kind::kCpu;
   int test = 0;               // kTime, kLatency: the test, from 0
   int phase = 0;              // kTime, kLatency: 0 write, 1 read
   bool p99 = false;           // kLatency: the 99th percentile, else the median
-  std::string Name() const;   // "CPU", "disk", "T1 write", "T1 write p99"
+  std::string Name() const;   // "CPU", "disk", "T1 write", "T1 write p99", "writes", "writes/reads"
   std::string Label() const;  // with the unit where it is no rating's: "T1 write ms"
-  const char* Unit() const;   // "ms", "us", ...
+  const char* Unit() const;   // "ms", "us", ...; "" for a ratio
   int Decimals() const;       // of a value in that unit
+  std::string Amount(double value) const;                                    // "12.345 ms"
   bool Rating() const { return kind == Kind::kCpu || kind == Kind::kDisk; }  // larger is faster
   // The run's value in the figure's unit, when it has one.
   std::optional<double> ValueOf(const Pool& pool, const Run& run) const;
@@ -93,7 +106,8 @@ Comparison Compare(const Pool& pool, const std::deque<Run>& base, const std::deq
 
 // Whether some figure is slower in after beyond the fraction given (0.05
 // for 5 %) with its whole interval: a verdict of slower whose least
-// slowdown is above 1 + fraction.
+// slowdown is above 1 + fraction; the writes over the reads not where the
+// reads were called faster.
 bool SlowerBeyond(const Comparison& comparison, double fraction);
 
 }  // namespace history

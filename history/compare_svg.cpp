@@ -88,8 +88,7 @@ void Dots(Page& page, const std::vector<double>& values, double median, bool has
     double dx = (static_cast<double>((i * 7) % 11) - 5) * 1.5;
     page.Format("<circle class=\"dot\" cx=\"%.1f\" cy=\"%.1f\" r=\"2.2\"", x + dx, axis.Y(values[i]));
     if (titled) {
-      std::string title =
-          std::string(side) + " run: " + Grouped(values[i], figure.Decimals()) + " " + figure.Unit();
+      std::string title = std::string(side) + " run: " + figure.Amount(values[i]);
       page.out += "><title>" + MarkupText(title) + "</title></circle>\n";
     } else {
       page.out += "/>\n";
@@ -102,8 +101,7 @@ void Dots(Page& page, const std::vector<double>& values, double median, bool has
         "<line class=\"median %s\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
         "stroke-width=\"2\"><title>",
         side, x - 13, y, x + 13, y, kInk);
-    page.out += MarkupText(std::string(side) + " median: " + Grouped(median, figure.Decimals()) + " " +
-                           figure.Unit());
+    page.out += MarkupText(std::string(side) + " median: " + figure.Amount(median));
     page.out += "</title></line>\n";
   }
 }

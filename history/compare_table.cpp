@@ -39,17 +39,20 @@ void Put(std::string& out, std::string line, std::size_t width) {
   out += '\n';
 }
 
-// Words filled into lines of the width.
-void Wrap(std::string& out, std::string_view text, std::size_t width) {
+// Words filled into lines of the width, the lines after the first
+// indented.
+void Wrap(std::string& out, std::string_view text, std::size_t width, std::size_t indent = 0) {
   std::string line;
+  bool first = true;
   while (!text.empty()) {
     std::size_t space = text.find(' ');
     std::string_view word = text.substr(0, space);
     if (!line.empty() && Columns(line) + 1 + Columns(word) > width) {
       Put(out, line, width);
-      line.clear();
+      line.assign(indent, ' ');
+      first = false;
     }
-    if (!line.empty()) line += ' ';
+    if (!line.empty() && (first || Columns(line) > indent)) line += ' ';
     line += word;
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
   }
@@ -152,22 +155,26 @@ std::string ComparisonTable(const Comparison& comparison, const ComparedInputs& 
   for (int c = 0; c < kCellCount; ++c) titles.cells[c] = kTitles[c];
 
   Counts counts;
-  bool reports = false;
+  bool reports = false, sums = false, ratio = false;
   std::size_t next = 0;
   for (const GroupComparison& g : comparison.groups) {
     out += '\n';
-    Put(out, Heading(g), width);
+    Wrap(out, Heading(g), width, kIndent);
     if (g.OneSide()) ++counts.groups_one_side;
     else if (!g.Compared()) ++counts.groups_too_few;
     if (g.figures.empty()) continue;
     if (g.origin == Origin::kReport) {
       reports = true;
-      Put(out, std::string(kIndent, ' ') + "the times in whole ms; CPU and disk are not compared", width);
+      Put(out,
+          std::string(kIndent, ' ') + "the times in whole ms; CPU, disk and writes/reads are not compared",
+          width);
     }
     Put(out, line(titles), width);
     for (const FigureComparison& f : g.figures) {
       Put(out, line(rows[next++]), width);
       ++counts.verdicts[static_cast<int>(f.verdict)];
+      sums = sums || f.figure.kind == Figure::Kind::kWrites;
+      ratio = ratio || f.figure.kind == Figure::Kind::kWritesOverReads;
     }
   }
 
@@ -179,6 +186,12 @@ std::string ComparisonTable(const Comparison& comparison, const ComparedInputs& 
       std::to_string(comparison.tests) + (comparison.tests == 1 ? " comparison" : " comparisons") +
       "; a verdict where the interval leaves out 1 and p is at most 0.05. T1 to T5: the tests of " +
       TestSizes() + "-byte records.";
+  if (sums) legend += " writes, reads: the five tests' write or read times summed.";
+  if (ratio)
+    legend +=
+        " writes/reads: each run's writes over its own reads, in which the machine's pace at the run's "
+        "moment cancels: it moves when the writes and the reads move apart, not when both do (slower: the "
+        "writes slowed against the reads).";
   if (reports)
     legend +=
         " A report keeps its times in whole milliseconds and its figures as the fields' last digits: "

@@ -10,6 +10,7 @@ Group GroupOf(const Pool& pool, const Run& run) {
   g.has_mode = run.has_mode;
   g.sync = run.has_mode && run.sync;
   g.in_memory = run.in_memory;
+  g.record_times_with_open = run.record_times_with_open;
   if (!g.record) {
     if (run.input < pool.inputs.size()) g.input = pool.inputs[run.input];
     // A letter typed in lower case names the same drive.
@@ -47,6 +48,7 @@ std::string GroupName(const Group& g) {
   name += g.has_mode ? report::ModeWord(g.sync) : "mode not known";
   if (g.record) name += ", " + (g.disk.empty() ? std::string("disk not known") : g.disk);
   if (g.in_memory) name += ", in memory";
+  if (g.record_times_with_open) name += ", record times with open and close";
   return name;
 }
 

@@ -24,6 +24,10 @@ struct Group {
   bool has_mode = false;   // whether the runs said their mode
   bool sync = false;       // measured the device (--sync) rather than the cache
   bool in_memory = false;  // on a file system in memory: no device under it
+  // A record's device-mode record times with the phase's open and close
+  // in its first and last ones, as records once kept them: percentiles
+  // of other times than a newer record's.
+  bool record_times_with_open = false;
 
   auto operator<=>(const Group&) const = default;
 };
@@ -38,9 +42,10 @@ Group GroupOf(const Pool& pool, const Run& run);
 Group ComparedGroupOf(const Pool& pool, const Run& run);
 
 // The group as people read it, such as "alpha, sync, WDC Blue",
-// "alpha, sync, tmpfs in memory", "reports of VORLA.LOG, drive C,
-// cached" or, compared, "reports, drive C, cached" (UTF-8 from the
-// inputs: escaped where it goes to a terminal).
+// "alpha, sync, tmpfs, in memory", "alpha, sync, WDC Blue, record times
+// with open and close", "reports of VORLA.LOG, drive C, cached" or,
+// compared, "reports, drive C, cached" (UTF-8 from the inputs: escaped
+// where it goes to a terminal).
 std::string GroupName(const Group& group);
 
 }  // namespace history

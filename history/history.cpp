@@ -13,6 +13,7 @@
 #include "history/workers.h"
 #include "os/drives.h"
 #include "os/errors.h"
+#include "os/handles.h"
 #include "report/file_write.h"
 
 namespace history {
@@ -75,6 +76,7 @@ class SvgRuns : public Listing {
 }  // namespace
 
 int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
+  os::WidenPipe(static_cast<os::FileHandle>(::fileno(out)));  // a million rows are hundreds of megabytes
   Workers workers;
   Reading reading(options.inputs, workers, err);
   std::size_t rows = 0;
@@ -84,9 +86,19 @@ int PrintHistory(const Options& options, std::FILE* out, std::FILE* err) {
     rows = reading.List(csv);
     if (reading.Code(rows) == 0) csv.Finish();
   } else {
-    Table table(workers, {options.width, options.bars, options.per_test, options.all}, out);
-    reading.Scan(&table.first());
-    rows = reading.List(table.second());
+    Table table(workers, {options.width, options.bars, options.per_test, options.all}, out,
+                reading.ListedAsScanned());
+    rows = reading.Scan(&table.first());
+    bool replayed = false;
+    int error = 0;
+    if (reading.ListedAsScanned()) replayed = table.Replay(&error);
+    if (error) {
+      std::string why = std::string("the table's rows could not be read back: ") +
+                        os::ErrorReason(os::ErrorFromErrno(error));
+      SayError(err, "--history", why.c_str());
+      return 1;
+    }
+    if (!replayed) rows = reading.List(table.second());
   }
   std::fflush(out);
   int code = reading.Code(rows);

@@ -146,26 +146,23 @@ bool StartOf(std::string_view s, std::int64_t* seconds) {
   }
 }
 
-// The starts of a record's runs, for their order: a run for each line
-// that is not blank, with its place and (when it has one) its start.
+// The starts of a record's lines, for their order: one for each line that
+// is not blank, with its place and (when it has one) its start.
 class StartReader : public RowSource {
  public:
-  StartReader(std::vector<Run>& runs, std::uint16_t input) : runs_(runs), input_(input) {}
+  explicit StartReader(std::vector<Start>& starts) : starts_(starts) {}
   void TakeLine(const Line& line) override {
     if (!line.too_long && line.text.find_first_not_of(" \t\r") == std::string_view::npos) return;
-    Run& run = runs_.emplace_back();
-    run.origin = Origin::kRecord;
-    run.input = input_;
-    run.number = run.first_line = run.last_line = line.number;
-    run.place = line.at;
-    run.has_start = !line.too_long && StartOf(line.text, &run.start_seconds);
+    Start& start = starts_.emplace_back();
+    start.line = line.number;
+    start.place = line.at;
+    start.has = !line.too_long && StartOf(line.text, &start.seconds);
   }
   void End() override {}
   bool Holding() const override { return false; }
 
  private:
-  std::vector<Run>& runs_;
-  std::uint16_t input_;
+  std::vector<Start>& starts_;
 };
 
 bool IsBoundary(InputKind kind, const Line& line) {
@@ -219,9 +216,9 @@ enum class Reader : unsigned char {
 // ends at the first boundary on or after end.
 Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint64_t end) {
   Piece p;
-  p.pool.inputs = *in.names;
-  Collect collect(p.runs);
   const bool report = in.kind == InputKind::kReport;
+  if (report || what == Reader::kRuns) p.pool.inputs = *in.names;
+  Collect collect(p.runs);
   std::optional<ReportReader> reports;
   std::optional<RecordReader> records;
   std::optional<StartReader> starts;
@@ -230,7 +227,7 @@ Piece ReadPiece(const OpenInput& in, Reader what, std::uint64_t begin, std::uint
   // at its end, whichever that is, says the run's report is in progress.
   if (report) reader = &reports.emplace(p.pool, collect, in.index, in.held);
   else if (what == Reader::kRuns) reader = &records.emplace(p.pool, collect, in.index);
-  else reader = &starts.emplace(p.runs, in.index);
+  else reader = &starts.emplace(p.starts);
   const bool first = begin == 0;
   const std::uint64_t from = first ? 0 : begin - 1;
   Bounded bounded(*reader, in.kind, from, begin, end, first);
@@ -374,6 +371,7 @@ class FilePieces : public Stream {
       if (r.fault_line) r.fault_line += lines_;
       if (r.number) r.number += r.origin == Origin::kRecord ? lines_ : reports_;
     }
+    for (Start& s : p.starts) s.line += lines_;
     lines_ += p.lines;
     reports_ += p.reports;
   }
@@ -534,8 +532,18 @@ Reading::~Reading() {
     if (in->owned) os::DosClose(in->handle);
 }
 
-void Reading::Scan(Listing* listing) {
+bool Reading::ListedAsScanned() const {
+  std::size_t read = 0;
+  for (const auto& in : inputs_) {
+    if (in->kind == InputKind::kUnknown) continue;
+    if (++read > 1 || !in->sorted) return false;
+  }
+  return true;
+}
+
+std::size_t Reading::Scan(Listing* listing) {
   std::uint32_t number = 0;
+  std::size_t count = 0;
   for (auto& owned : inputs_) {
     OpenInput& in = *owned;
     const bool record = in.kind == InputKind::kRecord;
@@ -545,23 +553,26 @@ void Reading::Scan(Listing* listing) {
     bool sorted = true, placed = true;
     while (PieceRef piece = pieces.Next()) {
       failed_ = failed_ || piece->error;
-      if (record) {
-        for (const Run& r : piece->runs) {
-          std::int64_t key = r.has_start ? r.start_seconds : last;
-          if (sorted && key < last) {
-            sorted = false;
-            in.prefix_end = r.place;
-          }
-          last = key;
-          if (sorted || !placed) continue;
-          std::uint64_t line = r.first_line - pieces.bases()[r.place / kPiece];
-          if (r.place >= kFarthest || line >> kLineBits) {
-            placed = false;  // too far in, or too many lines to a piece: left in its order
-            in.order.clear();
-            continue;
-          }
-          in.order.push_back({key, r.place << kLineBits | line});
+      count += piece->runs.size();
+      auto order = [&](bool has_start, std::int64_t seconds, std::uint64_t place, std::uint32_t first_line) {
+        std::int64_t key = has_start ? seconds : last;
+        if (sorted && key < last) {
+          sorted = false;
+          in.prefix_end = place;
         }
+        last = key;
+        if (sorted || !placed) return;
+        std::uint64_t line = first_line - pieces.bases()[place / kPiece];
+        if (place >= kFarthest || line >> kLineBits) {
+          placed = false;  // too far in, or too many lines to a piece: left in its order
+          in.order.clear();
+          return;
+        }
+        in.order.push_back({key, place << kLineBits | line});
+      };
+      if (record) {
+        for (const Run& r : piece->runs) order(r.has_start, r.start_seconds, r.place, r.first_line);
+        for (const Start& st : piece->starts) order(st.has, st.seconds, st.place, st.line);
       }
       if (listing) listing->Take(WholePiece(piece, number));
     }
@@ -576,6 +587,7 @@ void Reading::Scan(Listing* listing) {
     });
   }
   if (listing) listing->End();
+  return count;
 }
 
 std::size_t Reading::List(Listing& listing, bool once) {

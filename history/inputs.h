@@ -57,7 +57,12 @@ class Reading {
   // Every run of each input, in the input's own order, input by input,
   // into listing (when given: the table's first pass); and the order of
   // each record's runs by start time, which the listing follows.
-  void Scan(Listing* listing);
+  // Returns how many runs were read, unreadable ones included.
+  std::size_t Scan(Listing* listing);
+  // Whether List would give listing the runs as Scan gave them: at most
+  // one input holds runs, and (once scanned) they are in start order or
+  // are a report's. Before Scan, whether that may be so.
+  bool ListedAsScanned() const;
   // Every run in the listing's order into listing: each input in its own
   // order (a report in the order its runs were written in, whatever their
   // clocks said; a record by start time), several inputs merged by start

@@ -16,10 +16,20 @@
 
 namespace history {
 
+// A record's line as its order needs it: when it is read for that alone,
+// no run is made of it.
+struct Start {
+  std::int64_t seconds = 0;  // since 1970 (UTC), when it has one
+  std::uint64_t place = 0;   // the byte the line starts at in the input
+  std::uint32_t line = 0;    // in the input, from 1
+  bool has = false;
+};
+
 // Runs read from a stretch of an input, with their texts.
 struct Piece {
   Pool pool = Pool::Scratch();
   std::vector<Run> runs;
+  std::vector<Start> starts;  // in place of runs, read for the order
   std::uint32_t lines = 0;    // read in it, for the lines' numbers in the input
   std::uint32_t reports = 0;  // numbered in it
   std::uint16_t error = 0;    // a read failed: the runs before it are here
@@ -53,13 +63,14 @@ class Listing {
 template <typename R>
 class InOrder : public Listing {
  public:
-  explicit InOrder(Workers& workers) : workers_(workers), window_(workers.count() + 2) {}
+  // window: results in the making at most, beside those taken in order.
+  explicit InOrder(Workers& workers, std::size_t window = 0)
+      : workers_(workers), window_(window ? window : workers.count() / 2 + 2) {}
   ~InOrder() override {
     for (auto& f : pending_) f.wait();
   }
   void Take(BatchRef batch) override {
-    if (pending_.size() >= window_) UseOldest();
-    pending_.push_back(workers_.Run([this, batch] { return Make(*batch); }));
+    Submit([this, batch] { return Make(*batch); });
   }
   void End() override {
     while (!pending_.empty()) UseOldest();
@@ -68,6 +79,12 @@ class InOrder : public Listing {
  protected:
   virtual R Make(const Batch& batch) const = 0;  // on a worker
   virtual void Use(R&& result) = 0;              // in order
+  // A result made by make() on a worker, used in its turn.
+  template <typename F>
+  void Submit(F make) {
+    if (pending_.size() >= window_) UseOldest();
+    pending_.push_back(workers_.Run(std::move(make)));
+  }
 
  private:
   void UseOldest() {

@@ -92,6 +92,7 @@ enum class Value : unsigned char {
   kP50,
   kP99,
   kMax,
+  kOpen,
 };
 struct ValueKey {
   Place place;
@@ -119,9 +120,9 @@ constexpr ValueKey kKeys[] = {
     {Place::kTest, key::kTestStatus, Value::kTestStatus},  {Place::kTest, key::kStep, Value::kStep},
     {Place::kTest, key::kReason, Value::kReason},
     {Place::kWriteLatency, key::kP50Ns, Value::kP50}, {Place::kWriteLatency, key::kP99Ns, Value::kP99},
-    {Place::kWriteLatency, key::kMaxNs, Value::kMax},
+    {Place::kWriteLatency, key::kMaxNs, Value::kMax}, {Place::kWriteLatency, key::kOpenNs, Value::kOpen},
     {Place::kReadLatency, key::kP50Ns, Value::kP50},  {Place::kReadLatency, key::kP99Ns, Value::kP99},
-    {Place::kReadLatency, key::kMaxNs, Value::kMax},
+    {Place::kReadLatency, key::kMaxNs, Value::kMax},  {Place::kReadLatency, key::kOpenNs, Value::kOpen},
 };
 // clang-format on
 
@@ -254,6 +255,7 @@ struct Said {
   bool test_failed[kTestCount] = {};
   TestLatency latency[kTestCount];
   bool has_latency = false;
+  bool open_apart = false;  // a phase's open timed apart from its records
 };
 
 // A JSON value as the handler sees it.
@@ -478,6 +480,9 @@ class Reader final : public JsonHandler {
         return Latency(latency.p99_ns, latency, PhaseLatency::kP99, value);
       case Value::kMax:
         return Latency(latency.max_ns, latency, PhaseLatency::kMax, value);
+      case Value::kOpen:
+        said_.open_apart = true;
+        break;
     }
   }
 
@@ -627,6 +632,7 @@ Run Parse(std::string_view text, Pool& pool, std::uint16_t input, std::uint32_t 
   }
   if (said.has_latency) {
     run.has_latency = true;
+    run.record_times_with_open = !said.open_apart;
     run.latency = static_cast<std::uint32_t>(pool.latencies.size());
     for (const TestLatency& l : said.latency) pool.latencies.push_back(l);
   }

@@ -104,6 +104,8 @@ struct Run {
   bool has_start = false;
   bool has_stopped = false;
   bool has_latency = false;                     // the pool holds what the record said (latency)
+  bool record_times_with_open = false;          // latency from before each phase's open and close were
+                                                // timed apart: its first and last record times held them
   bool in_memory = false;                       // said so: drive.in_memory, or the mode line
   char drive = 0;                               // the drive letter, 0 when not known
   std::uint16_t input = 0;                      // which input, counted from 0 in the order given

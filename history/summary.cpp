@@ -14,7 +14,7 @@ namespace {
 
 using report::Grouped;
 using report::Spread;
-using report::SpreadOfSorted;
+using report::SpreadInPlace;
 
 constexpr std::size_t kFewest = 3;  // runs for a median
 constexpr std::size_t kIndent = 2;  // of a group's figures under its name
@@ -61,9 +61,7 @@ void Summary::Print(std::size_t width, std::FILE* out) {
   std::size_t small_groups = 0, small_runs = 0;
   const Group* small = nullptr;
   for (auto& [group, f] : groups_) {
-    std::sort(f.cpu.begin(), f.cpu.end());
-    std::sort(f.disk.begin(), f.disk.end());
-    Spread c = SpreadOfSorted(f.cpu), d = SpreadOfSorted(f.disk);
+    Spread c = SpreadInPlace(f.cpu), d = SpreadInPlace(f.disk);
     bool each = c.count == f.runs && d.count == f.runs;  // both figures of every run
     std::vector<std::string> parts;
     if (c.count >= kFewest) parts.push_back(Part("CPU", c, !each));

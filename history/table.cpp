@@ -1,7 +1,10 @@
 #include "history/table.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -11,6 +14,7 @@
 #include "history/characters.h"
 #include "history/groups.h"
 #include "history/report_layout.h"
+#include "history/spool.h"
 #include "history/summary.h"
 #include "os/terminal_text.h"
 #include "report/grouped.h"
@@ -225,8 +229,58 @@ void PutLine(std::string line, std::size_t width, std::string& out) {
   out += '\n';
 }
 
+// Each run's bytes as the first pass keeps them for the second, when it
+// keeps them (one input, in the order it is listed in, read once): a
+// line that is no run as its text; a run's number, its cells (the disk
+// figure's without its mark), the mark, its bar's figure and group (by
+// its place among the batch's groups) and its detail line.
+enum KeptKind : unsigned char { kKeptNoRun, kKeptRun };
+
+class KeptWriter {
+ public:
+  explicit KeptWriter(std::string& out) : out_(out) {}
+  template <typename T>
+  void Put(T value) {
+    out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void Text(std::string_view text) {
+    Put(static_cast<std::uint32_t>(text.size()));
+    out_.append(text);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Reads what the writer wrote, in this program: no check of its own bytes.
+class KeptReader {
+ public:
+  explicit KeptReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  bool done() const { return p_ >= end_; }
+  template <typename T>
+  T Get() {
+    T value;
+    std::memcpy(&value, p_, sizeof value);
+    p_ += sizeof value;
+    return value;
+  }
+  std::string_view Text() {
+    auto n = Get<std::uint32_t>();
+    std::string_view text(p_, n);
+    p_ += n;
+    return text;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
+char MarkOf(const Run& r) { return !r.sync ? ' ' : r.in_memory ? kInMemoryMark : kMark; }
+
 // What the first pass finds in the runs: each column's widest cell, and
-// what the table's shape needs besides.
+// what the table's shape needs besides; and when it keeps the rows, what
+// the second pass would have found in them.
 struct Facts {
   std::size_t width[kColumnCount] = {};  // the disk figure's without the mark
   std::uint64_t runs = 0;                // numbered, listed or not
@@ -237,6 +291,9 @@ struct Facts {
   // The best disk figure of each group: a bar compares a run with the
   // runs it may be compared with, never with another host's, disk's or mode's.
   std::map<Group, double> best;
+  // Kept rows: the legends they need, and the closing lines' figures.
+  bool marked = false, in_memory = false, fields = false;
+  Summary summary;
 
   void Merge(Facts&& f) {
     for (int c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], f.width[c]);
@@ -250,21 +307,50 @@ struct Facts {
       double& b = best[group];
       b = std::max(b, figure);
     }
+    marked = marked || f.marked;
+    in_memory = in_memory || f.in_memory;
+    fields = fields || f.fields;
+    summary.Merge(std::move(f.summary));
   }
 };
 
-Facts FactsOf(const Batch& batch, bool all) {
-  Facts f;
+// A batch as the first pass finds it: its facts, and when kept its rows
+// with the groups their bars name.
+struct Found {
+  bool any = false;  // runs, or lines that are none: the second pass takes the batch
+  Facts facts;
+  std::string rows;
+  std::vector<Group> groups;
+};
+
+Found FactsOf(const Batch& batch, TableShape shape, bool keep) {
+  Found found;
+  found.any = !batch.runs.empty();
+  Facts& f = found.facts;
+  KeptWriter kept(found.rows);
+  std::map<Group, std::uint32_t> places;
   for (const Listed& l : batch.runs) {
     const Run& r = *l.run;
     if (IsRun(r.state)) ++f.runs;
-    if (!InTable(r, all)) {
+    if (!InTable(r, shape.all)) {
       f.shown = f.shown || !IsRun(r.state);
+      if (!keep) continue;
+      if (IsRun(r.state)) {
+        f.summary.LeaveOut();
+      } else {
+        kept.Put(kKeptNoRun);
+        kept.Text(UnreadableLine(r));
+      }
       continue;
     }
     f.shown = true;
     const Row row{*l.pool, r, 1, false};
-    for (int c = kDate; c < kBar; ++c) f.width[c] = std::max(f.width[c], Columns(kColumns[c].cell(row)));
+    std::string cells[kBar];
+    for (int c = kDate; c < kBar; ++c) {
+      if (!shape.per_test && c >= kTest1 && c <= kTest5) continue;  // never shown
+      cells[c] = kColumns[c].cell(row);
+      f.width[c] = std::max(f.width[c], Columns(cells[c]));
+    }
     f.marks = f.marks || r.sync;
     std::string_view host = l.pool->Text(r.host);
     if (!host.empty() && f.hosts.size() < 2 &&
@@ -272,12 +358,39 @@ Facts FactsOf(const Batch& batch, bool all) {
       f.hosts.emplace_back(host);
     f.model = f.model || r.disk_model != 0;
     double figure = 0;
-    if (DiskFigure(r, &figure)) {
-      double& best = f.best[GroupOf(*l.pool, r)];
+    const bool bar = DiskFigure(r, &figure);
+    std::uint32_t place = 0;
+    if (bar) {
+      Group group = GroupOf(*l.pool, r);
+      double& best = f.best[group];
       best = std::max(best, figure);
+      if (keep) {
+        auto [at, added] =
+            places.try_emplace(std::move(group), static_cast<std::uint32_t>(found.groups.size()));
+        if (added) found.groups.push_back(at->first);
+        place = at->second;
+      }
     }
+    if (!keep) continue;
+    f.summary.Take(*l.pool, r);
+    f.marked = f.marked || (r.sync && !r.in_memory);
+    f.in_memory = f.in_memory || (r.sync && r.in_memory);
+    f.fields = f.fields || ShowsField(*l.pool, r);
+    kept.Put(kKeptRun);
+    kept.Put(l.number);
+    for (int c = kDate; c < kBar; ++c) {
+      if (!shape.per_test && c >= kTest1 && c <= kTest5) continue;
+      kept.Text(cells[c]);
+    }
+    kept.Put(MarkOf(r));
+    kept.Put(static_cast<unsigned char>(bar));
+    if (bar) {
+      kept.Put(figure);
+      kept.Put(place);
+    }
+    kept.Text(DetailOf(*l.pool, r));
   }
-  return f;
+  return found;
 }
 
 // The table's shape: which columns, how wide, with what between them.
@@ -364,17 +477,65 @@ void PutHeader(const Layout& l, std::size_t width, std::string& out) {
   PutLine(line, width, out);
 }
 
-class FirstPass : public InOrder<Facts> {
+// A run's line, and the detail line under it, from its cells (those of
+// the columns shown) and its bar, if it has one.
+void PutRun(const Layout& l, const std::string (&cells)[kBar], const std::string* bar,
+            std::string_view detail, std::size_t width, std::string& out) {
+  std::string line;
+  bool first = true;
+  for (int c = 0; c < kBar; ++c) {
+    if (!l.shown[c]) continue;
+    if (!first) line.append(l.gap, ' ');
+    first = false;
+    PutPadded(line, cells[c], l.width[c], kColumns[c].right);
+  }
+  if (bar) {
+    line.append(l.gap, ' ');
+    line += *bar;
+  }
+  PutLine(line, width, out);
+  if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), width, out);
+}
+
+// Finds the facts; keeps the rows too when asked, each batch's as one
+// block of the spool that begins with the groups its bars name (by
+// their numbers among all the groups).
+class FirstPass : public InOrder<Found> {
  public:
-  FirstPass(Workers& workers, bool all) : InOrder(workers), all_(all) {}
+  FirstPass(Workers& workers, TableShape shape, bool keep) : InOrder(workers), shape_(shape), keep_(keep) {}
   Facts facts;
+  bool kept() const { return keep_ && !spool_.failed(); }
+  Spool& spool() { return spool_; }
+  // The best figure of each group, by its number.
+  std::vector<double> Best() const {
+    std::vector<double> best(numbers_.size());
+    for (const auto& [group, number] : numbers_) {
+      auto at = facts.best.find(group);
+      best[number] = at == facts.best.end() ? 0 : at->second;
+    }
+    return best;
+  }
 
  protected:
-  Facts Make(const Batch& batch) const override { return FactsOf(batch, all_); }
-  void Use(Facts&& f) override { facts.Merge(std::move(f)); }
+  Found Make(const Batch& batch) const override { return FactsOf(batch, shape_, keep_); }
+  void Use(Found&& found) override {
+    facts.Merge(std::move(found.facts));
+    if (!keep_ || !found.any) return;
+    std::string block;
+    KeptWriter head(block);
+    head.Put(static_cast<std::uint32_t>(found.groups.size()));
+    for (Group& g : found.groups) {
+      auto [at, added] = numbers_.try_emplace(std::move(g), static_cast<std::uint32_t>(numbers_.size()));
+      head.Put(at->second);
+    }
+    spool_.Append(block, found.rows);
+  }
 
  private:
-  bool all_;
+  TableShape shape_;
+  bool keep_;
+  Spool spool_;
+  std::map<Group, std::uint32_t> numbers_;
 };
 
 // A batch's lines, and what they hold that the table's closing lines say.
@@ -384,10 +545,16 @@ struct Rows {
   Summary summary;
 };
 
+// Prints the rows: of the runs taken again, or of the first pass's kept
+// rows (whose closing lines' facts the first pass found).
 class SecondPass : public InOrder<Rows> {
  public:
-  SecondPass(Workers& workers, const Facts& facts, TableShape shape, std::FILE* out)
-      : InOrder(workers), facts_(facts), shape_(Bars(shape, facts)), layout_(Fit(facts, shape_)), out_(out) {}
+  SecondPass(Workers& workers, Facts& facts, TableShape shape, std::FILE* out, std::size_t window = 0)
+      : InOrder(workers, window),
+        facts_(facts),
+        shape_(Bars(shape, facts)),
+        layout_(Fit(facts, shape_)),
+        out_(out) {}
   void End() override {
     InOrder::End();
     if (!taken_) return;
@@ -409,6 +576,19 @@ class SecondPass : public InOrder<Rows> {
     std::fwrite(end.data(), 1, end.size(), out_);
     summary_.Print(shape_.width, out_);
   }
+  // The first pass's kept rows, block by block.
+  void Replay(FirstPass& first) {
+    marked_ = facts_.marked;
+    in_memory_ = facts_.in_memory;
+    fields_ = facts_.fields;
+    summary_ = std::move(facts_.summary);
+    auto best = std::make_shared<const std::vector<double>>(first.Best());
+    std::string block;
+    while (first.spool().Next(&block))
+      Submit([this, best, kept = std::make_shared<const std::string>(std::move(block))] {
+        return RowsOf(*kept, *best);
+      });
+  }
 
  protected:
   Rows Make(const Batch& batch) const override {
@@ -418,10 +598,8 @@ class SecondPass : public InOrder<Rows> {
     for (const Listed& listed : batch.runs) {
       const Run& r = *listed.run;
       const Pool& pool = *listed.pool;
-      std::string line;
       if (!IsRun(r.state)) {
-        line.append(l.width[kNumber] + l.gap, ' ');
-        PutLine(line + UnreadableLine(r), shape_.width, out);
+        PutNoRun(UnreadableLine(r), out);
         continue;
       }
       if (!InTable(r, shape_.all)) {
@@ -430,25 +608,20 @@ class SecondPass : public InOrder<Rows> {
       }
       rows.summary.Take(pool, r);
       const Row row{pool, r, listed.number, l.marks};
-      bool first = true;
-      for (int c = 0; c < kBar; ++c) {
-        if (!l.shown[c]) continue;
-        if (!first) line.append(l.gap, ' ');
-        first = false;
-        PutPadded(line, kColumns[c].cell(row), l.width[c], kColumns[c].right);
-      }
+      std::string cells[kBar];
+      for (int c = 0; c < kBar; ++c)
+        if (l.shown[c]) cells[c] = kColumns[c].cell(row);
       double f = 0;
-      if (l.shown[kBar] && DiskFigure(r, &f)) {
+      std::string bar;
+      const bool has_bar = l.shown[kBar] && DiskFigure(r, &f);
+      if (has_bar) {
         auto best = facts_.best.find(GroupOf(pool, r));
-        line.append(l.gap, ' ');
-        line += Bar(f, best == facts_.best.end() ? 0 : best->second, l.width[kBar]);
+        bar = Bar(f, best == facts_.best.end() ? 0 : best->second, l.width[kBar]);
       }
       rows.marked = rows.marked || (r.sync && !r.in_memory);
       rows.in_memory = rows.in_memory || (r.sync && r.in_memory);
       rows.fields = rows.fields || ShowsField(pool, r);
-      PutLine(line, shape_.width, out);
-      std::string detail = DetailOf(pool, r);
-      if (!detail.empty()) PutLine(std::string(kIndent, ' ') + Safe(detail), shape_.width, out);
+      PutRun(l, cells, has_bar ? &bar : nullptr, DetailOf(pool, r), shape_.width, out);
     }
     return rows;
   }
@@ -474,7 +647,42 @@ class SecondPass : public InOrder<Rows> {
     shape.bars = shape.bars && !facts.best.empty();
     return shape;
   }
-  const Facts& facts_;
+  void PutNoRun(const std::string& text, std::string& out) const {
+    std::string line(layout_.width[kNumber] + layout_.gap, ' ');
+    PutLine(line + text, shape_.width, out);
+  }
+  // The lines of a block of kept rows, on a worker.
+  Rows RowsOf(std::string_view block, const std::vector<double>& best) const {
+    const Layout& l = layout_;
+    Rows rows;
+    KeptReader in(block);
+    std::vector<std::uint32_t> groups(in.Get<std::uint32_t>());
+    for (std::uint32_t& g : groups) g = in.Get<std::uint32_t>();
+    while (!in.done()) {
+      if (in.Get<KeptKind>() == kKeptNoRun) {
+        PutNoRun(std::string(in.Text()), rows.lines);
+        continue;
+      }
+      std::string cells[kBar];
+      cells[kNumber] = std::to_string(in.Get<std::uint32_t>());
+      for (int c = kDate; c < kBar; ++c) {
+        if (!shape_.per_test && c >= kTest1 && c <= kTest5) continue;
+        cells[c] = in.Text();
+      }
+      char mark = in.Get<char>();
+      if (!cells[kDisk].empty() && l.marks) cells[kDisk] += mark;
+      std::string bar;
+      bool has_bar = in.Get<unsigned char>() != 0;
+      if (has_bar) {
+        double f = in.Get<double>();
+        std::uint32_t group = groups[in.Get<std::uint32_t>()];
+        bar = Bar(f, best[group], l.width[kBar]);
+      }
+      PutRun(l, cells, has_bar && l.shown[kBar] ? &bar : nullptr, in.Text(), shape_.width, rows.lines);
+    }
+    return rows;
+  }
+  Facts& facts_;
   TableShape shape_;
   Layout layout_;
   std::FILE* out_;
@@ -485,17 +693,35 @@ class SecondPass : public InOrder<Rows> {
 
 }  // namespace
 
-Table::Table(Workers& workers, TableShape shape, std::FILE* out)
-    : workers_(workers), shape_(shape), out_(out), first_(std::make_unique<FirstPass>(workers, shape.all)) {}
+Table::Table(Workers& workers, TableShape shape, std::FILE* out, bool keep)
+    : workers_(workers),
+      shape_(shape),
+      out_(out),
+      first_(std::make_unique<FirstPass>(workers, shape, keep)) {}
 
 Table::~Table() = default;
 
 Listing& Table::first() { return *first_; }
 
 Listing& Table::second() {
-  if (!second_)
-    second_ = std::make_unique<SecondPass>(workers_, static_cast<FirstPass&>(*first_).facts, shape_, out_);
+  Facts& facts = static_cast<FirstPass&>(*first_).facts;
+  facts.summary = Summary();  // the second pass takes its own: none held twice
+  if (!second_) second_ = std::make_unique<SecondPass>(workers_, facts, shape_, out_);
   return *second_;
+}
+
+bool Table::Replay(int* error) {
+  auto& first = static_cast<FirstPass&>(*first_);
+  *error = 0;
+  if (!first.kept()) return false;
+  // Only kept rows and their lines are in the making: no piece of an
+  // input is held, and every worker may have some.
+  SecondPass second(workers_, first.facts, shape_, out_, 2 * workers_.count() + 2);
+  second.Replay(first);
+  second.End();
+  if (!first.spool().failed()) return true;
+  *error = first.spool().error() ? first.spool().error() : EIO;
+  return false;
 }
 
 }  // namespace history

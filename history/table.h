@@ -1,9 +1,10 @@
 // The runs of the history as a table to read: a header, a row per run
 // (its failures, why it was cut short or stopped on an indented line
 // under it), the legends of its marks, and the summary (summary.h). Two
-// passes over the
-// runs: the first fits the columns, the second prints the rows, each
-// batch's lines made on the workers.
+// passes over the runs: the first fits the columns, the second prints the
+// rows, each batch's lines made on the workers. Where the runs come in
+// the same order both times (one input, listed as it is read), the first
+// keeps each row's cells, so that the second only lays them out.
 #pragma once
 
 #include <cstddef>
@@ -24,13 +25,19 @@ struct TableShape {
 // Bytes from the inputs are escaped before they are measured.
 class Table {
  public:
-  Table(Workers& workers, TableShape shape, std::FILE* out);
+  // keep: the runs will be listed in the order the first pass takes them.
+  Table(Workers& workers, TableShape shape, std::FILE* out, bool keep = false);
   ~Table();
   // Takes every run, to fit the columns.
   Listing& first();
   // Takes the runs again, in the listing's order, and prints them (the
   // header with the first; nothing where none came).
   Listing& second();
+  // Prints the rows the first pass kept, in place of a second; false
+  // when it kept none (nothing is printed: the runs must be taken again)
+  // or when they could not all be read back (*error: the system's error
+  // number, and the rows may be printed in part).
+  bool Replay(int* error);
 
  private:
   Workers& workers_;

@@ -68,6 +68,13 @@ FileHandle NamelessFile() {
   return fd < 0 ? kNoHandle : static_cast<FileHandle>(fd);
 }
 
+void WidenPipe(FileHandle handle) {
+  constexpr int kPipeBytes = 1 << 20;
+  int fd = static_cast<int>(handle);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+}
+
 bool WriteAll(FileHandle handle, const void* buffer, unsigned long count) {
   const char* p = static_cast<const char*>(buffer);
   while (count > 0) {

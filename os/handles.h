@@ -33,6 +33,12 @@ bool IsDevice(FileHandle handle);
 inline constexpr FileHandle kNoHandle = static_cast<FileHandle>(-1);
 FileHandle NamelessFile();
 
+// A pipe the handle writes into is made to hold 1 MiB (what the system
+// lets any program ask for, unless told otherwise), so that a writer of
+// much is stopped less often by a reader behind it; nothing is done to
+// anything else, or where the system refuses.
+void WidenPipe(FileHandle handle);
+
 // Writes all count bytes at the end of what was written; false, errno
 // set, when that fails.
 bool WriteAll(FileHandle handle, const void* buffer, unsigned long count);

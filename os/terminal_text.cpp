@@ -31,8 +31,10 @@ std::string TerminalSafe(std::string_view text) {
   for (std::size_t i = 0; i < n;) {
     unsigned char b = p[i];
     if (b >= 0x20 && b < 0x7F) {
-      out += static_cast<char>(b);
-      ++i;
+      std::size_t plain = i + 1;  // printable ASCII goes as it is, in one piece
+      while (plain < n && p[plain] >= 0x20 && p[plain] < 0x7F) ++plain;
+      out.append(text.substr(i, plain - i));
+      i = plain;
     } else if (b == '\n') out += "\\n", ++i;
     else if (b == '\r') out += "\\r", ++i;
     else if (b == '\t') out += "\\t", ++i;

@@ -5,20 +5,24 @@
 namespace report {
 
 std::string Grouped(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
+  char digits[32];  // 20 digits and 6 commas at most
+  char* p = digits + sizeof digits;
+  for (int n = 0; n == 0 || value > 0; ++n, value /= 10) {
+    if (n > 0 && n % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + value % 10);
   }
-  return out;
+  return std::string(p, digits + sizeof digits);
 }
 
 std::string Grouped(std::uint64_t whole, std::uint64_t fraction, int decimals) {
   std::string s = Grouped(whole);
   if (decimals == 0) return s;
-  std::string f = std::to_string(fraction);
-  return s + "." + std::string(static_cast<std::size_t>(decimals) - f.size(), '0') + f;
+  char digits[24];  // the fraction's, at least decimals of them
+  char* p = digits + sizeof digits;
+  for (int n = 0; (n < decimals || fraction > 0) && p > digits + 1; ++n, fraction /= 10)
+    *--p = static_cast<char>('0' + fraction % 10);
+  *--p = '.';
+  return s.append(p, digits + sizeof digits);
 }
 
 std::string Grouped(double value, int decimals) {

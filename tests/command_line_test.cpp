@@ -278,16 +278,16 @@ TEST(CommandLine, CompareGivesVerdictsAndFailsOverOnlyARealSlowdown) {
   EXPECT_NE(table.out.find("bench1, cached, WDC \"Blue\"\\x01: 10 and 10 runs"), std::string::npos)
       << "the disk's model named, its bytes escaped\n"
       << table.out;
-  EXPECT_NE(table.out.find("Verdicts: 5 slower, 0 faster, 7 ~."), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Verdicts: 7 slower, 0 faster, 8 ~."), std::string::npos) << table.out;
   EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=5%").code, 3);
   EXPECT_EQ(Start(dir, "--history=after.json --compare=before.json --fail-over=15%").code, 0);
   Ran same = Start(dir, "--history=before.json --compare=before.json --fail-over=0%");
   EXPECT_EQ(same.code, 0);
-  EXPECT_NE(same.out.find("Verdicts: 0 slower, 0 faster, 12 ~."), std::string::npos) << same.out;
+  EXPECT_NE(same.out.find("Verdicts: 0 slower, 0 faster, 15 ~."), std::string::npos) << same.out;
 
   Ran csv = Start(dir, "--history=after.json --compare=before.json --csv --fail-over=5%");
   EXPECT_EQ(csv.code, 3);
-  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 12) << csv.out;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 15) << csv.out;
   Ran svg = Start(dir, "--history=after.json --compare=before.json --svg=compare.svg");
   EXPECT_EQ(svg.code, 0) << svg.err;
   EXPECT_EQ(svg.out, "");
@@ -302,6 +302,54 @@ TEST(CommandLine, CompareGivesVerdictsAndFailsOverOnlyARealSlowdown) {
   Ran empty = Start(dir, "--history=empty.json --compare=before.json");
   EXPECT_EQ(empty.code, 1);
   EXPECT_EQ(empty.err, "vorla: empty.json: no runs\n");
+}
+
+// Device-mode records, each test's phases with their record times; as
+// records were written before the open and close were timed apart (no
+// open_ns: the first and last record times held them), or as now.
+std::string DeviceRecords(int count, bool open_apart) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    report::RunRecord r = vtest::SampleRun();
+    r.sync = true;
+    for (report::TestRecord& t : r.tests) {
+      report::LatencyRecord l;
+      l.count = t.records;
+      l.p50_ns = t.write_ns / t.records;
+      l.p99_ns = l.max_ns = 2 * l.p50_ns;
+      l.open_ns = l.close_ns = 1000;
+      t.write_latency = t.read_latency = l;
+    }
+    nlohmann::json record = nlohmann::json::parse(report::RecordJson(r));
+    if (!open_apart)
+      for (nlohmann::json& t : record["tests"])
+        for (const char* phase : {"write_latency", "read_latency"}) t[phase].erase("open_ns");
+    lines += record.dump() + "\n";
+  }
+  return lines;
+}
+
+// Record times with the open and close in them are other times than the
+// calls' alone: their runs are a group apart, never compared with newer.
+TEST(CommandLine, DeviceRecordsWithTheOpenInTheirRecordTimesAreAGroupApart) {
+  vtest::TempDir dir;
+  dir.write("old.json", DeviceRecords(7, false));
+  dir.write("new.json", DeviceRecords(7, true));
+  const std::string device = "bench1, sync, WDC \"Blue\"\\x01",
+                    older = device + ", record times with open and close";
+  Ran history = Start(dir, "--history=old.json --history=new.json");
+  EXPECT_EQ(history.code, 0) << history.err;
+  EXPECT_NE(history.out.find("\n" + older + ": 7 runs:\n"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("\n" + device + ": 7 runs:\n"), std::string::npos) << history.out;
+
+  Ran compared = Start(dir, "--history=new.json --compare=old.json");
+  EXPECT_EQ(compared.code, 0) << compared.err;
+  EXPECT_NE(compared.out.find(older + ": only in the base\n  (7 runs), not compared"), std::string::npos)
+      << "said whole, on two lines\n"
+      << compared.out;
+  EXPECT_NE(compared.out.find(device + ": only in the new runs (7 runs), not compared"), std::string::npos);
+  EXPECT_NE(compared.out.find("Verdicts: 0 slower, 0 faster, 0 ~; 2 groups on one side only."),
+            std::string::npos);
 }
 
 // Points in the picture of the history, by their series.

@@ -78,11 +78,12 @@ TEST(Compare, APlantedSlowdownIsSlowerOnlyWhereItWasPlantedAndBeyondItsBound) {
   ASSERT_EQ(c.groups.size(), 1u);
   const history::GroupComparison& g = c.groups[0];
   EXPECT_EQ(g.name, "alpha, cached, ext4");
-  ASSERT_EQ(g.figures.size(), 12u) << "CPU, disk, each test's write and read";
-  EXPECT_EQ(c.tests, 12u);
+  ASSERT_EQ(g.figures.size(), 15u) << "CPU, disk, each test's write and read, writes, reads, writes/reads";
+  EXPECT_EQ(c.tests, 15u);
   for (const history::FigureComparison& f : g.figures) {
     SCOPED_TRACE(f.figure.Name());
-    bool write = f.figure.kind == Figure::Kind::kTime && f.figure.phase == 0;
+    bool write = (f.figure.kind == Figure::Kind::kTime && f.figure.phase == 0) ||
+                 f.figure.kind == Figure::Kind::kWrites || f.figure.kind == Figure::Kind::kWritesOverReads;
     bool disk = f.figure.kind == Figure::Kind::kDisk;
     // A time that grows is slower; a rating that falls is slower too.
     EXPECT_EQ(f.verdict, write || disk ? Verdict::kSlower : Verdict::kSame);
@@ -97,13 +98,72 @@ TEST(Compare, APlantedSlowdownIsSlowerOnlyWhereItWasPlantedAndBeyondItsBound) {
   for (const history::FigureComparison& f : same.groups[0].figures) EXPECT_EQ(f.verdict, Verdict::kSame);
   EXPECT_FALSE(history::SlowerBeyond(same, 0));
 
-  // A faster disk is faster; the figures' direction is theirs.
+  // A faster disk is faster; the figures' direction is theirs. Writes
+  // and reads faster alike leave the one over the other as it was.
   std::deque<history::Run> quicker;
   Add(quicker, pool, {}, 10, {0.8, 0.8, 1.25});
   history::Comparison faster = history::Compare(pool, base, quicker);
   for (const history::FigureComparison& f : faster.groups[0].figures)
     if (f.figure.kind != Figure::Kind::kCpu) {
-      EXPECT_EQ(f.verdict, Verdict::kFaster) << f.figure.Name();
+      bool apart = f.figure.kind == Figure::Kind::kWritesOverReads;
+      EXPECT_EQ(f.verdict, apart ? Verdict::kSame : Verdict::kFaster) << f.figure.Name();
+    }
+
+  // Reads a fifth quicker, writes as they were: the writes over the reads
+  // are slower, but that is no regression to fail on.
+  std::deque<history::Run> reads;
+  Add(reads, pool, {}, 10, {1, 0.8, 1});
+  history::Comparison quicker_reads = history::Compare(pool, base, reads);
+  for (const history::FigureComparison& f : quicker_reads.groups[0].figures) {
+    if (f.figure.kind == Figure::Kind::kWritesOverReads) {
+      EXPECT_EQ(f.verdict, Verdict::kSlower);
+    }
+  }
+  EXPECT_FALSE(history::SlowerBeyond(quicker_reads, 0.05));
+}
+
+// Each run's writes and reads moved together by the machine's pace at its
+// moment, by far more than the change: the writes' slowdown is lost in
+// each time and in their sum, and told by the run's writes over its reads.
+TEST(Compare, TheRunsWritesOverItsReadsTellsWritesSlowedInRunsOfAnyPace) {
+  history::Pool pool;
+  auto paced = [&](std::deque<history::Run>& runs, int count, double writes) {
+    for (int i = 0; i < count; ++i) {
+      history::Run r = MakeRun(pool, {}, i, {writes});
+      double pace = 0.6 + 0.09 * ((i * 5) % 9), apart = 1 + 0.005 * ((i * 3) % 5 - 2);
+      for (history::RunTest& t : r.tests) {
+        t.write.ns = static_cast<std::uint64_t>(static_cast<double>(t.write.ns) * pace * apart);
+        t.read.ns = static_cast<std::uint64_t>(static_cast<double>(t.read.ns) * pace);
+      }
+      runs.push_back(r);
+    }
+  };
+  std::deque<history::Run> base, after;
+  paced(base, 9, 1);
+  paced(after, 9, 1.1);
+  history::Comparison c = history::Compare(pool, base, after);
+  ASSERT_EQ(c.groups.size(), 1u);
+  for (const history::FigureComparison& f : c.groups[0].figures) {
+    SCOPED_TRACE(f.figure.Name());
+    bool apart = f.figure.kind == Figure::Kind::kWritesOverReads;
+    EXPECT_EQ(f.verdict, apart ? Verdict::kSlower : Verdict::kSame);
+    if (apart) {
+      EXPECT_NEAR(f.ratio, 1.1, 0.01);
+      EXPECT_LT(f.low, 1.1);
+      EXPECT_GT(f.high, 1.1);
+    }
+  }
+  std::string table = history::ComparisonTable(c, {"before.json", "after.json", 9, 9}, 80);
+  EXPECT_NE(table.find("\n  writes/reads  "), std::string::npos) << table;
+  EXPECT_NE(table.find("writes/reads: each run's writes over its own reads"), std::string::npos) << table;
+
+  // A run without all five times has none of the run's own figures.
+  for (int i = 0; i < 5; ++i) after[i].tests[i].read.has_ns = false;
+  c = history::Compare(pool, base, after);
+  for (const history::FigureComparison& f : c.groups[0].figures)
+    if (f.figure.kind == Figure::Kind::kReads || f.figure.kind == Figure::Kind::kWritesOverReads) {
+      EXPECT_EQ(f.verdict, Verdict::kTooFew) << f.figure.Name();
+      EXPECT_EQ(f.after.size(), 4u);
     }
 }
 
@@ -111,12 +171,14 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
   history::Pool pool;
   std::deque<history::Run> base, after;
   const Kind report{"", false, history::Origin::kReport};
-  Add(base, pool, {}, 6);
-  Add(base, pool, {"alpha", true}, 6);
-  Add(base, pool, report, 6);
-  Add(after, pool, {}, 6, {1.5, 1.5, 0.5});
-  Add(after, pool, {"beta"}, 6);
-  Add(after, pool, report, 6, {1.5});
+  // Seven a side: with six, Holm's correction over the two groups' 27
+  // figures leaves no verdict (the least p of six a side is 2/924).
+  Add(base, pool, {}, 7);
+  Add(base, pool, {"alpha", true}, 7);
+  Add(base, pool, report, 7);
+  Add(after, pool, {}, 7, {1.5, 1.5, 0.5});
+  Add(after, pool, {"beta"}, 7);
+  Add(after, pool, report, 7, {1.5});
   // Each side's reports in a file of its own: a report's file stands for
   // its machine within one set only.
   pool.inputs = {"before/VORLA.LOG", "after/VORLA.LOG"};
@@ -126,8 +188,8 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
 
   const history::GroupComparison* cached = Group(c, "alpha, cached, ext4");
   ASSERT_TRUE(cached);
-  EXPECT_EQ(cached->base_runs, 6u);
-  EXPECT_EQ(cached->after_runs, 6u) << "beta's runs are not alpha's";
+  EXPECT_EQ(cached->base_runs, 7u);
+  EXPECT_EQ(cached->after_runs, 7u) << "beta's runs are not alpha's";
   const history::GroupComparison* sync = Group(c, "alpha, sync, ext4");
   ASSERT_TRUE(sync);
   EXPECT_TRUE(sync->OneSide());
@@ -140,17 +202,19 @@ TEST(Compare, OnlyLikeRunsAreComparedAndAGroupOnOneSideIsNamed) {
   // alone: its figures are the fields' last digits.
   const history::GroupComparison* reports = Group(c, "reports, cached", history::Origin::kReport);
   ASSERT_TRUE(reports);
-  ASSERT_EQ(reports->figures.size(), 10u);
+  ASSERT_EQ(reports->figures.size(), 12u) << "the ten times, the writes and the reads";
   for (const history::FigureComparison& f : reports->figures) {
-    EXPECT_EQ(f.figure.kind, Figure::Kind::kTime);
-    EXPECT_EQ(f.verdict, f.figure.phase == 0 ? Verdict::kSlower : Verdict::kSame) << f.figure.Name();
+    bool sum = f.figure.kind == Figure::Kind::kWrites || f.figure.kind == Figure::Kind::kReads;
+    EXPECT_TRUE(f.figure.kind == Figure::Kind::kTime || sum) << f.figure.Name();
+    bool write = sum ? f.figure.kind == Figure::Kind::kWrites : f.figure.phase == 0;
+    EXPECT_EQ(f.verdict, write ? Verdict::kSlower : Verdict::kSame) << f.figure.Name();
   }
 
-  std::string table = history::ComparisonTable(c, {"before.json", "after.json", 18, 18}, 80);
-  EXPECT_NE(table.find("alpha, sync, ext4: only in the base (6 runs), not compared"), std::string::npos)
+  std::string table = history::ComparisonTable(c, {"before.json", "after.json", 21, 21}, 80);
+  EXPECT_NE(table.find("alpha, sync, ext4: only in the base (7 runs), not compared"), std::string::npos)
       << table;
-  EXPECT_NE(table.find("beta, cached, ext4: only in the new runs (6 runs), not compared"), std::string::npos);
-  EXPECT_NE(table.find("reports, cached: 6 and 6 runs"), std::string::npos);
+  EXPECT_NE(table.find("beta, cached, ext4: only in the new runs (7 runs), not compared"), std::string::npos);
+  EXPECT_NE(table.find("reports, cached: 7 and 7 runs"), std::string::npos);
   EXPECT_NE(table.find("2 groups on one side only"), std::string::npos);
 }
 
@@ -206,7 +270,7 @@ TEST(Compare, TheTableAlignsItsVerdictsInEightyColumnsAndTheCsvHasEveryNumber) {
       }
     }
   history::Comparison c = history::Compare(pool, base, after);
-  ASSERT_EQ(c.groups[0].figures.size(), 32u);
+  ASSERT_EQ(c.groups[0].figures.size(), 35u);
 
   std::string table = history::ComparisonTable(c, {"before.json", "after.json", 8, 8}, 80);
   std::istringstream lines(table);
@@ -221,8 +285,8 @@ TEST(Compare, TheTableAlignsItsVerdictsInEightyColumnsAndTheCsvHasEveryNumber) {
       EXPECT_EQ(at, verdict_at) << line;
     }
   }
-  EXPECT_EQ(figure_lines, 32u) << table;
-  EXPECT_NE(table.find("Verdicts: 15 slower, 0 faster, 17 ~."), std::string::npos) << table;
+  EXPECT_EQ(figure_lines, 35u) << table;
+  EXPECT_NE(table.find("Verdicts: 17 slower, 0 faster, 18 ~."), std::string::npos) << table;
 
   std::string csv = history::ComparisonCsv(c);
   std::istringstream rows(csv);
@@ -243,8 +307,10 @@ TEST(Compare, TheTableAlignsItsVerdictsInEightyColumnsAndTheCsvHasEveryNumber) {
     EXPECT_EQ(fields(row), fields(header)) << row;
     EXPECT_EQ(row.back(), '\r');
   }
-  EXPECT_EQ(count, 32u);
+  EXPECT_EQ(count, 35u);
   EXPECT_NE(csv.find(",T1 write,ms,slower,8,8,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",writes,ms,slower,8,8,"), std::string::npos);
+  EXPECT_NE(csv.find(",writes/reads,,slower,8,8,"), std::string::npos);
   EXPECT_NE(csv.find(",T1 write p50,us,slower,8,8,"), std::string::npos);
 }
 

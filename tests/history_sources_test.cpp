@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <string>
 #include <thread>
@@ -398,6 +399,57 @@ TEST(HistorySources, NumbersAsPeopleReadThem) {
   EXPECT_EQ(s.median, 3);
   EXPECT_EQ(s.lower, 2);
   EXPECT_EQ(s.upper, 4);
+  // Found in place, only the ranks it needs put in order: as sorted, for
+  // any count, ties and order.
+  for (std::size_t n = 1; n <= 40; ++n) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < n; ++i) values.push_back(static_cast<double>((i * 37 + n) % 11));
+    std::deque<double> in_place(values.begin(), values.end());
+    report::Spread want = report::SpreadOf(values), got = report::SpreadInPlace(in_place);
+    EXPECT_EQ(got.count, want.count);
+    EXPECT_EQ(got.median, want.median) << n;
+    EXPECT_EQ(got.lower, want.lower) << n;
+    EXPECT_EQ(got.upper, want.upper) << n;
+  }
 }
 
 }  // namespace
+
+// One input's table is laid out from the rows its first reading kept
+// (spilled to a file once they are many); two inputs are read twice. The
+// same runs, as one record or split in two, make the same table.
+TEST(HistorySources, ATableReadOnceIsTheTableReadTwice) {
+  std::string first, second;
+  constexpr int kRuns = 9000;
+  for (int i = 0; i < kRuns; ++i) {
+    char start[32];
+    std::snprintf(start, sizeof start, "2026-12-%02dT%02d:%02d:%02dZ", 1 + i / 86400, i / 3600 % 24,
+                  i / 60 % 60, i % 60);
+    report::RunRecord r = Ran(i / 1000 % 2 ? "beta" : "alpha", start, 900000 + 37u * (i % 1000), 1 + i % 89);
+    r.sync = i % 50 == 0;
+    if (i % 97 == 0) {
+      r.status = report::RunStatus::kFailed;
+      r.exit = 1;
+      r.tests[2].failed = true;
+      r.tests[2].write_measured = r.tests[2].read_measured = false;
+      r.tests[2].step = "write";
+      r.tests[2].reason = "No space left on device";
+      r.disk_measured = false;
+    }
+    std::string& into = i < kRuns / 2 ? first : second;
+    into += report::RecordJson(r) + "\n";
+    if (i % 1000 == 999 && i < kRuns / 2) into += "not json\n";  // its line number is the same in both
+  }
+  vtest::TempDir dir;
+  dir.write("all.json", first + second);
+  dir.write("first.json", first);
+  dir.write("second.json", second);
+  for (std::size_t width : {80u, 160u}) {
+    Result once = History({"all.json"}, false, width, true);
+    Result twice = History({"first.json", "second.json"}, false, width, true);
+    ASSERT_EQ(once.code, 0) << once.err;
+    ASSERT_EQ(twice.code, 0) << twice.err;
+    EXPECT_GT(Lines(once.out).size(), static_cast<std::size_t>(kRuns)) << width;
+    EXPECT_TRUE(once.out == twice.out) << "width " << width;
+  }
+}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "os/cp437.h"
 #include "os/drives.h"
 #include "os/errors.h"
+#include "os/handles.h"
 #include "os/posix_backend.h"
 #include "os/scratch.h"
 #include "tests/support/test_backend.h"
@@ -306,6 +308,22 @@ class SteppedClock : public os::PosixBackend {
     return now;
   }
 };
+
+// A pipe is widened to 1 MiB; a file is left as it is.
+TEST(Handles, APipeWrittenIntoIsWidenedAndAFileIsLeft) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int before = ::fcntl(fds[1], F_GETPIPE_SZ);
+  os::WidenPipe(static_cast<os::FileHandle>(fds[1]));
+  EXPECT_EQ(::fcntl(fds[1], F_GETPIPE_SZ), 1 << 20) << "was " << before;
+  ::close(fds[0]);
+  ::close(fds[1]);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  os::WidenPipe(static_cast<os::FileHandle>(::fileno(file)));
+  EXPECT_EQ(::fcntl(::fileno(file), F_GETPIPE_SZ), -1);  // still no pipe
+  std::fclose(file);
+}
 
 TEST(Clock, TheMillisecondsOfAStampComeFromItsNanoseconds) {
   const std::uint64_t cases[] = {0, 999999, 1000000, 1234567891, (0x100000000ull + 5) * 1000000ull + 42};
