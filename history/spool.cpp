@@ -11,7 +11,7 @@ namespace history {
 
 namespace {
 
-constexpr std::size_t kReadBack = 1u << 20;  // the file's bytes read back at a time
+constexpr std::size_t kReadBack = 256u << 10;  // the file's bytes read back at a time
 
 void PutLength(std::string& s, std::size_t n) {
   auto v = static_cast<std::uint32_t>(n);

@@ -32,7 +32,7 @@ class Spool {
   bool Next(std::string* block);
 
  private:
-  static constexpr std::size_t kInMemory = 1u << 20;
+  static constexpr std::size_t kInMemory = 256u << 10;
   bool Flush();
   bool Fill(std::size_t count);
   bool Fail();
