@@ -133,6 +133,14 @@ Child Start(const std::vector<std::string>& args, const std::string& dir, int fr
     // (dup2 onto itself would leave it to be closed by the exec)
     if (frame >= 0 && (frame == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(frame, 3)) < 0) ::_exit(126);
     if (frame >= 0 && ::lseek(3, 0, SEEK_SET) != 0) ::_exit(126);
+    // The frame is the master side's bytes, line ends already made CR LF:
+    // the painter's go out as they are, so that both sides' bytes are the same.
+    if (frame >= 0) {
+      termios t{};
+      if (::tcgetattr(0, &t) != 0) ::_exit(126);
+      t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      if (::tcsetattr(0, TCSANOW, &t) != 0) ::_exit(126);
+    }
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
