@@ -463,24 +463,8 @@ Layout Fit(const Facts& facts, TableShape shape) {
   return wide.gap == base.gap ? wide : base;
 }
 
-void PutHeader(const Layout& l, std::size_t width, std::string& out) {
-  std::string line;
-  bool first = true;
-  for (int c = 0; c < kBar; ++c) {
-    if (!l.shown[c]) continue;
-    if (!first) line.append(l.gap, ' ');
-    first = false;
-    const ColumnStyle& column = kColumns[c];
-    bool narrow = column.narrow && Columns(column.title) > l.width[c];
-    PutPadded(line, narrow ? column.narrow : column.title, l.width[c], column.right);
-  }
-  PutLine(line, width, out);
-}
-
-// A run's line, and the detail line under it, from its cells (those of
-// the columns shown) and its bar, if it has one.
-void PutRun(const Layout& l, const std::string (&cells)[kBar], const std::string* bar,
-            std::string_view detail, std::size_t width, std::string& out) {
+// The shown columns' cells side by side, each padded to its width.
+std::string CellsLine(const Layout& l, const std::string (&cells)[kBar]) {
   std::string line;
   bool first = true;
   for (int c = 0; c < kBar; ++c) {
@@ -489,6 +473,24 @@ void PutRun(const Layout& l, const std::string (&cells)[kBar], const std::string
     first = false;
     PutPadded(line, cells[c], l.width[c], kColumns[c].right);
   }
+  return line;
+}
+
+void PutHeader(const Layout& l, std::size_t width, std::string& out) {
+  std::string titles[kBar];
+  for (int c = 0; c < kBar; ++c) {
+    const ColumnStyle& column = kColumns[c];
+    bool narrow = column.narrow && Columns(column.title) > l.width[c];
+    titles[c] = narrow ? column.narrow : column.title;
+  }
+  PutLine(CellsLine(l, titles), width, out);
+}
+
+// A run's line, and the detail line under it, from its cells (those of
+// the columns shown) and its bar, if it has one.
+void PutRun(const Layout& l, const std::string (&cells)[kBar], const std::string* bar,
+            std::string_view detail, std::size_t width, std::string& out) {
+  std::string line = CellsLine(l, cells);
   if (bar) {
     line.append(l.gap, ' ');
     line += *bar;
