@@ -16,7 +16,7 @@ namespace {
 
 using report::Grouped;
 
-constexpr double kWidth = 960;
+constexpr double kWidth = SvgPage::kWidth;
 constexpr double kMargin = 24;
 constexpr int kPanelsAcross = 6;
 constexpr double kGap = 12;
@@ -25,7 +25,7 @@ constexpr double kPlotTop = 22, kPlotHeight = 110;  // within a panel
 constexpr double kPanelHeight = kPlotTop + kPlotHeight + 44;
 constexpr double kLabelWidth = 40;  // left of the plot, for the axis' values
 
-constexpr const char* kInk = "#1a1a1a";
+constexpr const char* kInk = SvgPage::kInk;
 constexpr const char* kMuted = "#595959";
 constexpr const char* kFrame = "#d4d4d4";
 constexpr const char* kBaseInk = "#1f4e99";
@@ -33,7 +33,6 @@ constexpr const char* kNewInk = "#a34700";
 constexpr const char* kIntervalFill = "#f2c7a5";
 
 constexpr std::size_t kTitledValues = 1000;  // a dot names its value while there are no more
-constexpr std::size_t kTitleCharacters = 78;
 
 const char* VerdictInk(Verdict v) {
   return v == Verdict::kSlower ? "#a31f1f" : v == Verdict::kFaster ? "#1d6b3a" : kMuted;
@@ -193,7 +192,7 @@ std::string ComparisonSvg(const Comparison& comparison, const ComparedInputs& in
       state = std::to_string(g.base_runs) + " and " + std::to_string(g.after_runs) + " complete runs";
     body.Format("<text class=\"group\" x=\"%.1f\" y=\"%.1f\" font-size=\"14\"><tspan font-weight=\"bold\">",
                 kMargin, y);
-    body.out += MarkupText(CutTo(heading, kTitleCharacters, "...")) + "</tspan>";
+    body.out += MarkupText(CutTo(heading, SvgPage::kTitleCharacters, "...")) + "</tspan>";
     body.out += MarkupText(": " + state) + "</text>\n";
     y += 12;
     for (std::size_t i = 0; i < g.figures.size(); ++i) {
@@ -210,15 +209,8 @@ std::string ComparisonSvg(const Comparison& comparison, const ComparedInputs& in
   double height = y + 10;
 
   Page page;
-  page.Format(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
-      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" fill=\"%s\">\n",
-      kWidth, height, kWidth, height, kInk);
   std::string title = "vorla: " + inputs.after + " against " + inputs.base;
-  page.out += "<title>" + MarkupText(title) + "</title>\n";
-  page.Format("<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", kWidth, height);
-  page.Text(kMargin, 30, CutTo(title, kTitleCharacters, "..."), " font-size=\"18\" font-weight=\"bold\"");
+  page.Open(height, title, kMargin);
   std::string summary = std::to_string(verdicts[0]) + " slower, " + std::to_string(verdicts[1]) +
                         " faster, " + std::to_string(verdicts[2]) + " ~; base " +
                         std::to_string(inputs.base_runs) + " runs, new " + std::to_string(inputs.after_runs) +

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "history/characters.h"
 #include "os/utf8.h"
 
 namespace history {
@@ -45,6 +46,17 @@ void SvgPage::Format(const char* format, ...) {
   std::vsnprintf(out.data() + at, out.size() - at, format, again);
   va_end(again);
   out.pop_back();  // the terminating zero
+}
+
+void SvgPage::Open(double height, std::string_view title, double x) {
+  Format(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
+      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" fill=\"%s\">\n",
+      kWidth, height, kWidth, height, kInk);
+  out += "<title>" + MarkupText(title) + "</title>\n";
+  Format("<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", kWidth, height);
+  Text(x, 30, CutTo(title, kTitleCharacters, "..."), " font-size=\"18\" font-weight=\"bold\"");
 }
 
 void SvgPage::Text(double x, double y, std::string_view text, const char* attributes) {

@@ -16,16 +16,14 @@ namespace {
 
 using report::Grouped;
 
-// The page, in CSS pixels: its natural size fits a browser window and,
-// scaled, a printed page across.
-constexpr double kWidth = 960;
+constexpr double kWidth = SvgPage::kWidth;
 constexpr double kLeft = 84;            // the plots' left edge: the value axis and its labels are left of it
 constexpr double kRight = kWidth - 36;  // room for half a start time beyond the last run
 constexpr double kPlotWidth = kRight - kLeft;
 
 constexpr std::string_view kNotRated(report::kNotRatedShort.bytes, report::kNotRatedShort.count);
 
-constexpr const char* kInk = "#1a1a1a";
+constexpr const char* kInk = SvgPage::kInk;
 constexpr const char* kAxis = "#595959";
 constexpr const char* kGrid = "#d4d4d4";
 constexpr const char* kBand = "#ebebeb";  // behind a run that is not complete
@@ -76,10 +74,6 @@ std::string Number(double v, int decimals) {
   std::snprintf(b, sizeof b, "%.*f", decimals, v);
   return b;
 }
-
-// The page's title fits across it in this many characters; the
-// document's own title keeps them all.
-constexpr std::size_t kTitleCharacters = 78;
 
 // A value axis: logarithmic over whole decades when every value is above
 // zero, or when the values above zero span two decades or more (a zero,
@@ -567,15 +561,7 @@ std::string HistorySvg(const SvgHistory& history) {
   const double down = kLegendRow * static_cast<double>(GroupRows(groups));
   const double height = 1066 + down;
   Page page;
-  page.Format(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.0f\" height=\"%.0f\" "
-      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" fill=\"%s\">\n",
-      kWidth, height, kWidth, height, kInk);
-  std::string title = "vorla: the runs of " + history.source;
-  page.out += "<title>" + MarkupText(title) + "</title>\n";
-  page.Rect(0, 0, kWidth, height, "#ffffff");
-  page.Text(kLeft, 30, CutTo(title, kTitleCharacters, "..."), " font-size=\"18\" font-weight=\"bold\"");
+  page.Open(height, "vorla: the runs of " + history.source, kLeft);
   std::size_t marked =
       std::count_if(runs.begin(), runs.end(), [](const SvgRun& r) { return r.state != State::kComplete; });
   std::string summary = std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs");
