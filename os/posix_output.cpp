@@ -71,8 +71,17 @@ int OpenDirectory(const std::string& dir) {
   return fd;
 }
 
+// What an output needs of what stands at its name.
+enum class Access : unsigned char {
+  kWrite,        // a file written into
+  kMakeFilesIn,  // a directory a file is made in
+};
+
 // As the process's own identity may: root is refused a read-only mount.
-bool MayWrite(int dir, const char* name, int how) { return ::faccessat(dir, name, how, AT_EACCESS) == 0; }
+bool May(int dir, const char* name, Access access) {
+  const int how = access == Access::kWrite ? W_OK : W_OK | X_OK;
+  return ::faccessat(dir, name, how, AT_EACCESS) == 0;
+}
 
 // ---- the temporaries: "FILE.PID.RANDOM.tmp" beside FILE ----
 
@@ -368,7 +377,7 @@ std::uint16_t PosixBackend::QueryOutput(const char* name, OutputUse use, OutputP
   if (::fstatat(dir.get(), at.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return LastError();
     // Missing: made, in a directory this process may make files in.
-    if (!MayWrite(dir.get(), ".", W_OK | X_OK)) return LastError();
+    if (!May(dir.get(), ".", Access::kMakeFilesIn)) return LastError();
     if (use == OutputUse::kAppend) {
       plan->way = OutputWay::kAppend;
       return kNoError;
@@ -396,7 +405,7 @@ std::uint16_t PosixBackend::QueryOutput(const char* name, OutputUse use, OutputP
     // user or the directory's owner, with no other name.
     if (!Trusted(guard, st.st_uid) || (guard.shared && S_ISREG(st.st_mode) && st.st_nlink != 1))
       return Refuse("a file of another user, not written");
-    if (!MayWrite(dir.get(), at.leaf.c_str(), W_OK)) return LastError();
+    if (!May(dir.get(), at.leaf.c_str(), Access::kWrite)) return LastError();
     plan->way = S_ISREG(st.st_mode) ? OutputWay::kAppend : OutputWay::kStream;
     return kNoError;
   }
@@ -413,7 +422,7 @@ std::uint16_t PosixBackend::QueryOutput(const char* name, OutputUse use, OutputP
     guard = GuardOf(dir.get());
   }
   if (!Trusted(guard, st.st_uid)) return Refuse("a file of another user, not replaced");
-  if (!MayWrite(dir.get(), ".", W_OK | X_OK)) return LastError();
+  if (!May(dir.get(), ".", Access::kMakeFilesIn)) return LastError();
   plan->way = OutputWay::kReplace;
   plan->mode = st.st_mode & 07777;
   plan->user = st.st_uid;

@@ -67,16 +67,8 @@ std::string Lines(std::initializer_list<report::RunRecord> runs) {
 
 // The report's run as its record has it: the same start, in local time.
 report::RunRecord RecordOfTheReport() {
-  std::tm tm{};
-  tm.tm_year = 91;
-  tm.tm_mon = 2;
-  tm.tm_mday = 5;
-  tm.tm_hour = 9;
-  tm.tm_min = 4;
-  tm.tm_sec = 7;
-  tm.tm_isdst = -1;
   report::RunRecord r = Ran("gamma", 0, false, "WDC Blue", 4321.5, 2.2098);
-  r.start_seconds = std::mktime(&tm);
+  r.start_seconds = vtest::LocalSeconds(1991, 3, 5, 9, 4, 7);
   r.start = os::IsoLocalTime(r.start_seconds);
   return r;
 }

@@ -486,16 +486,8 @@ TEST(History, TheDeviceModesLinesCountOnlyWhereTheyBelong) {
 TEST(History, ARunGivenByItsReportAndItsRecordIsListedOnce) {
   vtest::TempDir dir;
   dir.write("VORLA.LOG", Reports().complete + kSep + Replace(Reports().slower, "9:04:07", "9:05:07"));
-  std::tm local{};
-  local.tm_year = 91;
-  local.tm_mon = 2;
-  local.tm_mday = 5;
-  local.tm_hour = 9;
-  local.tm_min = 4;
-  local.tm_sec = 7;
-  local.tm_isdst = -1;
   report::RunRecord run = vtest::SampleRun();
-  run.start = os::IsoLocalTime(std::mktime(&local));  // the first report's
+  run.start = os::IsoLocalTime(vtest::LocalSeconds(1991, 3, 5, 9, 4, 7));  // the first report's
   run.drive_letter = 'C';
   dir.write("run.json", report::RecordJson(run) + "\n");
   Result listed = History({nullptr, "run.json"}, true);

@@ -1,5 +1,7 @@
 #include "tests/support/sample_run.h"
 
+#include <ctime>
+
 namespace vtest {
 
 report::RunRecord SampleRun() {
@@ -57,6 +59,18 @@ report::RunRecord SampleRun() {
   run.disk_shown = "2.210";
   run.report_offset = 4242;
   return run;
+}
+
+std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
 }
 
 }  // namespace vtest
