@@ -23,7 +23,6 @@ constexpr double kPlotWidth = kRight - kLeft;
 
 constexpr std::string_view kNotRated(report::kNotRatedShort.bytes, report::kNotRatedShort.count);
 
-constexpr const char* kInk = SvgPage::kInk;
 constexpr const char* kAxis = "#595959";
 constexpr const char* kGrid = "#d4d4d4";
 constexpr const char* kBand = "#ebebeb";  // behind a run that is not complete
